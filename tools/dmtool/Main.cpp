@@ -1,0 +1,71 @@
+// dmtool: the developer's and reviewer's tool, one subject per file.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/dmtool/Subcommand.h"
+#include "tools/dmtool/Setup.h"
+
+namespace dmtool {
+
+std::vector<Subject>& Subjects() {
+  static std::vector<Subject> subjects;
+  return subjects;
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "dmtool: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace dmtool
+
+namespace {
+
+void PrintUsage() {
+  auto subjects = dmtool::Subjects();
+  std::sort(subjects.begin(), subjects.end(),
+            [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
+  std::printf("usage: dmtool [--root DIR] [--device NAME] [--clock YYYY-MM-DDTHH:MM] SUBJECT ...\n\n");
+  for (const auto& s : subjects) std::printf("  %-10s %s\n", s.name, s.usage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dmtool::GlobalOptions options;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    if (a == "--root") {
+      if (!value(options.root)) return dmtool::UsageError("--root needs a folder");
+    } else if (a == "--device") {
+      if (!value(options.device)) return dmtool::UsageError("--device needs a profile name");
+    } else if (a == "--clock") {
+      if (!value(options.clock)) return dmtool::UsageError("--clock needs YYYY-MM-DDTHH:MM");
+    } else if (a == "-h" || a == "--help" || a == "help") {
+      PrintUsage();
+      return 0;
+    } else {
+      break;
+    }
+  }
+  if (i >= argc) {
+    PrintUsage();
+    return 2;
+  }
+  const std::string name = argv[i++];
+  for (const auto& s : dmtool::Subjects()) {
+    if (name == s.name) {
+      if (int rc = dmtool::ApplyGlobalOptions(options); rc != 0) return rc;
+      return s.run(options, dmtool::Args(argv + i, argv + argc));
+    }
+  }
+  return dmtool::UsageError("unknown subject '" + name + "' (dmtool --help lists them)");
+}

@@ -1,0 +1,42 @@
+// dmtool subjects register themselves here: one file per subject in this folder,
+// each with a DMTOOL_SUBJECT line. Output is meant for scripts: one fact per line,
+// "key: value" or tab-separated columns, stable from release to release.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dmtool {
+
+// Options that come before the subject and apply to every subject.
+struct GlobalOptions {
+  std::string root;    // --root DIR: the device root ("" = the default)
+  std::string device;  // --device NAME: the device profile ("" = the default)
+  std::string clock;   // --clock YYYY-MM-DDTHH:MM ("" = real time)
+};
+
+using Args = std::vector<std::string>;
+// Returns the process exit code: 0 success, 1 failure, 2 wrong usage.
+using SubjectFn = int (*)(const GlobalOptions& options, const Args& args);
+
+struct Subject {
+  const char* name;
+  const char* usage;
+  SubjectFn run;
+};
+
+std::vector<Subject>& Subjects();
+
+struct Registration {
+  Registration(const char* name, const char* usage, SubjectFn run) {
+    Subjects().push_back({name, usage, run});
+  }
+};
+
+// Prints "dmtool: <message>" to standard error and returns 2.
+int UsageError(const std::string& message);
+
+}  // namespace dmtool
+
+#define DMTOOL_SUBJECT(name, usage, fn) \
+  static const ::dmtool::Registration dmtool_registration_##fn(name, usage, fn)
