@@ -1,0 +1,66 @@
+#include "app/Install.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "app/Version.h"
+#include "platform/fs/DeviceFs.h"
+#include "platform/resources/StringTable.h"
+#include "platform/text/Utf.h"
+
+namespace {
+
+std::uint64_t Fnv1a(std::uint64_t hash, const std::string& bytes) {
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+}  // namespace
+
+std::string InstallMarkerText() {
+  std::uint64_t hash = 1469598103934665603ull;
+  for (const auto& file : plat::resources::ShippedLanguageModules()) {
+    hash = Fnv1a(hash, file.name);
+    hash = Fnv1a(hash, file.bytes);
+  }
+  char fingerprint[32];
+  std::snprintf(fingerprint, sizeof fingerprint, "%016llx", static_cast<unsigned long long>(hash));
+  return "Daymire " + plat::ToUtf8(VersionText().View()) + "\r\nresources " + fingerprint + "\r\n";
+}
+
+InstallResult InstallProgramFiles(const CeString& programFile, std::string* detail) {
+  const std::u16string_view file = programFile.View();
+  const std::size_t slash = file.rfind(u'\\');
+  if (slash == std::u16string_view::npos) {
+    if (detail) *detail = "no program folder";
+    return InstallResult::Failed;
+  }
+  const std::u16string folder(file.substr(0, slash + 1));
+  const std::string marker = InstallMarkerText();
+  if (const auto current = plat::fs::ReadFile(file); current && *current == marker) {
+    return InstallResult::UpToDate;
+  }
+  const auto modules = plat::resources::ShippedLanguageModules();
+  if (modules.empty()) {
+    if (detail) *detail = "no language modules in " + plat::resources::ShippedDir() + "/lang";
+    return InstallResult::Failed;
+  }
+  plat::fs::CreateDirectories(folder);
+  for (const auto& module : modules) {
+    const std::u16string target = folder + plat::FromUtf8(module.name);
+    if (!plat::fs::WriteFileAtomic(target, module.bytes)) {
+      if (detail) *detail = "cannot write " + plat::ToUtf8(target);
+      return InstallResult::Failed;
+    }
+  }
+  // The marker last: an interrupted install is done again at the next start.
+  if (!plat::fs::WriteFileAtomic(file, marker)) {
+    if (detail) *detail = "cannot write " + plat::ToUtf8(file);
+    return InstallResult::Failed;
+  }
+  if (detail) *detail = std::to_string(modules.size()) + " language modules";
+  return InstallResult::Installed;
+}

@@ -1,0 +1,42 @@
+// Message boxes by string id. Until the window system takes over (it installs
+// its own presenter), a message is written to standard error as
+// "<caption>: <text>" and answered with the box's default button.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/CeString.h"
+
+// Message box styles and answers, numbered as the platform numbers them.
+inline constexpr unsigned kMbOk = 0x0;
+inline constexpr unsigned kMbOkCancel = 0x1;
+inline constexpr unsigned kMbYesNoCancel = 0x3;
+inline constexpr unsigned kMbYesNo = 0x4;
+inline constexpr unsigned kMbIconError = 0x10;
+inline constexpr unsigned kMbIconQuestion = 0x20;
+inline constexpr unsigned kMbIconWarning = 0x30;
+inline constexpr unsigned kMbIconInformation = 0x40;
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int kIdYes = 6;
+inline constexpr int kIdNo = 7;
+
+// The owner of a box: a window of the window layer, or null.
+using MessageOwner = void*;
+
+// Shows a box and returns the answer. Installed by the window layer.
+using MessagePresenter = int (*)(MessageOwner owner, const std::u16string& text,
+                                 const std::u16string& caption, unsigned style);
+// Installs a presenter (null goes back to standard error). Set at start-up on
+// the user-interface thread.
+void SetMessagePresenter(MessagePresenter presenter);
+
+// The box with a literal text and caption.
+int ShowMessageText(MessageOwner owner, const std::u16string& text, const std::u16string& caption,
+                    unsigned style);
+// The box with the texts of string ids; caption id 0 gives "Daymire".
+int ShowMessage(MessageOwner owner, std::uint32_t textId, std::uint32_t captionId, unsigned style);
+// Two texts joined by a line break.
+int ShowMessage(MessageOwner owner, std::uint32_t textId, std::uint32_t secondTextId,
+                std::uint32_t captionId, unsigned style);
