@@ -1,0 +1,34 @@
+// A deterministic synthetic store for tests, demos and benchmarks: the same seed
+// and counts give the same items (ids included, in a new store).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/store/Store.h"
+
+namespace plat::store {
+
+struct GenerateOptions {
+  std::uint32_t seed = 1;
+  std::uint32_t appointments = 0;
+  std::uint32_t tasks = 0;
+  std::uint32_t contacts = 0;
+  // Appointments are spread over this many days around `centre` (an OLE date; 0:
+  // 1 January 2026).
+  double centre = 0;
+  std::uint32_t spanDays = 730;
+  double recurringShare = 0.10;  // share of appointments (and tasks) that recur
+  double allDayShare = 0.08;
+};
+
+struct GenerateResult {
+  std::uint32_t appointments = 0, recurring = 0, exceptions = 0, allDay = 0;
+  std::uint32_t tasks = 0, contacts = 0, categories = 0;
+};
+
+// Adds the items to the store (in large transactions; the change log gets one
+// entry per item). Recurring series get exceptions (moved and deleted), items get
+// 0..3 of a fixed list of categories, contacts birthdays and anniversaries.
+Status GenerateStore(Store& store, const GenerateOptions& options, GenerateResult* result = nullptr);
+
+}  // namespace plat::store

@@ -1,0 +1,383 @@
+#include "platform/store/Recurrence.h"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "platform/store/CivilTime.h"
+#include "platform/store/RecurrenceInternal.h"
+#include "platform/text/Utf.h"
+
+namespace plat::store {
+
+using detail::Civil;
+using detail::CivilOfSeconds;
+using detail::OleToSeconds;
+using detail::SecondsOfCivil;
+using detail::SecondsToOle;
+
+namespace {
+
+constexpr const char* kDayNames[7] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+// Iterator steps allowed per expansion beyond the occurrences returned: guards
+// against rules that match rarely or never.
+constexpr std::size_t kMaxIdleSteps = 200000;
+
+std::string MaskDays(std::uint32_t mask) {
+  std::string s;
+  for (int i = 0; i < 7; ++i) {
+    if (mask & (1u << i)) {
+      if (!s.empty()) s += ',';
+      s += kDayNames[i];
+    }
+  }
+  return s;
+}
+
+std::string MonthDays(int day) {
+  // The month-end rule: day 29..31 falls on the last day of a shorter month.
+  if (day >= 29) {
+    std::string s = "BYMONTHDAY=28";
+    for (int d = 29; d <= day; ++d) s += "," + std::to_string(d);
+    return s + ";BYSETPOS=-1";
+  }
+  return "BYMONTHDAY=" + std::to_string(day);
+}
+
+std::string SetPos(int instance) { return ";BYSETPOS=" + std::to_string(instance >= 5 ? -1 : instance); }
+
+icaltimetype ToIcal(std::int64_t seconds) {
+  Civil c = CivilOfSeconds(seconds);
+  icaltimetype t = icaltime_null_time();
+  t.year = c.year; t.month = c.month; t.day = c.day;
+  t.hour = c.hour; t.minute = c.minute; t.second = c.second;
+  t.is_date = 0;
+  t.zone = nullptr;
+  return t;
+}
+
+std::int64_t FromIcal(const icaltimetype& t) {
+  Civil c{t.year, t.month, t.day, t.hour, t.minute, t.second};
+  return SecondsOfCivil(c);
+}
+
+std::int64_t DayStart(double date) { return detail::DayOfSeconds(OleToSeconds(date)) * 86400; }
+
+}  // namespace
+
+std::string PatternToRule(const RecurrencePattern& p) {
+  if (!p.rrule.empty()) return ToUtf8(p.rrule);
+  std::string r;
+  int interval = p.interval;
+  switch (p.type) {
+    case RecurrenceType::kDaily:
+      if (interval == 0) r = "FREQ=WEEKLY;INTERVAL=1;BYDAY=" + MaskDays(p.dayOfWeekMask);
+      else r = "FREQ=DAILY;INTERVAL=" + std::to_string(interval);
+      break;
+    case RecurrenceType::kWeekly:
+      r = "FREQ=WEEKLY;INTERVAL=" + std::to_string(interval) + ";BYDAY=" + MaskDays(p.dayOfWeekMask) + ";WKST=SU";
+      break;
+    case RecurrenceType::kMonthly:
+      r = "FREQ=MONTHLY;INTERVAL=" + std::to_string(interval) + ";" + MonthDays(p.dayOfMonth);
+      break;
+    case RecurrenceType::kMonthNth:
+      r = "FREQ=MONTHLY;INTERVAL=" + std::to_string(interval) + ";BYDAY=" + MaskDays(p.dayOfWeekMask) +
+          SetPos(p.instance);
+      break;
+    case RecurrenceType::kYearly:
+      r = "FREQ=YEARLY;BYMONTH=" + std::to_string(p.monthOfYear) + ";" + MonthDays(p.dayOfMonth);
+      break;
+    case RecurrenceType::kYearNth:
+      r = "FREQ=YEARLY;BYMONTH=" + std::to_string(p.monthOfYear) + ";BYDAY=" + MaskDays(p.dayOfWeekMask) +
+          SetPos(p.instance);
+      break;
+  }
+  return r;
+}
+
+namespace detail {
+
+// An iterator over the pattern's original starts (seconds), from dtstart, with
+// the pattern's end applied (count or until).
+class PatternIterator {
+ public:
+  PatternIterator(const RecurrencePattern& p, double seriesStart, std::optional<std::int64_t> knownLast) {
+    std::int64_t startSec = OleToSeconds(seriesStart);
+    std::int64_t timeOfDay = startSec - detail::DayOfSeconds(startSec) * 86400;
+    dtstart_ = DayStart(p.patternStart) + timeOfDay;
+    std::string rule = PatternToRule(p);
+    if (rule.empty()) return;
+    icalerror_clear_errno();
+    icalrecurrencetype r = icalrecurrencetype_from_string(rule.c_str());
+    if (r.freq == ICAL_NO_RECURRENCE || icalerrno != ICAL_NO_ERROR) {
+      icalerror_clear_errno();
+      return;
+    }
+    // Ends from the pattern fields (a raw rule keeps its own COUNT/UNTIL when it
+    // has one).
+    if (!p.noEndDate && r.count == 0 && icaltime_is_null_time(r.until)) {
+      if (p.occurrences > 0) {
+        count_ = p.occurrences;
+      } else if (p.patternEnd < kNoDate) {
+        until_ = DayStart(p.patternEnd) + 86399;
+      }
+    } else if (r.count > 0) {
+      count_ = r.count;
+      r.count = 0;
+    } else if (!icaltime_is_null_time(r.until)) {
+      icaltimetype u = r.until;
+      if (u.is_date) { u.hour = 23; u.minute = 59; u.second = 59; u.is_date = 0; }
+      until_ = FromIcal(u);
+      r.until = icaltime_null_time();
+    }
+    if (count_ > 0 && knownLast) {
+      until_ = *knownLast;
+      countKnown_ = true;
+    }
+    rule_ = r;
+    valid_ = true;
+  }
+  ~PatternIterator() { if (it_) icalrecur_iterator_free(it_); }
+
+  bool valid() const { return valid_; }
+  std::int64_t dtstart() const { return dtstart_; }
+  std::optional<std::int64_t> until() const { return until_; }
+  bool countLimited() const { return count_ > 0 && !countKnown_; }
+  int count() const { return count_; }
+
+  // Starts the iteration at the first occurrence at or after `from` (when the
+  // pattern allows skipping ahead; otherwise from the series start).
+  bool Begin(std::int64_t from) {
+    if (!valid_) return false;
+    if (it_) { icalrecur_iterator_free(it_); it_ = nullptr; }
+    it_ = icalrecur_iterator_new(rule_, ToIcal(dtstart_));
+    if (!it_) { icalerror_clear_errno(); return false; }
+    produced_ = 0;
+    if (from > dtstart_ && !countLimited()) {
+      if (!icalrecur_iterator_set_start(it_, ToIcal(from))) {
+        // Fall back to iterating from the start.
+        icalrecur_iterator_free(it_);
+        it_ = icalrecur_iterator_new(rule_, ToIcal(dtstart_));
+        if (!it_) return false;
+      }
+    }
+    return true;
+  }
+
+  // The next original start; false at the end.
+  bool Next(std::int64_t& out) {
+    if (!it_) return false;
+    if (count_ > 0 && !countKnown_ && produced_ >= count_) return false;
+    std::int64_t s = 0;
+    for (std::size_t guard = 0;; ++guard) {
+      icaltimetype t = icalrecur_iterator_next(it_);
+      if (icaltime_is_null_time(t) || guard > kMaxIdleSteps) return false;
+      s = FromIcal(t);
+      if (s >= dtstart_) break;
+    }
+    if (until_ && s > *until_) return false;
+    ++produced_;
+    out = s;
+    return true;
+  }
+
+ private:
+  icalrecurrencetype rule_{};
+  icalrecur_iterator* it_ = nullptr;
+  std::int64_t dtstart_ = 0;
+  std::optional<std::int64_t> until_;
+  int count_ = 0;
+  bool countKnown_ = false;
+  int produced_ = 0;
+  bool valid_ = false;
+};
+
+std::optional<std::int64_t> LastStartSeconds(const RecurrencePattern& p, double seriesStart, bool* unbounded) {
+  PatternIterator it(p, seriesStart, std::nullopt);
+  if (unbounded) *unbounded = false;
+  if (!it.valid()) return std::nullopt;
+  if (!it.countLimited() && !it.until()) {
+    if (unbounded) *unbounded = true;
+    return std::nullopt;
+  }
+  if (!it.Begin(it.dtstart())) return std::nullopt;
+  std::int64_t s = 0, last = 0;
+  bool any = false;
+  std::size_t steps = 0;
+  if (it.countLimited()) {
+    while (steps++ < static_cast<std::size_t>(kMaxOccurrences) + 1 && it.Next(s)) { last = s; any = true; }
+    return any ? std::optional<std::int64_t>(last) : std::nullopt;
+  }
+  // Ending by date: the last occurrence is near the end; step back a little and
+  // iterate from there (with a wider step back for sparse rules).
+  std::int64_t until = *it.until();
+  for (std::int64_t back : {400LL * 86400, 3700LL * 86400, 40000LL * 86400}) {
+    std::int64_t from = std::max(it.dtstart(), until - back);
+    if (!it.Begin(from)) break;
+    steps = 0;
+    while (steps++ < kMaxIdleSteps && it.Next(s)) { last = s; any = true; }
+    if (any || from == it.dtstart()) break;
+  }
+  return any ? std::optional<std::int64_t>(last) : std::nullopt;
+}
+
+ExpandResult Expand(const RecurrencePattern& p, double seriesStart, double seriesEnd,
+                    const std::vector<RecurrenceException>& exceptions, double windowStart, double windowEnd,
+                    std::size_t maxResults, std::optional<std::int64_t> knownLast) {
+  ExpandResult result;
+  if (!(windowEnd > windowStart)) return result;
+  std::int64_t startSec = OleToSeconds(seriesStart);
+  std::int64_t duration = std::max<std::int64_t>(0, OleToSeconds(seriesEnd) - startSec);
+  std::int64_t lo = OleToSeconds(windowStart), hi = OleToSeconds(windowEnd);
+
+  std::map<std::int64_t, const RecurrenceException*> byOriginal;
+  for (const RecurrenceException& e : exceptions) byOriginal[OleToSeconds(e.originalStart)] = &e;
+
+  auto overlaps = [&](std::int64_t s, std::int64_t e) {
+    return e > s ? (e > lo && s < hi) : (s >= lo && s < hi);
+  };
+  std::set<std::int64_t> seen;
+  auto add = [&](std::int64_t original, std::int64_t s, std::int64_t e, const RecurrenceException* ex) {
+    if (!overlaps(s, e)) return;
+    if (result.occurrences.size() >= maxResults) { result.truncated = true; return; }
+    Occurrence o;
+    o.originalStart = SecondsToOle(original);
+    o.start = SecondsToOle(s);
+    o.end = SecondsToOle(e);
+    o.exception = ex;
+    result.occurrences.push_back(o);
+  };
+
+  PatternIterator it(p, seriesStart, knownLast);
+  std::int64_t from = lo - duration - 1;
+  if (it.valid() && it.Begin(from)) {
+    std::int64_t s = 0;
+    std::size_t steps = 0;
+    while (it.Next(s)) {
+      if (s >= hi) break;
+      if (++steps > kMaxIdleSteps + maxResults) { result.truncated = true; break; }
+      seen.insert(s);
+      auto ex = byOriginal.find(s);
+      if (ex == byOriginal.end()) {
+        add(s, s, s + duration, nullptr);
+      } else if (!ex->second->deleted) {
+        add(s, OleToSeconds(ex->second->start), OleToSeconds(ex->second->end), ex->second);
+      }
+      if (result.truncated) break;
+    }
+  }
+  // Moved occurrences whose original start lies outside the iterated range but
+  // whose new time falls into the window.
+  for (const auto& [original, ex] : byOriginal) {
+    if (ex->deleted || seen.count(original)) continue;
+    std::int64_t s = OleToSeconds(ex->start), e = OleToSeconds(ex->end);
+    if (!overlaps(s, e)) continue;
+    if (!IsOccurrenceStart(p, seriesStart, ex->originalStart)) continue;
+    add(original, s, e, ex);
+  }
+  std::sort(result.occurrences.begin(), result.occurrences.end(),
+            [](const Occurrence& a, const Occurrence& b) {
+              return a.start != b.start ? a.start < b.start : a.originalStart < b.originalStart;
+            });
+  return result;
+}
+
+}  // namespace detail
+
+ExpandResult ExpandOccurrences(const RecurrencePattern& pattern, OleDate seriesStart, OleDate seriesEnd,
+                               const std::vector<RecurrenceException>& exceptions, OleDate windowStart,
+                               OleDate windowEnd, std::size_t maxResults) {
+  std::optional<std::int64_t> last;
+  if (!pattern.noEndDate && pattern.occurrences > 0) {
+    last = detail::LastStartSeconds(pattern, seriesStart, nullptr);
+    if (!last) return {};
+  }
+  return detail::Expand(pattern, seriesStart, seriesEnd, exceptions, windowStart, windowEnd, maxResults, last);
+}
+
+std::optional<OleDate> LastOccurrenceStart(const RecurrencePattern& pattern, OleDate seriesStart) {
+  auto s = detail::LastStartSeconds(pattern, seriesStart, nullptr);
+  if (!s) return std::nullopt;
+  return SecondsToOle(*s);
+}
+
+bool IsOccurrenceStart(const RecurrencePattern& pattern, OleDate seriesStart, OleDate start) {
+  std::int64_t s = OleToSeconds(start);
+  std::optional<std::int64_t> last;
+  if (!pattern.noEndDate && pattern.occurrences > 0) {
+    last = detail::LastStartSeconds(pattern, seriesStart, nullptr);
+    if (!last) return false;
+  }
+  detail::PatternIterator it(pattern, seriesStart, last);
+  if (!it.valid() || !it.Begin(s - 1)) return false;
+  std::int64_t t = 0;
+  std::size_t steps = 0;
+  while (steps++ < kMaxIdleSteps && it.Next(t)) {
+    if (t == s) return true;
+    if (t > s) return false;
+  }
+  return false;
+}
+
+Status ValidatePattern(const RecurrencePattern& p, OleDate seriesStart) {
+  auto bad = [](const std::string& why) { return Status::Fail(StoreError::kInvalid, "recurrence: " + why); };
+  if (!std::isfinite(seriesStart) || !std::isfinite(p.patternStart) || p.patternStart < -657434.0 ||
+      p.patternStart > 2958465.0)
+    return bad("pattern start is not a date");
+  if (p.rrule.empty()) {
+    int iv = p.interval;
+    std::uint32_t mask = p.dayOfWeekMask & 0x7F;
+    if (p.dayOfWeekMask & ~0x7Fu) return bad("day mask has bits beyond Saturday");
+    switch (p.type) {
+      case RecurrenceType::kDaily:
+        if (iv < 0 || iv > 999) return bad("daily interval out of range");
+        if (iv == 0 && mask == 0) return bad("daily every-weekday pattern without days");
+        break;
+      case RecurrenceType::kWeekly:
+        if (iv < 1 || iv > 999) return bad("weekly interval out of range");
+        if (mask == 0) return bad("weekly pattern without days");
+        break;
+      case RecurrenceType::kMonthly:
+        if (iv < 1 || iv > 999) return bad("monthly interval out of range");
+        if (p.dayOfMonth < 1 || p.dayOfMonth > 31) return bad("day of month out of range");
+        break;
+      case RecurrenceType::kMonthNth:
+        if (iv < 1 || iv > 999) return bad("monthly interval out of range");
+        if (mask == 0) return bad("month-nth pattern without days");
+        if (p.instance < 1 || p.instance > 5) return bad("instance out of range");
+        break;
+      case RecurrenceType::kYearly:
+        if (p.monthOfYear < 1 || p.monthOfYear > 12) return bad("month out of range");
+        if (p.dayOfMonth < 1 || p.dayOfMonth > 31) return bad("day of month out of range");
+        break;
+      case RecurrenceType::kYearNth:
+        if (p.monthOfYear < 1 || p.monthOfYear > 12) return bad("month out of range");
+        if (mask == 0) return bad("year-nth pattern without days");
+        if (p.instance < 1 || p.instance > 5) return bad("instance out of range");
+        break;
+      default:
+        return bad("unknown pattern type");
+    }
+  } else if (p.rrule.size() > 1000) {
+    return bad("rule text too long");
+  }
+  if (!p.noEndDate) {
+    if (p.occurrences < 0 || p.occurrences > kMaxOccurrences) return bad("occurrence count out of range");
+    if (p.occurrences == 0) {
+      if (!std::isfinite(p.patternEnd) || p.patternEnd >= kNoDate) return bad("end date missing");
+      if (std::floor(p.patternEnd) < std::floor(p.patternStart)) return bad("end date before start");
+    }
+  }
+  detail::PatternIterator it(p, seriesStart, std::nullopt);
+  if (!it.valid()) return bad("rule not accepted: " + PatternToRule(p));
+  if (it.count() > kMaxOccurrences) return bad("occurrence count out of range");
+  if (!it.Begin(it.dtstart())) return bad("rule not accepted: " + PatternToRule(p));
+  std::int64_t s = 0;
+  if (!it.Next(s)) return bad("pattern has no occurrence");
+  return Status::Ok();
+}
+
+}  // namespace plat::store

@@ -1,0 +1,19 @@
+// Internal: expansion with a precomputed last occurrence (the store keeps it per
+// series so that count-limited series need not be walked from their start).
+#pragma once
+
+#include <optional>
+
+#include "platform/store/Recurrence.h"
+
+namespace plat::store::detail {
+
+class PatternIterator;
+// The last original start in seconds (see CivilTime.h), nullopt when none or
+// unbounded (then *unbounded is set).
+std::optional<std::int64_t> LastStartSeconds(const RecurrencePattern& p, double seriesStart, bool* unbounded);
+ExpandResult Expand(const RecurrencePattern& p, double seriesStart, double seriesEnd,
+                    const std::vector<RecurrenceException>& exceptions, double windowStart, double windowEnd,
+                    std::size_t maxResults, std::optional<std::int64_t> knownLast);
+
+}  // namespace plat::store::detail

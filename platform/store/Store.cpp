@@ -1,0 +1,1378 @@
+#include "platform/store/Store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sys/stat.h>
+
+#include "platform/fs/DeviceFs.h"
+#include "platform/store/CivilTime.h"
+#include "platform/store/ItemAccess.h"
+#include "platform/store/RecurrenceInternal.h"
+#include "platform/store/StoreImpl.h"
+#include "platform/store/Tags.h"
+#include "platform/text/Utf.h"
+
+namespace plat::store {
+
+using detail::Conn;
+using detail::Tx;
+
+namespace detail {
+
+int DbOfKind(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::kAppointment: return kDbAppointments;
+    case ItemKind::kTask: return kDbTasks;
+    case ItemKind::kContact: return kDbContacts;
+    default: return 0;
+  }
+}
+
+ItemKind KindOfDb(int db) {
+  switch (db) {
+    case kDbAppointments: return ItemKind::kAppointment;
+    case kDbTasks: return ItemKind::kTask;
+    case kDbContacts: return ItemKind::kContact;
+    default: return ItemKind::kNone;
+  }
+}
+
+Conn::~Conn() {
+  for (auto& [sql, st] : stmts) sqlite3_finalize(st);
+  if (db) sqlite3_close_v2(db);
+}
+
+sqlite3_stmt* Conn::Prep(const char* sql, Status* status) {
+  auto it = stmts.find(sql);
+  if (it != stmts.end()) {
+    sqlite3_reset(it->second);
+    sqlite3_clear_bindings(it->second);
+    return it->second;
+  }
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  if (rc != SQLITE_OK) {
+    if (status) *status = SqlStatus(db, rc, "prepare");
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  stmts.emplace(sql, st);
+  return st;
+}
+
+Status Conn::Exec(const char* sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+  if (err) sqlite3_free(err);
+  if (rc != SQLITE_OK) return SqlStatus(db, rc, sql);
+  return Status::Ok();
+}
+
+Status SqlStatus(sqlite3* db, int rc, const std::string& what) {
+  int primary = rc & 0xFF;
+  std::string msg = "pim.vol: " + what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  switch (primary) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return Status::Fail(StoreError::kCorrupt, msg);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Status::Fail(StoreError::kBusy, msg);
+    case SQLITE_NOTFOUND:
+      return Status::Fail(StoreError::kNotFound, msg);
+    default:
+      return Status::Fail(StoreError::kIo, msg);
+  }
+}
+
+Tx::~Tx() {
+  if (open_) {
+    if (conn_->snapshotDepth == 0) sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
+Status Tx::Begin() {
+  if (conn_->snapshotDepth > 0) {
+    if (write_) return Status::Fail(StoreError::kBusy, "pim.vol: cannot write inside a read snapshot");
+    return Status::Ok();  // joins the snapshot
+  }
+  Status s = conn_->Exec(write_ ? "BEGIN IMMEDIATE" : "BEGIN");
+  if (s) open_ = true;
+  return s;
+}
+
+Status Tx::Commit() {
+  if (!open_) return Status::Ok();
+  Status s = conn_->Exec("COMMIT");
+  if (s) open_ = false;
+  return s;
+}
+
+void BindText(sqlite3_stmt* st, int index, std::u16string_view text) {
+  sqlite3_bind_text16(st, index, text.data(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+std::u16string ColumnText(sqlite3_stmt* st, int index) {
+  const void* p = sqlite3_column_text16(st, index);
+  int n = sqlite3_column_bytes16(st, index);
+  if (!p || n <= 0) return {};
+  std::u16string out(static_cast<std::size_t>(n) / 2, u'\0');
+  std::memcpy(out.data(), p, out.size() * 2);
+  return out;
+}
+
+PropValue ValueFromRow(PropTag tag, sqlite3_stmt* st, int numCol, int txtCol, int blbCol) {
+  PropValue v;
+  v.tag = tag;
+  v.found = true;
+  switch (TypeOf(tag)) {
+    case kTypeText:
+      v.text = ColumnText(st, txtCol);
+      break;
+    case kTypeStream: {
+      const void* p = sqlite3_column_blob(st, blbCol);
+      int n = sqlite3_column_bytes(st, blbCol);
+      if (p && n > 0) v.bytes.assign(static_cast<const char*>(p), static_cast<std::size_t>(n));
+      break;
+    }
+    case kTypeFileTime:
+      v.fileTime = static_cast<FileTime>(sqlite3_column_int64(st, numCol));
+      break;
+    default:
+      v.u32 = static_cast<std::uint32_t>(sqlite3_column_int64(st, numCol));
+      break;
+  }
+  return v;
+}
+
+namespace {
+
+// One thread's connections, one per open Store.
+struct ThreadConns {
+  struct Entry {
+    std::weak_ptr<Shared> owner;
+    const Shared* key;
+    std::unique_ptr<Conn> conn;
+  };
+  std::vector<Entry> entries;
+};
+thread_local ThreadConns t_conns;
+
+int CollateSort(void*, int na, const void* a, int nb, const void* b) {
+  std::u16string_view x(static_cast<const char16_t*>(a), static_cast<std::size_t>(na) / 2);
+  std::u16string_view y(static_cast<const char16_t*>(b), static_cast<std::size_t>(nb) / 2);
+  return CompareSortText(x, y);
+}
+
+Status OpenConnection(const std::string& path, const StoreOptions& options, bool create, std::unique_ptr<Conn>& out) {
+  auto c = std::make_unique<Conn>();
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  int rc = sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    Status s = SqlStatus(c->db, rc, "open " + path);
+    return s;
+  }
+  sqlite3_extended_result_codes(c->db, 1);
+  sqlite3_busy_timeout(c->db, options.busyTimeoutMs);
+  sqlite3_create_collation(c->db, "DMSORT", SQLITE_UTF16, nullptr, CollateSort);
+  Status s = c->Exec("PRAGMA synchronous=FULL");
+  if (!s) return s;
+  out = std::move(c);
+  return Status::Ok();
+}
+
+const char* const kSchema[] = {
+    "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT)",
+    "CREATE TABLE dbs(id INTEGER PRIMARY KEY, name TEXT NOT NULL, kind INTEGER NOT NULL)",
+    // rstart/rend: the time span an appointment (with all its occurrences) covers.
+    "CREATE TABLE records(id INTEGER PRIMARY KEY AUTOINCREMENT, db INTEGER NOT NULL, rstart REAL, rend REAL)",
+    "CREATE INDEX records_db ON records(db, id)",
+    "CREATE INDEX records_range ON records(db, rstart)",
+    "CREATE TABLE props(rec INTEGER NOT NULL, tag INTEGER NOT NULL, num INTEGER, txt TEXT, blb BLOB,"
+    " PRIMARY KEY(rec, tag)) WITHOUT ROWID",
+    // Associations by item id (tag 0x00010013).
+    "CREATE INDEX props_assoc ON props(num) WHERE tag = 65555",
+    // Category names (tag 0x0002001F).
+    "CREATE INDEX props_catname ON props(rec) WHERE tag = 131103",
+    "CREATE TABLE patterns(rec INTEGER PRIMARY KEY, type INTEGER, interval INTEGER, mask INTEGER, dom INTEGER,"
+    " inst INTEGER, moy INTEGER, pstart REAL, pend REAL, noend INTEGER, occ INTEGER, rrule TEXT,"
+    " last_sec INTEGER)",
+    "CREATE TABLE exceptions(rec INTEGER NOT NULL, original REAL NOT NULL, deleted INTEGER NOT NULL,"
+    " start REAL, finish REAL, props BLOB, PRIMARY KEY(rec, original)) WITHOUT ROWID",
+    "CREATE TABLE recipients(rec INTEGER NOT NULL, pos INTEGER NOT NULL, name TEXT, address TEXT,"
+    " PRIMARY KEY(rec, pos)) WITHOUT ROWID",
+    "CREATE TABLE changes(id INTEGER PRIMARY KEY AUTOINCREMENT, item INTEGER NOT NULL, folder INTEGER NOT NULL,"
+    " op INTEGER NOT NULL, pid INTEGER NOT NULL)",
+    "CREATE TABLE infrared(item INTEGER PRIMARY KEY)",
+};
+
+struct DbName {
+  int id;
+  const char16_t* name;
+  int kind;
+};
+const DbName kDbNames[] = {
+    {kDbAppointments, u"Appointments Database", 1},
+    {kDbTasks, u"Tasks Database", 3},
+    {kDbContacts, u"Contacts Database", 2},
+    {kDbSimEntries, u"\\SimEntries", 0},
+    {kDbCategoryMain, u"CategoryMainDB", 0},
+    {kDbCategoryAssoc, u"CategoryAssocDB", 0},
+    {kDbClog, u"clog.db", 0},
+    {kDbNamedPropVals, u"PIMNamedPropVals", 0},
+    {kDbNamedPropTags, u"PIMNamedPropTags", 0},
+    {kDbNamedPropValsIndexed, u"PIMNamedPropValsIndexed", 0},
+    {kDbSpeed, u"speed.db", 0},
+};
+
+Status CreateSchema(Conn* c) {
+  Status s = c->Exec("PRAGMA encoding='UTF-16le'");
+  if (!s) return s;
+  s = c->Exec("PRAGMA journal_mode=WAL");
+  if (!s) return s;
+  s = c->Exec("BEGIN IMMEDIATE");
+  if (!s) return s;
+  for (const char* sql : kSchema) {
+    s = c->Exec(sql);
+    if (!s) return s;
+  }
+  for (const DbName& d : kDbNames) {
+    sqlite3_stmt* st = c->Prep("INSERT INTO dbs(id, name, kind) VALUES(?, ?, ?)", &s);
+    if (!st) return s;
+    sqlite3_bind_int(st, 1, d.id);
+    BindText(st, 2, d.name);
+    sqlite3_bind_int(st, 3, d.kind);
+    if (sqlite3_step(st) != SQLITE_DONE) return SqlStatus(c->db, sqlite3_errcode(c->db), "create");
+  }
+  s = c->Exec(("INSERT INTO meta(key, value) VALUES('schema_version', '" + std::to_string(Store::kSchemaVersion) +
+               "'), ('format', 'daymire-pim')").c_str());
+  if (!s) return s;
+  return c->Exec("COMMIT");
+}
+
+bool FsyncPath(const std::string& path, bool directory) {
+  int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+}
+
+// Builds a new store aside and links it into place (never over an existing file).
+Status CreateStoreFile(const std::string& path, const StoreOptions& options) {
+  static std::atomic<int> counter{0};
+  std::string tmp = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  ::unlink(tmp.c_str());
+  {
+    std::unique_ptr<Conn> c;
+    Status s = OpenConnection(tmp, options, true, c);
+    if (s) s = CreateSchema(c.get());
+    if (!s) {
+      c.reset();
+      ::unlink(tmp.c_str());
+      ::unlink((tmp + "-wal").c_str());
+      ::unlink((tmp + "-shm").c_str());
+      return s;
+    }
+  }  // closing checkpoints the log into the file and removes it
+  ::unlink((tmp + "-wal").c_str());
+  ::unlink((tmp + "-shm").c_str());
+  FsyncPath(tmp, false);
+  int rc = ::link(tmp.c_str(), path.c_str());
+  int err = errno;
+  ::unlink(tmp.c_str());
+  if (rc != 0 && err != EEXIST)
+    return Status::Fail(StoreError::kIo, "pim.vol: cannot create " + path + ": " + std::strerror(err));
+  FsyncPath(FolderOf(path), true);
+  return Status::Ok();
+}
+
+// Checks an existing file before SQLite touches it.
+Status CheckFileHeader(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Status::Fail(StoreError::kIo, "pim.vol: cannot open " + path + ": " + std::strerror(errno));
+  struct stat sb {};
+  ::fstat(fd, &sb);
+  char header[100] = {};
+  ssize_t n = ::read(fd, header, sizeof header);
+  ::close(fd);
+  if (sb.st_size == 0)
+    return Status::Fail(StoreError::kCorrupt, "pim.vol: " + path + " is empty (0 bytes); it may have been truncated");
+  if (n < static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+    return Status::Fail(StoreError::kCorrupt, "pim.vol: " + path + " is not a PIM store (unknown file format)");
+  // The page count in the header against the file's size: a cut file is short.
+  unsigned pageSize = (static_cast<unsigned char>(header[16]) << 8) | static_cast<unsigned char>(header[17]);
+  if (pageSize == 1) pageSize = 65536;
+  std::uint32_t pages = 0;
+  for (int i = 28; i < 32; ++i) pages = (pages << 8) | static_cast<unsigned char>(header[i]);
+  if (pageSize >= 512 && pages > 0 && static_cast<std::uint64_t>(sb.st_size) < std::uint64_t(pages) * pageSize) {
+    struct stat wal {};
+    bool hasWal = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+    if (!hasWal)
+      return Status::Fail(StoreError::kCorrupt, "pim.vol: " + path + " is truncated (" + std::to_string(sb.st_size) +
+                                                    " bytes, " + std::to_string(std::uint64_t(pages) * pageSize) +
+                                                    " expected)");
+  }
+  return Status::Ok();
+}
+
+Status CheckStore(Conn* c) {
+  Status s;
+  sqlite3_stmt* st = c->Prep("PRAGMA quick_check", &s);
+  if (!st) return s.error == StoreError::kIo ? Status::Fail(StoreError::kCorrupt, s.message) : s;
+  std::string problems;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const unsigned char* t = sqlite3_column_text(st, 0);
+    std::string line = t ? reinterpret_cast<const char*>(t) : "";
+    if (line != "ok") {
+      if (!problems.empty()) problems += "; ";
+      if (problems.size() < 400) problems += line;
+    }
+  }
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) {
+    Status e = SqlStatus(c->db, rc, "integrity check");
+    if (e.error == StoreError::kIo) e.error = StoreError::kCorrupt;
+    return e;
+  }
+  if (!problems.empty()) return Status::Fail(StoreError::kCorrupt, "pim.vol: damaged: " + problems);
+  return Status::Ok();
+}
+
+Status CheckSchema(Conn* c) {
+  Status s;
+  sqlite3_stmt* st = c->Prep("SELECT value FROM meta WHERE key = 'schema_version'", &s);
+  if (!st) return Status::Fail(StoreError::kCorrupt, "pim.vol: not a PIM store (" + s.message + ")");
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(st);
+    return Status::Fail(StoreError::kCorrupt, "pim.vol: not a PIM store (no schema version)");
+  }
+  int version = sqlite3_column_int(st, 0);
+  sqlite3_reset(st);
+  if (version > Store::kSchemaVersion)
+    return Status::Fail(StoreError::kInvalid, "pim.vol: made by a newer version (schema " + std::to_string(version) + ")");
+  if (version < 1) return Status::Fail(StoreError::kCorrupt, "pim.vol: bad schema version");
+  return Status::Ok();
+}
+
+double OleOf(const Item& item, PropTag t, double missing) {
+  const PropValue* v = item.Find(t);
+  double d = missing;
+  if (v && v->found && StoreTimeToOle(v->fileTime, d)) return d;
+  return missing;
+}
+
+constexpr double kForever = 1e7;
+
+}  // namespace
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// Store::Impl
+
+detail::Conn* Store::Impl::GetConn(Status& status) {
+  auto& v = detail::t_conns.entries;
+  for (std::size_t i = 0; i < v.size();) {
+    if (v[i].owner.expired()) {
+      v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  for (auto& e : v)
+    if (e.key == shared.get()) return e.conn.get();
+  std::unique_ptr<Conn> c;
+  status = detail::OpenConnection(shared->path, shared->options, false, c);
+  if (!status) return nullptr;
+  Conn* raw = c.get();
+  v.push_back({shared, shared.get(), std::move(c)});
+  return raw;
+}
+
+std::atomic<std::uint32_t>* Store::Impl::ModeOf(std::uint32_t folder) {
+  switch (folder) {
+    case kFolderCalendar: return &modeCalendar;
+    case kFolderContacts: return &modeContacts;
+    case kFolderTasks: return &modeTasks;
+    default: return nullptr;
+  }
+}
+
+Status Store::Impl::RecordDb(Conn* c, std::uint32_t recordId, int& db) {
+  Status s;
+  sqlite3_stmt* st = c->Prep("SELECT db FROM records WHERE id = ?", &s);
+  if (!st) return s;
+  sqlite3_bind_int64(st, 1, recordId);
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    db = sqlite3_column_int(st, 0);
+    sqlite3_reset(st);
+    return Status::Ok();
+  }
+  sqlite3_reset(st);
+  if (rc == SQLITE_DONE) return Status::Fail(StoreError::kNotFound, "no record " + std::to_string(recordId));
+  return detail::SqlStatus(c->db, rc, "read record");
+}
+
+Status Store::Impl::LoadRecordProps(Conn* c, std::uint32_t recordId, std::vector<PropValue>& out) {
+  Status s;
+  sqlite3_stmt* st = c->Prep("SELECT tag, num, txt, blb FROM props WHERE rec = ? ORDER BY tag", &s);
+  if (!st) return s;
+  sqlite3_bind_int64(st, 1, recordId);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    PropTag t = static_cast<PropTag>(sqlite3_column_int64(st, 0));
+    out.push_back(detail::ValueFromRow(t, st, 1, 2, 3));
+  }
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read properties");
+  return Status::Ok();
+}
+
+Status Store::Impl::LoadCategories(Conn* c, ItemId id, std::u16string& out) {
+  Status s;
+  sqlite3_stmt* st = c->Prep(
+      "SELECT n.txt FROM props a JOIN props k ON k.rec = a.rec AND k.tag = 131075 "
+      "JOIN props n ON n.rec = k.num AND n.tag = 131103 "
+      "WHERE a.tag = 65555 AND a.num = ? ORDER BY a.rec",
+      &s);
+  if (!st) return s;
+  sqlite3_bind_int64(st, 1, id);
+  std::vector<std::u16string> names;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) names.push_back(detail::ColumnText(st, 0));
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read categories");
+  out = JoinCategories(SplitCategories(JoinCategories(names)));
+  return Status::Ok();
+}
+
+Status Store::Impl::LoadItem(Conn* c, ItemId id, Item& out) {
+  ItemKind kind = KindOfItemId(id);
+  if (kind == ItemKind::kNone) return Status::Fail(StoreError::kNotFound, "not an item id: " + std::to_string(id));
+  int db = 0;
+  Status s = RecordDb(c, RecordIdOf(id), db);
+  if (!s) return s;
+  if (db != detail::DbOfKind(kind)) return Status::Fail(StoreError::kNotFound, "no item " + std::to_string(id));
+  Item item;
+  Item::Access::Reset(item, id, kind);
+  std::vector<PropValue> values;
+  s = LoadRecordProps(c, RecordIdOf(id), values);
+  if (!s) return s;
+  auto& props = Item::Access::Props(item);
+  for (PropValue& v : values) {
+    if (TypeOf(v.tag) == kTypeAutoId || v.tag == tag::kCategories) continue;
+    props[v.tag] = std::move(v);
+  }
+  std::u16string cats;
+  s = LoadCategories(c, id, cats);
+  if (!s) return s;
+  if (!cats.empty()) props[tag::kCategories] = PropValue::Text(tag::kCategories, cats);
+
+  sqlite3_stmt* st = c->Prep(
+      "SELECT type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule, last_sec FROM patterns WHERE rec = ?",
+      &s);
+  if (!st) return s;
+  sqlite3_bind_int64(st, 1, RecordIdOf(id));
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    RecurrencePattern p;
+    p.type = static_cast<RecurrenceType>(sqlite3_column_int(st, 0));
+    p.interval = sqlite3_column_int(st, 1);
+    p.dayOfWeekMask = static_cast<std::uint32_t>(sqlite3_column_int64(st, 2));
+    p.dayOfMonth = sqlite3_column_int(st, 3);
+    p.instance = sqlite3_column_int(st, 4);
+    p.monthOfYear = sqlite3_column_int(st, 5);
+    p.patternStart = sqlite3_column_double(st, 6);
+    p.patternEnd = sqlite3_column_double(st, 7);
+    p.noEndDate = sqlite3_column_int(st, 8) != 0;
+    p.occurrences = sqlite3_column_int(st, 9);
+    p.rrule = detail::ColumnText(st, 10);
+    bool known = sqlite3_column_type(st, 11) != SQLITE_NULL;
+    Item::Access::SetLastStart(item, known, sqlite3_column_int64(st, 11));
+    Item::Access::Pattern(item) = p;
+  }
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read pattern");
+
+  if (item.IsRecurring()) {
+    st = c->Prep("SELECT original, deleted, start, finish, props FROM exceptions WHERE rec = ? ORDER BY original", &s);
+    if (!st) return s;
+    sqlite3_bind_int64(st, 1, RecordIdOf(id));
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      RecurrenceException e;
+      e.originalStart = sqlite3_column_double(st, 0);
+      e.deleted = sqlite3_column_int(st, 1) != 0;
+      e.start = sqlite3_column_double(st, 2);
+      e.end = sqlite3_column_double(st, 3);
+      const void* b = sqlite3_column_blob(st, 4);
+      int n = sqlite3_column_bytes(st, 4);
+      if (b && n > 0) DecodeProps(std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(n)), e.props);
+      Item::Access::Exceptions(item).push_back(std::move(e));
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read exceptions");
+  }
+  if (kind == ItemKind::kAppointment) {
+    st = c->Prep("SELECT name, address FROM recipients WHERE rec = ? ORDER BY pos", &s);
+    if (!st) return s;
+    sqlite3_bind_int64(st, 1, RecordIdOf(id));
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+      Item::Access::Recipients(item).push_back({detail::ColumnText(st, 0), detail::ColumnText(st, 1)});
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read recipients");
+  }
+  out = std::move(item);
+  return Status::Ok();
+}
+
+Status Store::Impl::LogChange(Conn* c, ItemId id, int op) {
+  Status s;
+  sqlite3_stmt* st = c->Prep("INSERT INTO changes(item, folder, op, pid) VALUES(?, ?, ?, ?)", &s);
+  if (!st) return s;
+  sqlite3_bind_int64(st, 1, id);
+  sqlite3_bind_int(st, 2, static_cast<int>(FolderOfKind(KindOfItemId(id))));
+  sqlite3_bind_int(st, 3, op);
+  sqlite3_bind_int64(st, 4, ::getpid());
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "write change log");
+  std::int64_t changeId = sqlite3_last_insert_rowid(c->db);
+  if (changeId % 1000 == 0) {
+    // Keep the log bounded: watchers read it within moments.
+    st = c->Prep("DELETE FROM changes WHERE id < ?", &s);
+    if (!st) return s;
+    sqlite3_bind_int64(st, 1, changeId - 20000);
+    rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "trim change log");
+  }
+  return Status::Ok();
+}
+
+namespace {
+
+Status StepDone(Conn* c, sqlite3_stmt* st, const char* what) {
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) return detail::SqlStatus(c->db, rc, what);
+  return Status::Ok();
+}
+
+Status InsertProp(Conn* c, std::uint32_t rec, const PropValue& v) {
+  Status s;
+  sqlite3_stmt* st = c->Prep("INSERT OR REPLACE INTO props(rec, tag, num, txt, blb) VALUES(?, ?, ?, ?, ?)", &s);
+  if (!st) return s;
+  sqlite3_bind_int64(st, 1, rec);
+  sqlite3_bind_int64(st, 2, v.tag);
+  switch (TypeOf(v.tag)) {
+    case kTypeText: detail::BindText(st, 4, v.text); break;
+    case kTypeStream: sqlite3_bind_blob(st, 5, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT); break;
+    case kTypeFileTime: sqlite3_bind_int64(st, 3, static_cast<sqlite3_int64>(v.fileTime)); break;
+    default: sqlite3_bind_int64(st, 3, v.u32); break;
+  }
+  return StepDone(c, st, "write property");
+}
+
+Status NewRecord(Conn* c, int db, std::uint32_t& id) {
+  Status s;
+  sqlite3_stmt* st = c->Prep("INSERT INTO records(db) VALUES(?)", &s);
+  if (!st) return s;
+  sqlite3_bind_int(st, 1, db);
+  s = StepDone(c, st, "new record");
+  if (!s) return s;
+  sqlite3_int64 rowid = sqlite3_last_insert_rowid(c->db);
+  if (rowid <= 0 || rowid >= static_cast<sqlite3_int64>(kIdBitsAppointment))
+    return Status::Fail(StoreError::kIo, "pim.vol: record ids exhausted");
+  id = static_cast<std::uint32_t>(rowid);
+  return Status::Ok();
+}
+
+// The category records by name: makes missing ones. Returns the ids in order.
+Status CategoryIds(Conn* c, const std::vector<std::u16string>& names, std::vector<std::int64_t>& ids) {
+  Status s;
+  std::vector<std::pair<std::int64_t, std::u16string>> known;
+  sqlite3_stmt* st = c->Prep(
+      "SELECT p.rec, p.txt FROM props p JOIN records r ON r.id = p.rec WHERE p.tag = 131103 AND r.db = 5 ORDER BY p.rec",
+      &s);
+  if (!st) return s;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) known.emplace_back(sqlite3_column_int64(st, 0), detail::ColumnText(st, 1));
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read categories");
+  for (const auto& name : names) {
+    std::int64_t found = 0;
+    for (const auto& [id, n] : known)
+      if (EqualNoCase(n, name)) { found = id; break; }
+    if (!found) {
+      std::uint32_t rec = 0;
+      s = NewRecord(c, detail::kDbCategoryMain, rec);
+      if (!s) return s;
+      s = InsertProp(c, rec, PropValue::Text(tag::kCategoryName, name));
+      if (!s) return s;
+      s = InsertProp(c, rec, PropValue::I32(tag::kCategoryFlag, 1));
+      if (!s) return s;
+      found = rec;
+      known.emplace_back(found, name);
+    }
+    ids.push_back(found);
+  }
+  return Status::Ok();
+}
+
+Status DeleteAssociations(Conn* c, ItemId id) {
+  Status s;
+  sqlite3_stmt* st = c->Prep(
+      "SELECT a.rec FROM props a JOIN records r ON r.id = a.rec AND r.db = 6 WHERE a.tag = 65555 AND a.num = ?", &s);
+  if (!st) return s;
+  sqlite3_bind_int64(st, 1, id);
+  std::vector<std::int64_t> recs;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) recs.push_back(sqlite3_column_int64(st, 0));
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read associations");
+  for (std::int64_t rec : recs) {
+    for (const char* sql : {"DELETE FROM props WHERE rec = ?", "DELETE FROM records WHERE id = ?"}) {
+      sqlite3_stmt* d = c->Prep(sql, &s);
+      if (!d) return s;
+      sqlite3_bind_int64(d, 1, rec);
+      if (!(s = StepDone(c, d, "delete associations"))) return s;
+    }
+  }
+  return Status::Ok();
+}
+
+Status WriteCategories(Conn* c, ItemId id, const std::u16string& text) {
+  std::vector<std::u16string> names = SplitCategories(text);
+  std::vector<std::int64_t> ids;
+  Status s = CategoryIds(c, names, ids);
+  if (!s) return s;
+  s = DeleteAssociations(c, id);
+  if (!s) return s;
+  for (std::int64_t catId : ids) {
+    std::uint32_t rec = 0;
+    s = NewRecord(c, detail::kDbCategoryAssoc, rec);
+    if (!s) return s;
+    s = InsertProp(c, rec, PropValue::U32(tag::kAssocItemId, id));
+    if (!s) return s;
+    s = InsertProp(c, rec, PropValue::I32(tag::kAssocCategoryId, static_cast<std::int32_t>(catId)));
+    if (!s) return s;
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
+  ItemKind kind = item.Kind();
+  int db = detail::DbOfKind(kind);
+  if (db == 0) return Status::Fail(StoreError::kInvalid, "item without kind");
+  if (item.IsOccurrence()) return SaveOccurrenceTx(c, item);
+  double start = detail::OleOf(item, tag::kStart, 0), end = detail::OleOf(item, tag::kEnd, 0);
+  if (kind == ItemKind::kTask) {
+    start = detail::OleOf(item, tag::kStartDate, detail::OleOf(item, tag::kDueDate, 0));
+    end = detail::OleOf(item, tag::kDueDate, start);
+  }
+  if (end < start) end = start;
+  std::optional<std::int64_t> lastSec;
+  bool unbounded = false;
+  if (item.Pattern()) {
+    if (kind == ItemKind::kContact) return Status::Fail(StoreError::kInvalid, "contacts do not recur");
+    Status v = ValidatePattern(*item.Pattern(), start);
+    if (!v) return v;
+    lastSec = detail::LastStartSeconds(*item.Pattern(), start, &unbounded);
+    if (!lastSec && !unbounded) return Status::Fail(StoreError::kInvalid, "recurrence: pattern has no occurrence");
+  }
+  bool created = false;
+  std::uint32_t rec = RecordIdOf(item.Id());
+  Status s;
+  if (item.Id() == 0) {
+    s = NewRecord(c, db, rec);
+    if (!s) return s;
+    created = true;
+  } else {
+    if (KindOfItemId(item.Id()) != kind) return Status::Fail(StoreError::kInvalid, "item id does not match its kind");
+    int have = 0;
+    s = RecordDb(c, rec, have);
+    if (!s) return s;
+    if (have != db) return Status::Fail(StoreError::kNotFound, "no item " + std::to_string(item.Id()));
+  }
+  ItemId id = MakeItemId(kind, rec);
+
+  sqlite3_stmt* st = c->Prep("DELETE FROM props WHERE rec = ?", &s);
+  if (!st) return s;
+  sqlite3_bind_int64(st, 1, rec);
+  if (!(s = StepDone(c, st, "write item"))) return s;
+  std::u16string categories;
+  for (const auto& [t, v] : Item::Access::Props(item)) {
+    if (!v.found || TypeOf(t) == kTypeAutoId || t == tag::kIsRecurring || t == tag::kRichNotes) continue;
+    if (t == tag::kCategories) { categories = v.text; continue; }
+    if (!(s = InsertProp(c, rec, v))) return s;
+  }
+  // Categories: the association records are the only copy.
+  std::u16string current;
+  if (!created && !(s = LoadCategories(c, id, current))) return s;
+  if (created ? !categories.empty() : current != JoinCategories(SplitCategories(categories))) {
+    if (!(s = WriteCategories(c, id, categories))) return s;
+  }
+
+  // Pattern and exceptions.
+  const char* delSql[] = {"DELETE FROM patterns WHERE rec = ?", "DELETE FROM exceptions WHERE rec = ?",
+                          "DELETE FROM recipients WHERE rec = ?"};
+  for (const char* sql : delSql) {
+    st = c->Prep(sql, &s);
+    if (!st) return s;
+    sqlite3_bind_int64(st, 1, rec);
+    if (!(s = StepDone(c, st, "write item"))) return s;
+  }
+  double rstart = start, rend = end;
+  if (item.Pattern()) {
+    const RecurrencePattern& p = *item.Pattern();
+    st = c->Prep(
+        "INSERT INTO patterns(rec, type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule, last_sec)"
+        " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        &s);
+    if (!st) return s;
+    sqlite3_bind_int64(st, 1, rec);
+    sqlite3_bind_int(st, 2, static_cast<int>(p.type));
+    sqlite3_bind_int(st, 3, p.interval);
+    sqlite3_bind_int64(st, 4, p.dayOfWeekMask);
+    sqlite3_bind_int(st, 5, p.dayOfMonth);
+    sqlite3_bind_int(st, 6, p.instance);
+    sqlite3_bind_int(st, 7, p.monthOfYear);
+    sqlite3_bind_double(st, 8, p.patternStart);
+    sqlite3_bind_double(st, 9, p.patternEnd);
+    sqlite3_bind_int(st, 10, p.noEndDate ? 1 : 0);
+    sqlite3_bind_int(st, 11, p.occurrences);
+    if (!p.rrule.empty()) detail::BindText(st, 12, p.rrule);
+    if (lastSec) sqlite3_bind_int64(st, 13, *lastSec);
+    if (!(s = StepDone(c, st, "write pattern"))) return s;
+    Item::Access::SetLastStart(item, lastSec.has_value(), lastSec.value_or(0));
+    double duration = end - start;
+    rend = lastSec ? detail::SecondsToOle(*lastSec) + duration : detail::kForever;
+    std::int64_t dtstartSec = detail::DayOfSeconds(detail::OleToSeconds(p.patternStart)) * 86400 +
+                              (detail::OleToSeconds(start) - detail::DayOfSeconds(detail::OleToSeconds(start)) * 86400);
+    rstart = std::min(start, detail::SecondsToOle(dtstartSec));
+    for (const RecurrenceException& e : item.Exceptions()) {
+      st = c->Prep("INSERT OR REPLACE INTO exceptions(rec, original, deleted, start, finish, props) VALUES(?, ?, ?, ?, ?, ?)",
+                   &s);
+      if (!st) return s;
+      std::string blob = EncodeProps(e.props);
+      sqlite3_bind_int64(st, 1, rec);
+      sqlite3_bind_double(st, 2, e.originalStart);
+      sqlite3_bind_int(st, 3, e.deleted ? 1 : 0);
+      sqlite3_bind_double(st, 4, e.start);
+      sqlite3_bind_double(st, 5, e.end);
+      sqlite3_bind_blob(st, 6, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+      if (!(s = StepDone(c, st, "write exception"))) return s;
+      if (!e.deleted) {
+        rstart = std::min(rstart, e.start);
+        rend = std::max(rend, e.end);
+      }
+    }
+  }
+  int pos = 0;
+  for (const Recipient& r : item.Recipients()) {
+    st = c->Prep("INSERT INTO recipients(rec, pos, name, address) VALUES(?, ?, ?, ?)", &s);
+    if (!st) return s;
+    sqlite3_bind_int64(st, 1, rec);
+    sqlite3_bind_int(st, 2, pos++);
+    detail::BindText(st, 3, r.name);
+    detail::BindText(st, 4, r.address);
+    if (!(s = StepDone(c, st, "write recipient"))) return s;
+  }
+  st = c->Prep("UPDATE records SET rstart = ?, rend = ? WHERE id = ?", &s);
+  if (!st) return s;
+  sqlite3_bind_double(st, 1, rstart);
+  sqlite3_bind_double(st, 2, rend);
+  sqlite3_bind_int64(st, 3, rec);
+  if (!(s = StepDone(c, st, "write item"))) return s;
+  if (!(s = LogChange(c, id, created ? 1 : 3))) return s;
+  Item::Access::SetId(item, id);
+  return Status::Ok();
+}
+
+Status Store::Impl::FindOccurrence(const Item& series, OleDate start, Item& out) {
+  if (!series.Pattern()) return Status::Fail(StoreError::kNotFound, "item does not recur");
+  std::int64_t want = detail::OleToSeconds(start);
+  double seriesStart = detail::OleOf(series, tag::kStart, 0);
+  double seriesEnd = detail::OleOf(series, tag::kEnd, seriesStart);
+  const RecurrenceException* hit = nullptr;
+  bool plain = false;
+  double original = start;
+  for (const RecurrenceException& e : series.Exceptions()) {
+    if (e.deleted) continue;
+    if (detail::OleToSeconds(e.start) == want || detail::OleToSeconds(e.originalStart) == want) {
+      hit = &e;
+      original = e.originalStart;
+      break;
+    }
+  }
+  if (!hit) {
+    for (const RecurrenceException& e : series.Exceptions())
+      if (detail::OleToSeconds(e.originalStart) == want) return Status::Fail(StoreError::kNotFound, "occurrence deleted");
+    std::int64_t last = 0;
+    bool known = Item::Access::LastStart(series, last);
+    if (known && want > last) return Status::Fail(StoreError::kNotFound, "no occurrence at that time");
+    RecurrencePattern p = *series.Pattern();
+    plain = IsOccurrenceStart(p, seriesStart, start);
+    if (!plain) return Status::Fail(StoreError::kNotFound, "no occurrence at that time");
+  }
+  Item occ = series;
+  Item::Access::Exceptions(occ).clear();
+  double s = hit ? hit->start : detail::SecondsToOle(want);
+  double e = hit ? hit->end : s + (seriesEnd - seriesStart);
+  occ.SetDate(tag::kStart, s);
+  occ.SetDate(tag::kEnd, e);
+  if (hit)
+    for (const PropValue& v : hit->props) occ.SetProp(v);
+  Item::Access::SetOccurrence(occ, true, original);
+  out = std::move(occ);
+  return Status::Ok();
+}
+
+Status Store::Impl::SaveOccurrenceTx(Conn* c, Item& item) {
+  Item series;
+  Status s = LoadItem(c, item.Id(), series);
+  if (!s) return s;
+  Item current;
+  s = FindOccurrence(series, item.OriginalStart(), current);
+  if (!s || detail::OleToSeconds(current.OriginalStart()) != detail::OleToSeconds(item.OriginalStart()))
+    return Status::Fail(StoreError::kNotFound, "the occurrence no longer exists in its series; nothing was written");
+  RecurrenceException ex;
+  ex.originalStart = item.OriginalStart();
+  ex.start = detail::OleOf(item, tag::kStart, 0);
+  ex.end = detail::OleOf(item, tag::kEnd, ex.start);
+  if (ex.end < ex.start) ex.end = ex.start;
+  // Properties that differ from the series' (categories and recipients stay the series').
+  const auto& mine = Item::Access::Props(item);
+  const auto& theirs = Item::Access::Props(series);
+  for (const auto& [t, v] : mine) {
+    if (t == tag::kStart || t == tag::kEnd || t == tag::kCategories || t == tag::kDuration) continue;
+    auto it = theirs.find(t);
+    if (it == theirs.end() || !(it->second == v)) ex.props.push_back(v);
+  }
+  for (const auto& [t, v] : theirs) {
+    if (t == tag::kStart || t == tag::kEnd || t == tag::kCategories || t == tag::kDuration) continue;
+    if (!mine.count(t) && TypeOf(t) == kTypeText) ex.props.push_back(PropValue::Text(t, u""));
+  }
+  auto& list = Item::Access::Exceptions(series);
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const RecurrenceException& e) {
+                              return detail::OleToSeconds(e.originalStart) == detail::OleToSeconds(ex.originalStart);
+                            }),
+             list.end());
+  list.push_back(ex);
+  s = SaveItemTx(c, series);
+  return s;
+}
+
+Status Store::Impl::DeleteRecordTx(Conn* c, std::uint32_t rec) {
+  Status s;
+  const char* sqls[] = {"DELETE FROM props WHERE rec = ?", "DELETE FROM patterns WHERE rec = ?",
+                        "DELETE FROM exceptions WHERE rec = ?", "DELETE FROM recipients WHERE rec = ?",
+                        "DELETE FROM records WHERE id = ?"};
+  for (const char* sql : sqls) {
+    sqlite3_stmt* st = c->Prep(sql, &s);
+    if (!st) return s;
+    sqlite3_bind_int64(st, 1, rec);
+    if (!(s = StepDone(c, st, "delete"))) return s;
+  }
+  return Status::Ok();
+}
+
+Status Store::Impl::DeleteItemTx(Conn* c, ItemId id) {
+  ItemKind kind = KindOfItemId(id);
+  int db = 0;
+  Status s = kind == ItemKind::kNone ? Status::Fail(StoreError::kNotFound, "not an item id") : RecordDb(c, RecordIdOf(id), db);
+  if (!s) return s;
+  if (db != detail::DbOfKind(kind)) return Status::Fail(StoreError::kNotFound, "no item " + std::to_string(id));
+  if (!(s = DeleteAssociations(c, id))) return s;
+  if (!(s = DeleteRecordTx(c, RecordIdOf(id)))) return s;
+  sqlite3_stmt* st = c->Prep("DELETE FROM infrared WHERE item = ?", &s);
+  if (!st) return s;
+  sqlite3_bind_int64(st, 1, id);
+  if (!(s = StepDone(c, st, "delete"))) return s;
+  return LogChange(c, id, 2);
+}
+
+Status Store::Impl::WriteRecordProps(Conn* c, int db, std::uint32_t& rec, const std::vector<PropValue>& values) {
+  Status s;
+  for (const PropValue& v : values) {
+    if (!IsKnownType(TypeOf(v.tag))) return Status::Fail(StoreError::kInvalid, "unknown property type");
+    if (TypeOf(v.tag) == kTypeAutoId) return Status::Fail(StoreError::kReadOnly, "automatic ids cannot be written");
+  }
+  if (rec == 0) {
+    if (!(s = NewRecord(c, db, rec))) return s;
+  } else {
+    int have = 0;
+    if (!(s = RecordDb(c, rec, have))) return s;
+    if (have != db) return Status::Fail(StoreError::kNotFound, "record of another database");
+  }
+  for (const PropValue& v : values) {
+    if (!v.found || (TypeOf(v.tag) == kTypeText && v.text.empty())) {
+      sqlite3_stmt* st = c->Prep("DELETE FROM props WHERE rec = ? AND tag = ?", &s);
+      if (!st) return s;
+      sqlite3_bind_int64(st, 1, rec);
+      sqlite3_bind_int64(st, 2, v.tag);
+      if (!(s = StepDone(c, st, "write"))) return s;
+      continue;
+    }
+    if (!(s = InsertProp(c, rec, v))) return s;
+  }
+  return Status::Ok();
+}
+
+int Store::Impl::Deliver(Conn* c) {
+  std::lock_guard<std::mutex> g(pollMutex);
+  Status s;
+  int delivered = 0;
+  sqlite3_stmt* q = c->Prep("SELECT id, item, folder, op, pid FROM changes WHERE id > ? ORDER BY id", &s);
+  if (!q) return 0;
+  sqlite3_bind_int64(q, 1, lastChange);
+  const std::int64_t self = ::getpid();
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    lastChange = sqlite3_column_int64(q, 0);
+    ItemId id = static_cast<ItemId>(sqlite3_column_int64(q, 1));
+    std::uint32_t folder = static_cast<std::uint32_t>(sqlite3_column_int(q, 2));
+    int op = sqlite3_column_int(q, 3);
+    bool local = sqlite3_column_int64(q, 4) == self;
+    auto* mode = ModeOf(folder);
+    if (!sink || !mode || mode->load() != kNotifyAll || op < 1 || op > 3) continue;
+    static const std::uint32_t kLocal[] = {0, kMsgCreatedLocal, kMsgDeletedLocal, kMsgChangedLocal};
+    static const std::uint32_t kRemote[] = {0, kMsgCreatedRemote, kMsgDeletedRemote, kMsgChangedRemote};
+    sink->OnStoreChange(local ? kLocal[op] : kRemote[op], id, folder);
+    ++delivered;
+  }
+  sqlite3_reset(q);
+  return delivered;
+}
+
+void Store::Impl::Watch() {
+  std::int64_t lastVersion = -1;
+  std::unique_lock<std::mutex> lock(watchMutex);
+  while (!stopWatcher) {
+    watchCv.wait_for(lock, std::chrono::milliseconds(shared->options.watchIntervalMs));
+    if (stopWatcher) break;
+    lock.unlock();
+    Status s;
+    Conn* c = GetConn(s);
+    if (c) {
+      // data_version moves when another connection (of any process) commits.
+      sqlite3_stmt* st = c->Prep("PRAGMA data_version", &s);
+      std::int64_t version = -2;
+      if (st && sqlite3_step(st) == SQLITE_ROW) version = sqlite3_column_int64(st, 0);
+      if (st) sqlite3_reset(st);
+      if (version != lastVersion) {
+        lastVersion = version;
+        Deliver(c);
+      }
+    }
+    lock.lock();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Store
+
+Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Store::~Store() {
+  {
+    std::lock_guard<std::mutex> g(impl_->watchMutex);
+    impl_->stopWatcher = true;
+  }
+  impl_->watchCv.notify_all();
+  if (impl_->watcher.joinable()) impl_->watcher.join();
+  // This thread's connection goes with the store (other threads' connections
+  // close when those threads end or next open a connection).
+  auto& v = detail::t_conns.entries;
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e.key == impl_->shared.get(); }), v.end());
+}
+
+std::shared_ptr<Store> Store::OpenShared(const std::string& path, Status* status, const StoreOptions& options) {
+  static std::mutex lock;
+  static std::map<std::string, std::weak_ptr<Store>> open;
+  std::lock_guard<std::mutex> g(lock);
+  auto it = open.find(path);
+  if (it != open.end()) {
+    if (auto store = it->second.lock()) {
+      if (status) *status = Status::Ok();
+      return store;
+    }
+  }
+  auto store = Open(path, status, options);
+  if (store) open[path] = store;
+  return store;
+}
+
+std::string Store::DefaultPath() { return plat::fs::Root() + "/pim.vol"; }
+
+std::shared_ptr<Store> Store::OpenDefault(Status* status, const StoreOptions& options) {
+  return OpenShared(DefaultPath(), status, options);
+}
+
+std::shared_ptr<Store> Store::Open(const std::string& path, Status* status, const StoreOptions& options) {
+  Status local;
+  Status& s = status ? *status : local;
+  s = Status::Ok();
+  struct stat sb {};
+  if (::stat(path.c_str(), &sb) != 0) {
+    if (errno != ENOENT) {
+      s = Status::Fail(StoreError::kIo, "pim.vol: cannot reach " + path + ": " + std::strerror(errno));
+      return nullptr;
+    }
+    s = detail::CreateStoreFile(path, options);
+    if (!s) return nullptr;
+  } else if (!S_ISREG(sb.st_mode)) {
+    s = Status::Fail(StoreError::kIo, "pim.vol: " + path + " is not a file");
+    return nullptr;
+  }
+  s = detail::CheckFileHeader(path);
+  if (!s) return nullptr;
+  {
+    std::unique_ptr<Conn> c;
+    s = detail::OpenConnection(path, options, false, c);
+    if (s) s = detail::CheckStore(c.get());
+    if (s) s = detail::CheckSchema(c.get());
+    if (s) {
+      // A store copied in without its log mode gets it back.
+      s = c->Exec("PRAGMA journal_mode=WAL");
+    }
+    if (!s) {
+      if (s.error == StoreError::kIo && s.message.find("malformed") != std::string::npos) s.error = StoreError::kCorrupt;
+      return nullptr;
+    }
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->shared = std::make_shared<detail::Shared>();
+  impl->shared->path = path;
+  impl->shared->options = options;
+  std::shared_ptr<Store> store(new Store(std::move(impl)));
+  Impl& im = *store->impl_;
+  std::int64_t last = 0;
+  s = store->LastChangeId(last);
+  if (!s) return nullptr;
+  im.lastChange = last;
+  if (options.startWatcher) im.watcher = std::thread([&im] { im.Watch(); });
+  return store;
+}
+
+const std::string& Store::Path() const { return impl_->shared->path; }
+
+Status Store::Check() {
+  Status s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return s;
+  return detail::CheckStore(c);
+}
+
+Status Store::CreateItem(ItemKind kind, Item& out) {
+  if (detail::DbOfKind(kind) == 0) return Status::Fail(StoreError::kInvalid, "unknown item kind");
+  Item::Access::Reset(out, 0, kind);
+  return Status::Ok();
+}
+
+Status Store::GetItem(ItemId id, Item& out) {
+  Status s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return s;
+  Tx tx(c, false);
+  if (!(s = tx.Begin())) return s;
+  return impl_->LoadItem(c, id, out);
+}
+
+Status Store::GetProps(ItemId id, const std::vector<PropTag>& tags, std::vector<PropValue>& out) {
+  Item item;
+  Status s = GetItem(id, item);
+  if (!s) return s;
+  out = item.GetProps(tags);
+  return Status::Ok();
+}
+
+Status Store::GetPropSize(ItemId id, PropTag t, std::uint32_t& bytes) {
+  bytes = 0;
+  Status s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return s;
+  if (KindOfItemId(id) == ItemKind::kNone) return Status::Fail(StoreError::kNotFound, "not an item id");
+  if (t == tag::kBody || t == tag::kRichNotes) {
+    // The notes probe: the size without reading the text.
+    Tx tx(c, false);
+    if (!(s = tx.Begin())) return s;
+    int db = 0;
+    if (!(s = impl_->RecordDb(c, RecordIdOf(id), db))) return s;
+    if (db != detail::DbOfKind(KindOfItemId(id))) return Status::Fail(StoreError::kNotFound, "no such item");
+    sqlite3_stmt* st = c->Prep("SELECT length(CAST(txt AS BLOB)) FROM props WHERE rec = ? AND tag = 270467103", &s);
+    if (!st) return s;
+    sqlite3_bind_int64(st, 1, RecordIdOf(id));
+    int rc = sqlite3_step(st);
+    std::int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;  // UTF-16 bytes
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read size");
+    if (n > 0) bytes = static_cast<std::uint32_t>(t == tag::kBody ? n + 2 : 8 + n);
+    return Status::Ok();
+  }
+  Item item;
+  if (!(s = GetItem(id, item))) return s;
+  const PropValue* p = item.Find(t);
+  bytes = p ? p->ByteSize() : 0;
+  return Status::Ok();
+}
+
+Status Store::SetProps(ItemId id, const std::vector<PropValue>& values) {
+  Status s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return s;
+  Tx tx(c, true);
+  if (!(s = tx.Begin())) return s;
+  Item item;
+  if (!(s = impl_->LoadItem(c, id, item))) return s;
+  if (!(s = item.SetProps(values))) return s;
+  if (!(s = impl_->SaveItemTx(c, item))) return s;
+  return tx.Commit();
+}
+
+Status Store::SaveItem(Item& item) {
+  Status s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return s;
+  Tx tx(c, true);
+  if (!(s = tx.Begin())) return s;
+  ItemId before = item.Id();
+  s = impl_->SaveItemTx(c, item);
+  if (s) s = tx.Commit();
+  if (!s) Item::Access::SetId(item, before);
+  return s;
+}
+
+Status Store::DeleteItem(ItemId id) {
+  Status s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return s;
+  Tx tx(c, true);
+  if (!(s = tx.Begin())) return s;
+  if (!(s = impl_->DeleteItemTx(c, id))) return s;
+  return tx.Commit();
+}
+
+Status Store::DeleteOccurrence(ItemId series, OleDate originalStart) {
+  Status s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return s;
+  Tx tx(c, true);
+  if (!(s = tx.Begin())) return s;
+  Item item;
+  if (!(s = impl_->LoadItem(c, series, item))) return s;
+  Item occ;
+  if (!(s = impl_->FindOccurrence(item, originalStart, occ))) return s;
+  RecurrenceException ex;
+  ex.originalStart = occ.OriginalStart();
+  ex.deleted = true;
+  ex.start = ex.end = ex.originalStart;
+  auto& list = Item::Access::Exceptions(item);
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const RecurrenceException& e) {
+                              return detail::OleToSeconds(e.originalStart) == detail::OleToSeconds(ex.originalStart);
+                            }),
+             list.end());
+  list.push_back(ex);
+  if (!(s = impl_->SaveItemTx(c, item))) return s;
+  return tx.Commit();
+}
+
+Status Store::GetOccurrence(ItemId series, OleDate start, Item& out) {
+  Item item;
+  Status s = GetItem(series, item);
+  if (!s) return s;
+  return impl_->FindOccurrence(item, start, out);
+}
+
+Status Store::CopyItem(ItemId id, ItemId& copy, bool withNotes) {
+  copy = 0;
+  Status s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return s;
+  Tx tx(c, true);
+  if (!(s = tx.Begin())) return s;
+  Item item;
+  if (!(s = impl_->LoadItem(c, id, item))) return s;
+  Item::Access::SetId(item, 0);
+  if (!withNotes) {
+    item.RemoveProp(tag::kBody);
+    for (auto& e : Item::Access::Exceptions(item))
+      e.props.erase(std::remove_if(e.props.begin(), e.props.end(),
+                                   [](const PropValue& v) { return v.tag == tag::kBody; }),
+                    e.props.end());
+  }
+  if (!(s = impl_->SaveItemTx(c, item))) return s;
+  if (!(s = tx.Commit())) return s;
+  copy = item.Id();
+  return Status::Ok();
+}
+
+Status Store::GetItemKind(ItemId id, ItemKind& kind) {
+  kind = ItemKind::kNone;
+  Status s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return s;
+  ItemKind k = KindOfItemId(id);
+  if (k == ItemKind::kNone) return Status::Fail(StoreError::kNotFound, "not an item id");
+  int db = 0;
+  if (!(s = impl_->RecordDb(c, RecordIdOf(id), db))) return s;
+  if (db != detail::DbOfKind(k)) return Status::Fail(StoreError::kNotFound, "no such item");
+  kind = k;
+  return Status::Ok();
+}
+
+Status Store::GetFolderItemCount(std::uint32_t folder, std::uint32_t& count) {
+  count = 0;
+  int db = detail::DbOfKind(KindOfFolder(folder));
+  if (db == 0 && folder != kFolderInfrared) return Status::Fail(StoreError::kNotFound, "no folder " + std::to_string(folder));
+  Status s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return s;
+  sqlite3_stmt* st = folder == kFolderInfrared ? c->Prep("SELECT count(*) FROM infrared", &s)
+                                               : c->Prep("SELECT count(*) FROM records WHERE db = ?", &s);
+  if (!st) return s;
+  if (folder != kFolderInfrared) sqlite3_bind_int(st, 1, db);
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) count = static_cast<std::uint32_t>(sqlite3_column_int64(st, 0));
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW) return detail::SqlStatus(c->db, rc, "count");
+  return Status::Ok();
+}
+
+Status Store::GetFolderProp(std::uint32_t folder, PropTag t, PropValue& out) {
+  out = PropValue();
+  out.tag = t;
+  if (t == tag::kFolderNotifications) {
+    auto* mode = impl_->ModeOf(folder);
+    if (!mode) return Status::Fail(StoreError::kNotFound, "no folder " + std::to_string(folder));
+    out = PropValue::U32(t, mode->load());
+    return Status::Ok();
+  }
+  if (t == tag::kFolderCategories) {
+    ItemKind kind = KindOfFolder(folder);
+    if (kind == ItemKind::kNone) return Status::Fail(StoreError::kNotFound, "no folder " + std::to_string(folder));
+    Status s;
+    Conn* c = impl_->GetConn(s);
+    if (!c) return s;
+    sqlite3_stmt* st = c->Prep(
+        "SELECT DISTINCT n.rec, n.txt FROM props a JOIN props k ON k.rec = a.rec AND k.tag = 131075 "
+        "JOIN props n ON n.rec = k.num AND n.tag = 131103 "
+        "WHERE a.tag = 65555 AND (a.num & 3221225472) = ? ORDER BY n.rec",
+        &s);
+    if (!st) return s;
+    sqlite3_bind_int64(st, 1, MakeItemId(kind, 1) & kIdBitsMask);
+    std::vector<std::u16string> names;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) names.push_back(detail::ColumnText(st, 1));
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "folder categories");
+    out = PropValue::Text(t, JoinCategories(SplitCategories(JoinCategories(names))));
+    if (out.text.empty()) out.found = false;
+    return Status::Ok();
+  }
+  return Status::Fail(StoreError::kNotFound, "no such folder property");
+}
+
+Status Store::SetFolderProp(std::uint32_t folder, const PropValue& value) {
+  if (value.tag != tag::kFolderNotifications)
+    return Status::Fail(StoreError::kReadOnly, "only the notification mode of a folder can be written");
+  auto* mode = impl_->ModeOf(folder);
+  if (!mode) return Status::Fail(StoreError::kNotFound, "no folder " + std::to_string(folder));
+  mode->store(value.u32);
+  return Status::Ok();
+}
+
+Status Store::AddToInfraredFolder(ItemId id) {
+  ItemKind kind = ItemKind::kNone;
+  Status s = GetItemKind(id, kind);
+  if (!s) return s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return s;
+  sqlite3_stmt* st = c->Prep("INSERT OR IGNORE INTO infrared(item) VALUES(?)", &s);
+  if (!st) return s;
+  sqlite3_bind_int64(st, 1, id);
+  return StepDone(c, st, "infrared");
+}
+
+Status Store::SendInfrared(std::vector<ItemId>& sent) {
+  sent.clear();
+  Status s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return s;
+  Tx tx(c, true);
+  if (!(s = tx.Begin())) return s;
+  sqlite3_stmt* st = c->Prep("SELECT item FROM infrared ORDER BY rowid", &s);
+  if (!st) return s;
+  while (sqlite3_step(st) == SQLITE_ROW) sent.push_back(static_cast<ItemId>(sqlite3_column_int64(st, 0)));
+  sqlite3_reset(st);
+  if (!(s = c->Exec("DELETE FROM infrared"))) return s;
+  return tx.Commit();
+}
+
+void Store::SetChangeSink(ChangeSink* sink) {
+  std::lock_guard<std::mutex> g(impl_->pollMutex);
+  impl_->sink = sink;
+}
+
+int Store::PollChanges() {
+  Status s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return 0;
+  return impl_->Deliver(c);
+}
+
+Status Store::LastChangeId(std::int64_t& id) {
+  id = 0;
+  Status s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return s;
+  sqlite3_stmt* st = c->Prep("SELECT coalesce(max(id), 0) FROM changes", &s);
+  if (!st) return s;
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) id = sqlite3_column_int64(st, 0);
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW) return detail::SqlStatus(c->db, rc, "change log");
+  return Status::Ok();
+}
+
+Store::ReadSnapshot::ReadSnapshot(Store& store) : store_(store) {
+  Conn* c = store_.impl_->GetConn(status_);
+  if (!c) return;
+  if (c->snapshotDepth == 0) {
+    status_ = c->Exec("BEGIN");
+    if (!status_) return;
+    // Take the snapshot now (a deferred transaction starts at its first read).
+    status_ = c->Exec("SELECT count(*) FROM dbs");
+    if (!status_) { c->Exec("ROLLBACK"); return; }
+  }
+  ++c->snapshotDepth;
+  began_ = true;
+}
+
+Store::ReadSnapshot::~ReadSnapshot() {
+  if (!began_) return;
+  Status s;
+  Conn* c = store_.impl_->GetConn(s);
+  if (!c) return;
+  if (--c->snapshotDepth == 0) c->Exec("COMMIT");
+}
+
+}  // namespace plat::store

@@ -1,0 +1,172 @@
+// The PIM store: one SQLite file "pim.vol" in the device root, seen through two
+// faces over the same records and tags.
+//
+//  - Face one, the property databases (PropertyDatabase.h): databases by name
+//    ("Contacts Database", "CategoryMainDB" ...), records of tagged values, sort
+//    orders, seek first/next, read, write, delete.
+//  - Face two, the object model (this file and Item.h): default folders, items by
+//    id, property fetch and set by tag, save, delete, copy, item collections with
+//    restrictions, recurrence patterns with exceptions, recipients.
+//
+// Item ids are the record's automatic id with the kind's high bits
+// (appointments 0x40000000, contacts 0x80000000, tasks 0xC0000000). An item's
+// categories live only as "CategoryAssocDB" records (the Categories property is
+// joined from them and split into them); its notes only as the body text (the
+// rich-notes stream is derived from it).
+//
+// Every write runs in one short transaction that also appends to the change log.
+// A watcher thread per Store polls the log and reports each change to the
+// ChangeSink, as "local" (this process) or "remote" (another process), for
+// folders whose notification mode is 3.
+//
+// Threads: a Store may be used from any number of threads at once; each thread
+// gets its own SQLite connection. Items and collections are plain values owned by
+// their caller (not shared between threads without a lock).
+//
+// Failures come back as Status (never exceptions, never a crash). A file that is
+// not a database, is truncated or damaged gives kCorrupt with a message, and is
+// left exactly as it is.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/store/Item.h"
+#include "platform/store/StoreTypes.h"
+
+namespace plat::store {
+
+// Receives the store's change notifications (on the watcher thread: hand them on
+// by posting, do not block).
+class ChangeSink {
+ public:
+  virtual ~ChangeSink() = default;
+  // message: kMsgCreatedLocal .. kMsgChangedRemote; folder 9, 10 or 13.
+  virtual void OnStoreChange(std::uint32_t message, ItemId id, std::uint32_t folder) = 0;
+};
+
+struct StoreOptions {
+  int busyTimeoutMs = 5000;
+  int watchIntervalMs = 40;  // how often the watcher polls the change log
+  bool startWatcher = true;  // false: changes are only delivered by PollChanges()
+};
+
+class Store {
+ public:
+  // Opens (creating when missing, with all its databases) the store file at a
+  // Linux path. A missing file is created whole (built aside, then linked into
+  // place, so a half-made store never appears); an existing file is never
+  // emptied or replaced. Returns null with the reason in status on failure.
+  static std::shared_ptr<Store> Open(const std::string& path, Status* status,
+                                     const StoreOptions& options = {});
+  // The process's one Store for a path: the open one while anybody holds it,
+  // else a newly opened one (the file check runs once per opening, not per
+  // short-lived user). Options apply only when it is opened here.
+  static std::shared_ptr<Store> OpenShared(const std::string& path, Status* status,
+                                           const StoreOptions& options = {});
+  // OpenShared of plat::fs::Root() + "/pim.vol".
+  static std::shared_ptr<Store> OpenDefault(Status* status, const StoreOptions& options = {});
+  static std::string DefaultPath();
+
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  const std::string& Path() const;
+  static constexpr int kSchemaVersion = 1;
+
+  // ---- Items (face two) ----
+  // A new unsaved item of a kind (id 0).
+  Status CreateItem(ItemKind kind, Item& out);
+  // The item with all its properties, pattern, exceptions and recipients.
+  Status GetItem(ItemId id, Item& out);
+  // Only the asked tags (one value per tag, found or not). Cheaper than GetItem.
+  Status GetProps(ItemId id, const std::vector<PropTag>& tags, std::vector<PropValue>& out);
+  // The byte size of one property (PropValue::ByteSize), 0 when absent: the notes
+  // probe, without reading the text.
+  Status GetPropSize(ItemId id, PropTag tag, std::uint32_t& bytes);
+  // Writes some properties of a stored item at once and saves it.
+  Status SetProps(ItemId id, const std::vector<PropValue>& values);
+  // Saves a new item (gives it its id) or the changes of a stored one, in one
+  // transaction with its pattern, exceptions, recipients and categories. An
+  // occurrence (Item::IsOccurrence) is saved as an exception of its series: the
+  // occurrence must still exist in the series (else kNotFound and nothing is
+  // written; the series is never changed in its place). A recurring item whose
+  // pattern ValidatePattern refuses is not saved (kInvalid).
+  Status SaveItem(Item& item);
+  // Deletes an item with its associations, exceptions and recipients.
+  Status DeleteItem(ItemId id);
+  // Deletes one occurrence of a series (a "deleted" exception). kNotFound when the
+  // series has no occurrence starting at originalStart.
+  Status DeleteOccurrence(ItemId series, OleDate originalStart);
+  // The occurrence of a series starting at `start` (its original start, or the
+  // moved start of an exception), with the series' properties overlaid by the
+  // exception's. kNotFound when there is none.
+  Status GetOccurrence(ItemId series, OleDate start, Item& out);
+  // Copies an item (properties, categories, pattern, exceptions, recipients) into
+  // a new item of the same kind and returns its id. Like the device's store, the
+  // copy does NOT carry the notes (body and rich notes) unless withNotes.
+  Status CopyItem(ItemId id, ItemId& copy, bool withNotes = false);
+  // The kind of a stored item (kNone with kNotFound when it does not exist).
+  Status GetItemKind(ItemId id, ItemKind& kind);
+
+  // ---- Folders ----
+  Status GetFolderItemCount(std::uint32_t folder, std::uint32_t& count);
+  // Folder properties: kFolderNotifications (this process's mode, 0 or 3) and
+  // kFolderCategories (names used by the folder's items, in category order).
+  Status GetFolderProp(std::uint32_t folder, PropTag tag, PropValue& out);
+  // Only kFolderNotifications can be written (the mode of this process).
+  Status SetFolderProp(std::uint32_t folder, const PropValue& value);
+  // Infrared folder: items queued for beaming; SendInfrared empties the queue and
+  // returns what was in it (there is no infrared here: the caller may hand them
+  // to the outbox).
+  Status AddToInfraredFolder(ItemId id);
+  Status SendInfrared(std::vector<ItemId>& sent);
+
+  // ---- Change notifications ----
+  // The sink that receives this process's notifications (null: none). The sink
+  // must outlive the Store or be reset first.
+  void SetChangeSink(ChangeSink* sink);
+  // Reads the change log now and delivers what is new (also what the watcher
+  // thread does); returns the number of delivered notifications. For tests and
+  // for Stores opened without a watcher.
+  int PollChanges();
+  // The highest change number written so far (any process).
+  Status LastChangeId(std::int64_t& id);
+
+  // ---- Snapshots ----
+  // While a ReadSnapshot lives, every read of this thread on this store sees one
+  // consistent state (a read transaction). Nested snapshots share the outer one.
+  // Writes from the same thread while it holds a snapshot fail with kBusy.
+  class ReadSnapshot {
+   public:
+    explicit ReadSnapshot(Store& store);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+    const Status& status() const { return status_; }
+
+   private:
+    Store& store_;
+    Status status_;
+    bool began_ = false;
+  };
+
+  // Runs the store's integrity check (quick_check); kCorrupt with details.
+  Status Check();
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  explicit Store(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace plat::store

@@ -1,0 +1,110 @@
+// Internal: connections, transactions and the record layer shared by both faces.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/store/Item.h"
+#include "platform/store/Store.h"
+
+namespace plat::store::detail {
+
+// Fixed database numbers of the volume.
+enum DbId : int {
+  kDbAppointments = 1,
+  kDbTasks = 2,
+  kDbContacts = 3,
+  kDbSimEntries = 4,
+  kDbCategoryMain = 5,
+  kDbCategoryAssoc = 6,
+  kDbClog = 7,
+  kDbNamedPropVals = 8,
+  kDbNamedPropTags = 9,
+  kDbNamedPropValsIndexed = 10,
+  kDbSpeed = 11,
+};
+int DbOfKind(ItemKind kind);
+ItemKind KindOfDb(int db);
+
+struct Conn {
+  sqlite3* db = nullptr;
+  int snapshotDepth = 0;
+  std::unordered_map<const char*, sqlite3_stmt*> stmts;
+  ~Conn();
+  // A cached statement for a literal SQL text (reset, bindings cleared).
+  sqlite3_stmt* Prep(const char* sql, Status* status);
+  Status Exec(const char* sql);
+};
+
+Status SqlStatus(sqlite3* db, int rc, const std::string& what);
+
+// A transaction on one connection: a write transaction (BEGIN IMMEDIATE) or a
+// read transaction; inside a ReadSnapshot a read transaction joins the snapshot
+// and a write one is refused.
+class Tx {
+ public:
+  Tx(Conn* conn, bool write) : conn_(conn), write_(write) {}
+  ~Tx();
+  Status Begin();
+  Status Commit();
+
+ private:
+  Conn* conn_;
+  bool write_;
+  bool open_ = false;
+};
+
+struct Shared {
+  std::string path;
+  StoreOptions options;
+};
+
+// Row helpers.
+void BindText(sqlite3_stmt* st, int index, std::u16string_view text);
+std::u16string ColumnText(sqlite3_stmt* st, int index);
+PropValue ValueFromRow(PropTag tag, sqlite3_stmt* st, int numCol, int txtCol, int blbCol);
+
+}  // namespace plat::store::detail
+
+namespace plat::store {
+
+struct Store::Impl {
+  std::shared_ptr<detail::Shared> shared;
+  std::mutex pollMutex;  // guards sink, lastChange and delivery
+  ChangeSink* sink = nullptr;
+  std::int64_t lastChange = 0;
+  std::atomic<std::uint32_t> modeCalendar{0}, modeContacts{0}, modeTasks{0};
+  std::thread watcher;
+  std::mutex watchMutex;
+  std::condition_variable watchCv;
+  bool stopWatcher = false;
+
+  detail::Conn* GetConn(Status& status);
+  std::atomic<std::uint32_t>* ModeOf(std::uint32_t folder);
+
+  // The record layer (a transaction is open on conn).
+  Status RecordDb(detail::Conn* c, std::uint32_t recordId, int& db);
+  Status LoadItem(detail::Conn* c, ItemId id, Item& out);
+  Status LoadCategories(detail::Conn* c, ItemId id, std::u16string& out);
+  Status SaveItemTx(detail::Conn* c, Item& item);
+  Status SaveOccurrenceTx(detail::Conn* c, Item& item);
+  Status DeleteItemTx(detail::Conn* c, ItemId id);
+  Status DeleteRecordTx(detail::Conn* c, std::uint32_t recordId);
+  Status LogChange(detail::Conn* c, ItemId id, int op);
+  Status LoadRecordProps(detail::Conn* c, std::uint32_t recordId, std::vector<PropValue>& out);
+  Status WriteRecordProps(detail::Conn* c, int db, std::uint32_t& recordId, const std::vector<PropValue>& values);
+  Status FindOccurrence(const Item& series, OleDate start, Item& out);
+  int Deliver(detail::Conn* c);
+  void Watch();
+};
+
+}  // namespace plat::store

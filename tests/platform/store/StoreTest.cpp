@@ -1,0 +1,499 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <thread>
+
+#include "platform/store/ItemCollection.h"
+#include "platform/store/PropertyDatabase.h"
+#include "platform/store/Store.h"
+#include "platform/store/Tags.h"
+#include "StoreTestUtil.h"
+#include "support/TempDir.h"
+
+using namespace plat::store;
+using storetest::D;
+using storetest::Iso;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StoreOptions o;
+    o.startWatcher = false;
+    Status s;
+    store = Store::Open(dir.str() + "/pim.vol", &s, o);
+    ASSERT_TRUE(store) << s.message;
+  }
+  ItemId Save(Item& item) {
+    Status s = store->SaveItem(item);
+    EXPECT_TRUE(s.ok()) << s.message;
+    return item.Id();
+  }
+  ItemId Appointment(const char* subject, const char* start, const char* end) {
+    Item a;
+    store->CreateItem(ItemKind::kAppointment, a);
+    a.SetText(tag::kSubject, std::u16string(subject, subject + std::strlen(subject)));
+    a.SetDate(tag::kStart, D(start));
+    a.SetDate(tag::kEnd, D(end));
+    return Save(a);
+  }
+  std::string FileBytes() const {
+    std::ifstream f(dir.str() + "/pim.vol", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+
+  dmtest::TempDir dir;
+  std::shared_ptr<Store> store;
+};
+
+std::vector<std::string> Subjects(ItemCollection& c) {
+  std::vector<std::string> out;
+  for (std::size_t i = 1; i <= c.Count(); ++i) {
+    Item it;
+    EXPECT_TRUE(c.GetItem(i, it).ok());
+    std::u16string s = it.Text(tag::kSubject);
+    out.push_back(std::string(s.begin(), s.end()) + "@" + Iso(it.Date(tag::kStart)));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(StoreTest, ItemsKeepTheirKindBitsPropertiesCategoriesAndNotes) {
+  Item t;
+  ASSERT_TRUE(store->CreateItem(ItemKind::kTask, t).ok());
+  t.SetText(tag::kSubject, u"Report");
+  t.SetText(tag::kCategories, u"A, b ,C,D,E,F,G, a, H");  // more than six, a duplicate without case
+  t.SetText(tag::kBody, u"line one\r\nline two");
+  t.SetDate(tag::kDueDate, D("2024-05-01"));
+  t.SetU32(tag::kImportance, 2);
+  ItemId id = Save(t);
+  EXPECT_EQ(id & kIdBitsMask, kIdBitsTask);
+
+  Item back;
+  ASSERT_TRUE(store->GetItem(id, back).ok());
+  EXPECT_EQ(back.Text(tag::kCategories), u"A, b, C, D, E, F, G, H");
+  EXPECT_EQ(back.U32(tag::kRecordId), RecordIdOf(id));
+  EXPECT_EQ(Iso(back.Date(tag::kDueDate)), "2024-05-01T00:00");
+  const PropValue* rich = back.Find(tag::kRichNotes);
+  ASSERT_TRUE(rich);
+  EXPECT_EQ(BodyFromRichNotes(rich->bytes), u"line one\r\nline two");
+  std::uint32_t size = 0;
+  ASSERT_TRUE(store->GetPropSize(id, tag::kBody, size).ok());
+  EXPECT_EQ(size, (18u + 1) * 2);
+
+  // Writing the rich stream sets the one body; removing categories removes the associations.
+  back.SetProp(PropValue::Stream(tag::kRichNotes, RichNotesFromBody(u"new notes")));
+  back.SetText(tag::kCategories, u"");
+  Save(back);
+  ASSERT_TRUE(store->GetItem(id, back).ok());
+  EXPECT_EQ(back.Text(tag::kBody), u"new notes");
+  EXPECT_EQ(back.Find(tag::kCategories), nullptr);
+  PropertyDatabase assoc;
+  ASSERT_TRUE(assoc.Open(*store, u"CategoryAssocDB").ok());
+  EXPECT_EQ(assoc.RecordCount(), 0u);
+
+  // Wrong kinds and unknown ids.
+  Item none;
+  EXPECT_EQ(store->GetItem(MakeItemId(ItemKind::kContact, RecordIdOf(id)), none).error, StoreError::kNotFound);
+  EXPECT_EQ(store->GetItem(12345, none).error, StoreError::kNotFound);
+  EXPECT_EQ(back.SetProp(PropValue::U32(tag::kRecordId, 5)).error, StoreError::kReadOnly);
+  EXPECT_EQ(back.SetProp(PropValue::U32(0x00200099, 5)).error, StoreError::kInvalid);
+
+  ASSERT_TRUE(store->DeleteItem(id).ok());
+  EXPECT_EQ(store->GetItem(id, back).error, StoreError::kNotFound);
+  EXPECT_EQ(store->DeleteItem(id).error, StoreError::kNotFound);
+}
+
+TEST_F(StoreTest, BothFacesShowTheSameRecords) {
+  Item c;
+  store->CreateItem(ItemKind::kContact, c);
+  c.SetText(tag::kFileAs, u"Zeta, Anna");
+  c.SetText(tag::kCategories, u"Friends, Golf");
+  c.SetText(tag::kBody, u"met at the club");
+  c.SetDate(tag::kBirthday, D("1980-02-29"));
+  ItemId zeta = Save(c);
+  for (const char16_t* name : {u"adams, Bob", u"Ärger, Carl", u"Baker, Dan", u"zeta, Aaron"}) {
+    Item x;
+    store->CreateItem(ItemKind::kContact, x);
+    x.SetText(tag::kFileAs, name);
+    Save(x);
+  }
+  Item t;
+  store->CreateItem(ItemKind::kTask, t);
+  t.SetText(tag::kSubject, u"Buy balls");
+  t.SetText(tag::kCategories, u"Golf");
+  t.SetText(tag::kBody, u"twelve");
+  ItemId task = Save(t);
+
+  // Face one: the contacts in file-as order, without case, as the list sorts them.
+  PropertyDatabase db;
+  ASSERT_TRUE(db.Open(*store, u"contacts database", tag::kFileAs, kSortCaseInsensitive).ok());
+  DatabaseInfo info;
+  ASSERT_TRUE(db.Info(info).ok());
+  EXPECT_EQ(info.recordCount, 5u);
+  ASSERT_EQ(info.sortOrders.size(), 1u);
+  EXPECT_EQ(info.sortOrders[0], (SortOrder{tag::kFileAs, kSortCaseInsensitive}));
+  std::vector<std::u16string> order;
+  for (bool ok = db.SeekFirst(); ok; ok = db.SeekNext()) {
+    std::vector<PropValue> v;
+    ASSERT_TRUE(db.Read({tag::kRecordId, tag::kFileAs}, v).ok());
+    ASSERT_EQ(v.size(), 2u);
+    order.push_back(v[1].text);
+    if (MakeItemId(ItemKind::kContact, v[0].u32) == zeta) {
+      // Every property of the record equals the object model's.
+      std::vector<PropValue> all;
+      ASSERT_TRUE(db.ReadAll(all).ok());
+      Item viaModel;
+      ASSERT_TRUE(store->GetItem(zeta, viaModel).ok());
+      EXPECT_EQ(all, viaModel.AllProps());
+    }
+  }
+  std::vector<std::u16string> expected = order;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& a, const auto& b) { return CompareSortText(a, b) < 0; });
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(order.front(), u"adams, Bob");
+  EXPECT_EQ(order.back(), u"Zeta, Anna");
+
+  // The task read through face one carries the same categories and notes.
+  PropertyDatabase tasks;
+  ASSERT_TRUE(tasks.Open(*store, u"Tasks Database").ok());
+  ASSERT_TRUE(tasks.SeekFirst());
+  std::vector<PropValue> tv;
+  ASSERT_TRUE(tasks.Read({tag::kRecordId, tag::kCategories, tag::kRichNotes, tag::kBody}, tv).ok());
+  EXPECT_EQ(MakeItemId(ItemKind::kTask, tv[0].u32), task);
+  EXPECT_EQ(tv[1].text, u"Golf");
+  EXPECT_EQ(BodyFromRichNotes(tv[2].bytes), u"twelve");
+  EXPECT_EQ(tv[3].text, u"twelve");
+
+  // The category tables: one name record per category, associations by item id.
+  PropertyDatabase main;
+  ASSERT_TRUE(main.Open(*store, u"CategoryMainDB").ok());
+  std::map<std::uint32_t, std::u16string> names;
+  for (bool ok = main.SeekFirst(); ok; ok = main.SeekNext()) {
+    std::vector<PropValue> v;
+    ASSERT_TRUE(main.Read({tag::kCategoryId, tag::kCategoryName, tag::kCategoryFlag}, v).ok());
+    names[v[0].u32] = v[1].text;
+    EXPECT_EQ(v[2].AsI32(), 1);
+  }
+  EXPECT_EQ(names.size(), 2u);
+  PropertyDatabase assoc;
+  ASSERT_TRUE(assoc.Open(*store, u"CategoryAssocDB").ok());
+  int golfUses = 0;
+  for (bool ok = assoc.SeekFirst(); ok; ok = assoc.SeekNext()) {
+    std::vector<PropValue> v;
+    ASSERT_TRUE(assoc.Read({tag::kAssocItemId, tag::kAssocCategoryId}, v).ok());
+    if (names[v[1].u32] == u"Golf") ++golfUses;
+  }
+  EXPECT_EQ(golfUses, 2);
+
+  // A write through face one is seen by face two: a new association, a changed field.
+  std::uint32_t friendsId = 0;
+  for (auto& [id, n] : names) if (n == u"Friends") friendsId = id;
+  std::uint32_t rec = 0;
+  ASSERT_TRUE(assoc.Write(rec, {PropValue::U32(tag::kAssocItemId, task), PropValue::I32(tag::kAssocCategoryId, friendsId)}).ok());
+  rec = RecordIdOf(task);
+  ASSERT_TRUE(tasks.Write(rec, {PropValue::Text(tag::kSubject, u"Buy more balls")}).ok());
+  Item tb;
+  ASSERT_TRUE(store->GetItem(task, tb).ok());
+  EXPECT_EQ(tb.Text(tag::kCategories), u"Golf, Friends");
+  EXPECT_EQ(tb.Text(tag::kSubject), u"Buy more balls");
+  EXPECT_EQ(tb.Text(tag::kBody), u"twelve");
+
+  // Folder categories and counts; unknown databases.
+  PropValue fc;
+  ASSERT_TRUE(store->GetFolderProp(kFolderContacts, tag::kFolderCategories, fc).ok());
+  EXPECT_EQ(fc.text, u"Friends, Golf");
+  std::uint32_t count = 0;
+  ASSERT_TRUE(store->GetFolderItemCount(kFolderContacts, count).ok());
+  EXPECT_EQ(count, 5u);
+  PropertyDatabase nope;
+  EXPECT_EQ(nope.Open(*store, u"No Such Database").error, StoreError::kNotFound);
+  EXPECT_EQ(nope.Open(*store, DatabaseNameOfKey(11)).error, StoreError::kNotFound);
+  EXPECT_TRUE(nope.Open(*store, DatabaseNameOfKey(10)).ok());
+  EXPECT_EQ(nope.Write(rec = 0, {PropValue::U32(tag::kCategoryId, 3)}).error, StoreError::kReadOnly);
+}
+
+TEST_F(StoreTest, CollectionsRestrictSortAndExpandRecurrences) {
+  Appointment("Before", "2024-02-28T09:00", "2024-02-28T10:00");
+  Appointment("Spans in", "2024-02-29T22:00", "2024-03-01T01:00");
+  Appointment("Inside", "2024-03-15T09:00", "2024-03-15T10:00");
+  Appointment("Ends at start", "2024-02-29T08:00", "2024-03-01T00:00");
+  Appointment("After", "2024-04-01T00:00", "2024-04-01T01:00");
+  Item series;
+  store->CreateItem(ItemKind::kAppointment, series);
+  series.SetText(tag::kSubject, u"Standup");
+  series.SetDate(tag::kStart, D("2023-01-02T09:00"));
+  series.SetDate(tag::kEnd, D("2023-01-02T09:15"));
+  RecurrencePattern p;
+  p.type = RecurrenceType::kWeekly;
+  p.interval = 1;
+  p.dayOfWeekMask = 2;  // Mondays
+  p.patternStart = D("2023-01-02");
+  series.SetPattern(p);
+  ItemId sid = Save(series);
+
+  ItemCollection all(*store, kFolderCalendar);
+  ItemCollection march;
+  ASSERT_TRUE(all.Restrict(u"[End] > \"2024-03-01\" AND [Start] < \"2024-04-01\"", march).ok());
+  march.SetIncludeRecurrences(true);
+  ASSERT_TRUE(march.Sort(u"[Start]", false).ok());
+  EXPECT_EQ(Subjects(march), (std::vector<std::string>{
+                                 "Spans in@2024-02-29T22:00", "Standup@2024-03-04T09:00", "Standup@2024-03-11T09:00",
+                                 "Inside@2024-03-15T09:00", "Standup@2024-03-18T09:00", "Standup@2024-03-25T09:00"}));
+  Item occ;
+  ASSERT_TRUE(march.GetItem(2, occ).ok());
+  EXPECT_TRUE(occ.IsOccurrence());
+  EXPECT_EQ(occ.Id(), sid);
+  EXPECT_TRUE(occ.BoolProp(tag::kIsRecurring));
+
+  // Without recurrences the series counts once, by its own first dates.
+  ItemCollection noRec;
+  ASSERT_TRUE(all.Restrict(u"[End] > \"2023-01-01\" AND [Start] < \"2023-02-01\"", noRec).ok());
+  EXPECT_EQ(Subjects(noRec), (std::vector<std::string>{"Standup@2023-01-02T09:00"}));
+
+  // Descending by subject; a restriction on a restriction.
+  ItemCollection sub;
+  ASSERT_TRUE(march.Restrict(u"[Subject] <> \"Standup\"", sub).ok());
+  ASSERT_TRUE(sub.Sort(u"Subject", true).ok());
+  EXPECT_EQ(Subjects(sub), (std::vector<std::string>{"Spans in@2024-02-29T22:00", "Inside@2024-03-15T09:00"}));
+
+  ItemCollection bad;
+  EXPECT_EQ(all.Restrict(u"[End] > ", bad).error, StoreError::kInvalid);
+  EXPECT_EQ(march.Sort(u"[Nope]", false).error, StoreError::kInvalid);
+  Item none;
+  EXPECT_EQ(march.GetItem(0, none).error, StoreError::kNotFound);
+  EXPECT_EQ(march.GetItem(99, none).error, StoreError::kNotFound);
+}
+
+TEST_F(StoreTest, OccurrenceEditsBecomeExceptionsAndNeverTouchTheSeries) {
+  Item s;
+  store->CreateItem(ItemKind::kAppointment, s);
+  s.SetText(tag::kSubject, u"Gym");
+  s.SetText(tag::kLocation, u"Hall");
+  s.SetDate(tag::kStart, D("2024-03-01T18:00"));
+  s.SetDate(tag::kEnd, D("2024-03-01T19:00"));
+  RecurrencePattern p;
+  p.type = RecurrenceType::kDaily;
+  p.interval = 1;
+  p.patternStart = D("2024-03-01");
+  p.noEndDate = false;
+  p.occurrences = 10;
+  s.SetPattern(p);
+  ItemId id = Save(s);
+
+  Item occ;
+  EXPECT_EQ(store->GetOccurrence(id, D("2024-03-03T17:00"), occ).error, StoreError::kNotFound);
+  EXPECT_EQ(store->GetOccurrence(id, D("2024-03-11T18:00"), occ).error, StoreError::kNotFound);  // after the count
+  ASSERT_TRUE(store->GetOccurrence(id, D("2024-03-03T18:00"), occ).ok());
+  occ.SetText(tag::kSubject, u"Gym (late)");
+  occ.SetDate(tag::kStart, D("2024-03-03T20:00"));
+  occ.SetDate(tag::kEnd, D("2024-03-03T21:00"));
+  ASSERT_TRUE(store->SaveItem(occ).ok());
+  ASSERT_TRUE(store->DeleteOccurrence(id, D("2024-03-04T18:00")).ok());
+  EXPECT_EQ(store->DeleteOccurrence(id, D("2024-03-04T18:00")).error, StoreError::kNotFound);
+
+  Item series;
+  ASSERT_TRUE(store->GetItem(id, series).ok());
+  EXPECT_EQ(series.Text(tag::kSubject), u"Gym");
+  EXPECT_EQ(Iso(series.Date(tag::kStart)), "2024-03-01T18:00");
+  ASSERT_EQ(series.Exceptions().size(), 2u);
+
+  ItemCollection all(*store, kFolderCalendar), days;
+  ASSERT_TRUE(all.Restrict(u"[End] > \"2024-03-02\" AND [Start] < \"2024-03-06\"", days).ok());
+  days.SetIncludeRecurrences(true);
+  EXPECT_EQ(Subjects(days), (std::vector<std::string>{"Gym@2024-03-02T18:00", "Gym (late)@2024-03-03T20:00",
+                                                      "Gym@2024-03-05T18:00"}));
+  // The moved occurrence is found by its new start too, with its own subject.
+  ASSERT_TRUE(store->GetOccurrence(id, D("2024-03-03T20:00"), occ).ok());
+  EXPECT_EQ(occ.Text(tag::kSubject), u"Gym (late)");
+  EXPECT_EQ(occ.Text(tag::kLocation), u"Hall");
+
+  // The series changes under an open occurrence: saving it fails, nothing written.
+  Item stale;
+  ASSERT_TRUE(store->GetOccurrence(id, D("2024-03-08T18:00"), stale).ok());
+  series.MutableExceptions().clear();
+  RecurrencePattern shorter = p;
+  shorter.occurrences = 3;
+  series.SetPattern(shorter);
+  Save(series);
+  stale.SetText(tag::kSubject, u"Should not land anywhere");
+  EXPECT_EQ(store->SaveItem(stale).error, StoreError::kNotFound);
+  ASSERT_TRUE(store->GetItem(id, series).ok());
+  EXPECT_EQ(series.Text(tag::kSubject), u"Gym");
+  EXPECT_TRUE(series.Exceptions().empty());
+
+  // Absurd patterns are refused at save and nothing is written.
+  RecurrencePattern absurd = p;
+  absurd.occurrences = 5000000;
+  series.SetPattern(absurd);
+  series.SetText(tag::kSubject, u"Changed");
+  EXPECT_EQ(store->SaveItem(series).error, StoreError::kInvalid);
+  Item again;
+  ASSERT_TRUE(store->GetItem(id, again).ok());
+  EXPECT_EQ(again.Text(tag::kSubject), u"Gym");
+  EXPECT_EQ(again.Pattern()->occurrences, 3);
+}
+
+TEST_F(StoreTest, CopyLeavesNotesOutUnlessAsked) {
+  Item a;
+  store->CreateItem(ItemKind::kAppointment, a);
+  a.SetText(tag::kSubject, u"Dentist");
+  a.SetText(tag::kBody, u"bring the card");
+  a.SetText(tag::kCategories, u"Health");
+  a.MutableRecipients().push_back({u"Dr. Who", u"who@example.org"});
+  a.SetDate(tag::kStart, D("2024-03-01T08:00"));
+  a.SetDate(tag::kEnd, D("2024-03-01T09:00"));
+  ItemId id = Save(a);
+  ItemId copy = 0, copy2 = 0;
+  ASSERT_TRUE(store->CopyItem(id, copy).ok());
+  ASSERT_TRUE(store->CopyItem(id, copy2, true).ok());
+  EXPECT_NE(copy, id);
+  Item c, c2;
+  ASSERT_TRUE(store->GetItem(copy, c).ok());
+  ASSERT_TRUE(store->GetItem(copy2, c2).ok());
+  EXPECT_EQ(c.Text(tag::kSubject), u"Dentist");
+  EXPECT_EQ(c.Text(tag::kCategories), u"Health");
+  EXPECT_EQ(c.Find(tag::kBody), nullptr);
+  EXPECT_EQ(c2.Text(tag::kBody), u"bring the card");
+  ASSERT_EQ(c.Recipients().size(), 1u);
+  EXPECT_EQ(c.Recipients()[0].address, u"who@example.org");
+  ItemId missing = 0;
+  EXPECT_EQ(store->CopyItem(id + 1000, missing).error, StoreError::kNotFound);
+  EXPECT_EQ(missing, 0u);
+}
+
+TEST_F(StoreTest, SnapshotSeesOneStateWhileAnotherThreadWrites) {
+  Appointment("One", "2024-03-01T08:00", "2024-03-01T09:00");
+  {
+    Store::ReadSnapshot snap(*store);
+    ASSERT_TRUE(snap.status().ok()) << snap.status().message;
+    std::thread writer([&] { Appointment("Two", "2024-03-02T08:00", "2024-03-02T09:00"); });
+    writer.join();
+    std::uint32_t n = 0;
+    ASSERT_TRUE(store->GetFolderItemCount(kFolderCalendar, n).ok());
+    EXPECT_EQ(n, 1u);
+    Item x;
+    store->CreateItem(ItemKind::kAppointment, x);
+    EXPECT_EQ(store->SaveItem(x).error, StoreError::kBusy);  // no writes inside a snapshot
+  }
+  std::uint32_t n = 0;
+  ASSERT_TRUE(store->GetFolderItemCount(kFolderCalendar, n).ok());
+  EXPECT_EQ(n, 2u);
+}
+
+TEST_F(StoreTest, ThreadsWriteAtOnceWithoutLosingItems) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        Item a;
+        store->CreateItem(ItemKind::kTask, a);
+        a.SetText(tag::kSubject, u"task");
+        a.SetU32(tag::kImportance, static_cast<std::uint32_t>(t));
+        a.SetText(tag::kCategories, t % 2 ? u"Odd" : u"Even");
+        EXPECT_TRUE(store->SaveItem(a).ok());
+      }
+    });
+  for (auto& th : threads) th.join();
+  std::uint32_t n = 0;
+  ASSERT_TRUE(store->GetFolderItemCount(kFolderTasks, n).ok());
+  EXPECT_EQ(n, 100u);
+  PropertyDatabase main;
+  ASSERT_TRUE(main.Open(*store, u"CategoryMainDB").ok());
+  EXPECT_EQ(main.RecordCount(), 2u);  // "Odd" and "Even" made once each
+}
+
+TEST(StoreFile, DamagedFilesAreReportedAndKept) {
+  dmtest::TempDir dir;
+  const std::string path = dir.str() + "/pim.vol";
+  StoreOptions o;
+  o.startWatcher = false;
+  auto bytesOf = [&] {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  {
+    Status s;
+    auto store = Store::Open(path, &s, o);
+    ASSERT_TRUE(store) << s.message;
+    for (int i = 0; i < 300; ++i) {
+      Item a;
+      store->CreateItem(ItemKind::kContact, a);
+      a.SetText(tag::kFileAs, u"Somebody with a fairly long name to fill pages " + std::u16string(1, u'A' + i % 26));
+      a.SetText(tag::kBody, std::u16string(200, u'x'));
+      ASSERT_TRUE(store->SaveItem(a).ok());
+    }
+  }
+  // Close every connection of this thread to the file (they go with the store).
+  { Status s; auto other = Store::Open(dir.str() + "/other.vol", &s, o); }
+  std::filesystem::remove(path + "-wal");
+  std::filesystem::remove(path + "-shm");
+  std::string whole = bytesOf();
+  ASSERT_GT(whole.size(), 40000u);
+
+  struct Case { const char* name; std::string bytes; };
+  std::string flipped = whole;
+  for (std::size_t i = 8192; i < 8192 + 2000; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+  const std::vector<Case> cases = {
+      {"truncated to half", whole.substr(0, whole.size() / 2)},
+      {"empty file", ""},
+      {"not a store", "This is a text file, not a PIM store.\n" + std::string(200, 'z')},
+      {"damaged pages", flipped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    { std::ofstream f(path, std::ios::binary | std::ios::trunc); f << c.bytes; }
+    Status s;
+    auto store = Store::Open(path, &s, o);
+    EXPECT_FALSE(store);
+    EXPECT_EQ(s.error, StoreError::kCorrupt) << s.message;
+    EXPECT_FALSE(s.message.empty());
+    EXPECT_EQ(bytesOf(), c.bytes);  // kept exactly as it was
+  }
+  // A folder where the file should be.
+  Status s;
+  EXPECT_FALSE(Store::Open(dir.str(), &s, o));
+  EXPECT_NE(s.error, StoreError::kOk);
+}
+
+TEST_F(StoreTest, RangeQueriesRunOnSeveralThreadsWhileAnotherWrites) {
+  Item s;
+  store->CreateItem(ItemKind::kAppointment, s);
+  s.SetText(tag::kSubject, u"Daily");
+  s.SetDate(tag::kStart, D("2020-01-01T08:00"));
+  s.SetDate(tag::kEnd, D("2020-01-01T08:30"));
+  RecurrencePattern p;
+  p.type = RecurrenceType::kMonthly;
+  p.interval = 1;
+  p.dayOfMonth = 31;
+  p.patternStart = D("2020-01-01");
+  s.SetPattern(p);
+  Save(s);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 20 && !stop; ++i) Appointment("Other", "2024-06-10T10:00", "2024-06-10T11:00");
+  });
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t)
+    readers.emplace_back([&] {
+      for (int i = 0; i < 10; ++i) {
+        ItemCollection all(*store, kFolderCalendar), year;
+        ASSERT_TRUE(all.Restrict(u"[End] > \"2024-01-01\" AND [Start] < \"2025-01-01\" AND [Subject] = \"Daily\"", year).ok());
+        year.SetIncludeRecurrences(true);
+        EXPECT_EQ(year.Count(), 12u);  // the last day of every month of 2024
+        Item feb;
+        ASSERT_TRUE(year.GetItem(2, feb).ok());
+        EXPECT_EQ(Iso(feb.Date(tag::kStart)), "2024-02-29T08:00");
+      }
+    });
+  for (auto& r : readers) r.join();
+  stop = true;
+  writer.join();
+}
