@@ -1,0 +1,27 @@
+#include "platform/controls/Controls.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace plat::ui {
+
+namespace {
+std::atomic<int> g_dpi{96};
+}
+
+void SetControlsDpi(int dpi) { g_dpi = dpi > 0 ? dpi : 96; }
+int ControlsDpi() { return g_dpi; }
+
+int Scaled(int n) {
+  int m = (std::abs(n) * g_dpi + 48) / 96;
+  return n < 0 ? -m : m;
+}
+
+gdi::FontPtr ControlsFont(int points, bool bold) {
+  gdi::FontDesc d = gdi::SystemFontDesc(g_dpi);
+  d.height = -((points * g_dpi + 36) / 72);
+  d.weight = bold ? gdi::kFontWeightBold : gdi::kFontWeightNormal;
+  return gdi::Font::Create(d);
+}
+
+}  // namespace plat::ui

@@ -1,0 +1,73 @@
+// Message boxes drawn by the platform: a caption, an icon of the given kind,
+// the word-wrapped text, and the buttons on the soft keys (the first button on
+// the left key; the second on the right key, or a menu of the second and
+// third). Enter chooses the default button, Back the cancelling one (Cancel,
+// No, or OK when that is the only button).
+//
+// For tests and scripts, every box is recorded, and an answer can be given to
+// the open box or queued for the next one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window/Window.h"
+
+namespace plat::ui {
+
+namespace mbstyle {
+inline constexpr std::uint32_t Ok = 0x00;
+inline constexpr std::uint32_t OkCancel = 0x01;
+inline constexpr std::uint32_t AbortRetryIgnore = 0x02;
+inline constexpr std::uint32_t YesNoCancel = 0x03;
+inline constexpr std::uint32_t YesNo = 0x04;
+inline constexpr std::uint32_t RetryCancel = 0x05;
+inline constexpr std::uint32_t ButtonMask = 0x0F;
+inline constexpr std::uint32_t IconError = 0x10;
+inline constexpr std::uint32_t IconQuestion = 0x20;
+inline constexpr std::uint32_t IconWarning = 0x30;
+inline constexpr std::uint32_t IconInformation = 0x40;
+inline constexpr std::uint32_t IconMask = 0xF0;
+inline constexpr std::uint32_t DefaultButton2 = 0x100;
+inline constexpr std::uint32_t DefaultButton3 = 0x200;
+}  // namespace mbstyle
+
+namespace answer {
+inline constexpr int Ok = 1;
+inline constexpr int Cancel = 2;
+inline constexpr int Abort = 3;
+inline constexpr int Retry = 4;
+inline constexpr int Ignore = 5;
+inline constexpr int Yes = 6;
+inline constexpr int No = 7;
+}  // namespace answer
+
+inline constexpr char16_t kMessageBoxClass[] = u"plat.MessageBox";
+
+// Shows a modal message box owned by `owner` (may be none) and returns the
+// answer. An empty caption shows "Error".
+int ShowMessageBox(WindowId owner, const std::u16string& text, const std::u16string& caption,
+                   std::uint32_t style);
+
+// The buttons of a style, in order (answers).
+std::vector<int> ButtonsOf(std::uint32_t style);
+// The answer Back gives for a style.
+int CancelAnswerOf(std::uint32_t style);
+
+struct MessageBoxRecord {
+  std::u16string text;
+  std::u16string caption;
+  std::uint32_t style = 0;
+  int result = 0;  // 0 while open
+};
+// Boxes shown so far (oldest first) and forgetting them.
+std::vector<MessageBoxRecord> MessageBoxLog();
+void ClearMessageBoxLog();
+// The open box (the innermost), or none.
+WindowId OpenMessageBox();
+// Answers the open box, or, when none is open, the next one to open (which
+// then ends as soon as it has been shown). Any thread.
+void AnswerMessageBox(int answer);
+
+}  // namespace plat::ui

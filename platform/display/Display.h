@@ -1,0 +1,56 @@
+// The screen the windows draw on, shown in one of two ways: a real window
+// (SDL2) that scales the device screen to a comfortable size and turns the
+// mouse into the stylus and the keyboard into the device keys, or a headless
+// framebuffer for tests and screenshots. The window system does not know
+// which: both paint into the same screen bitmap and take input through the
+// same injection.
+//
+// Keys of the real window: arrows, Enter (action), F1 and F2 (left and right
+// soft keys), Escape (Back), F3 (Talk), F4 (hang up), digits, * and #, and
+// typed characters. The mouse's left button is the stylus (a press held still
+// is a tap-and-hold).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/gdi/Types.h"
+
+namespace plat::display {
+
+struct DisplayOptions {
+  int width = 240;        // the device screen, in device pixels
+  int height = 320;
+  bool headless = false;  // force the framebuffer
+  int scale = 0;          // window pixels per device pixel; 0 = fit a comfortable size
+  bool stylus = true;     // false on keypad-only devices: the mouse does nothing
+  std::string title = "Daymire";
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual bool Headless() const = 0;
+  gdi::Size ScreenSize() const { return size_; }
+  // Writes the current screen as a PNG file; false on failure.
+  bool Screenshot(const std::string& utf8Path) const;
+
+ protected:
+  gdi::Size size_;
+};
+
+// True when no graphical session is there (no DISPLAY nor WAYLAND_DISPLAY),
+// unless SDL_VIDEODRIVER names a driver.
+bool NoGraphicalSession();
+
+// Makes the screen of the window system and shows it: headless when asked,
+// when there is no graphical session, or when the window cannot be opened.
+// The display must live as long as windows are drawn; destroying it leaves
+// the screen in place but stops showing it.
+std::unique_ptr<Display> OpenDisplay(const DisplayOptions& options);
+
+// The device key for an SDL key code (0 when the key is not a device key).
+// Exposed for tests.
+std::uint32_t DeviceKeyForSdl(int sdlKey);
+
+}  // namespace plat::display

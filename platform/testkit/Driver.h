@@ -1,0 +1,92 @@
+// The scripted driver: stylus taps and holds, device keys, typed text,
+// waiting until the input thread is idle, answering message boxes,
+// screenshots and a dump of the window tree. Tests use it in-process; the
+// demonstration program and the program's --script run a script file of
+//
+//   tap X Y        hold X Y        key NAME        type TEXT
+//   wait-idle      answer ID       screenshot FILE dump
+//
+// one command a line ('#' starts a comment). Key names: up, down, left,
+// right, enter (action), softleft (f1), softright (f2), back (escape), talk,
+// hangup, star (*), hash (#), 0-9, a-z, space, backspace, delete, home, end,
+// or a number (0x1B). Answer ids: ok, cancel, abort, retry, ignore, yes, no,
+// or a number.
+//
+// The driver runs on a thread other than the input thread, whose message
+// loop must be running (see UiThread for tests).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat::testkit {
+
+// The device key of a name; 0 when unknown.
+std::uint32_t KeyByName(std::string_view name);
+// The message-box answer of a name or number; 0 when unknown.
+int AnswerByName(std::string_view name);
+
+struct Step {
+  enum class Kind { Tap, Hold, Key, Type, WaitIdle, Answer, Screenshot, Dump };
+  Kind kind = Kind::WaitIdle;
+  int x = 0;
+  int y = 0;
+  std::uint32_t key = 0;
+  int answer = 0;
+  std::string text;  // Type (UTF-8) and Screenshot (path)
+  int line = 0;
+};
+
+// Parses a script. On a bad line: false, and `error` says "line N: ...".
+bool ParseScript(std::string_view script, std::vector<Step>& steps, std::string& error);
+
+// The window tree, one window a line, children indented by two blanks:
+//   class "text" [left,top,right,bottom] id=N hidden disabled active focus
+// (only the flags that apply). Top-level windows bottom of the z-order first.
+std::string DumpWindowTree();
+
+class Driver {
+ public:
+  explicit Driver(int idleTimeoutMs = 10000) : timeout_(idleTimeoutMs) {}
+
+  // Each waits for idle afterwards; false when the input thread did not become idle.
+  bool Tap(int x, int y);
+  bool Hold(int x, int y);
+  bool Key(std::uint32_t vk);
+  bool Type(const std::u16string& text);
+  bool WaitIdle();
+  bool Answer(int answer);
+  bool Screenshot(const std::string& path);
+  std::string Dump();
+
+  // Runs parsed steps; dumps go to `out`. False with `error` on the first failure.
+  bool Run(const std::vector<Step>& steps, std::ostream& out, std::string& error);
+  // Reads, parses and runs a script file.
+  bool RunFile(const std::string& path, std::ostream& out, std::string& error);
+
+ private:
+  int timeout_;
+};
+
+// A thread that runs a message loop as the input thread, for tests. Windows
+// are made on it through Call (which waits) or Async (which does not).
+class UiThread {
+ public:
+  UiThread();
+  ~UiThread();  // ends the loop and joins
+  UiThread(const UiThread&) = delete;
+  UiThread& operator=(const UiThread&) = delete;
+  void Call(const std::function<void()>& fn);
+  void Async(std::function<void()> fn);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace plat::testkit

@@ -1,0 +1,53 @@
+#include "platform/display/Display.h"
+
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/window/Window.h"
+#include "support/TempDir.h"
+
+namespace {
+
+TEST(DisplayTest, HeadlessMakesTheScreenAndWritesPng) {
+  plat::ui::ResetForTests();
+  plat::display::DisplayOptions o;
+  o.width = 480;
+  o.height = 640;
+  o.headless = true;
+  auto d = plat::display::OpenDisplay(o);
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->Headless());
+  EXPECT_EQ(plat::ui::ScreenSize(), (plat::gdi::Size{480, 640}));
+  EXPECT_EQ(d->ScreenSize(), (plat::gdi::Size{480, 640}));
+  dmtest::TempDir dir;
+  std::string path = dir.str() + "/shot.png";
+  ASSERT_TRUE(d->Screenshot(path));
+  std::ifstream f(path, std::ios::binary);
+  char sig[8] = {};
+  f.read(sig, 8);
+  EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+  EXPECT_FALSE(d->Screenshot(dir.str() + "/no/such/folder/x.png"));
+  plat::ui::ResetForTests();
+}
+
+TEST(DisplayTest, SdlKeysMapToDeviceKeys) {
+  namespace k = plat::ui::key;
+  struct Case {
+    int sdl;
+    std::uint32_t key;
+  };
+  const Case cases[] = {
+      {SDLK_UP, k::Up},           {SDLK_DOWN, k::Down},         {SDLK_LEFT, k::Left},
+      {SDLK_RIGHT, k::Right},     {SDLK_RETURN, k::Return},     {SDLK_KP_ENTER, k::Return},
+      {SDLK_F1, k::SoftLeft},     {SDLK_F2, k::SoftRight},      {SDLK_ESCAPE, k::Back},
+      {SDLK_F3, k::Talk},         {SDLK_0, k::Digit0},          {SDLK_9, k::Digit0 + 9},
+      {SDLK_KP_5, k::Digit0 + 5}, {SDLK_KP_MULTIPLY, k::Star},  {SDLK_HASH, k::Hash},
+      {SDLK_a, 'A'},              {SDLK_F12, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::display::DeviceKeyForSdl(c.sdl), c.key) << c.sdl;
+}
+
+}  // namespace

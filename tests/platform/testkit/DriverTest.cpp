@@ -1,0 +1,118 @@
+#include "platform/testkit/Driver.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/controls/MessageBox.h"
+#include "platform/controls/SoftKeyBar.h"
+#include "platform/window/Window.h"
+#include "support/TempDir.h"
+
+namespace tk = plat::testkit;
+namespace ui = plat::ui;
+
+namespace {
+
+TEST(ScriptTest, ParsesEveryCommand) {
+  std::vector<tk::Step> steps;
+  std::string error;
+  ASSERT_TRUE(tk::ParseScript("# comment\n\ntap 10 20\r\nhold 0x10 5\nkey softleft\nkey *\ntype Hello  world\n"
+                              "wait-idle\nanswer yes\nanswer 2\nscreenshot out.png\ndump",
+                              steps, error))
+      << error;
+  ASSERT_EQ(steps.size(), 10u);
+  EXPECT_EQ(steps[0].kind, tk::Step::Kind::Tap);
+  EXPECT_EQ(steps[0].x, 10);
+  EXPECT_EQ(steps[0].y, 20);
+  EXPECT_EQ(steps[0].line, 3);
+  EXPECT_EQ(steps[1].kind, tk::Step::Kind::Hold);
+  EXPECT_EQ(steps[1].x, 16);
+  EXPECT_EQ(steps[2].key, ui::key::SoftLeft);
+  EXPECT_EQ(steps[3].key, ui::key::Star);
+  EXPECT_EQ(steps[4].text, "Hello  world");
+  EXPECT_EQ(steps[6].answer, ui::answer::Yes);
+  EXPECT_EQ(steps[7].answer, ui::answer::Cancel);
+  EXPECT_EQ(steps[8].text, "out.png");
+  EXPECT_EQ(steps[9].kind, tk::Step::Kind::Dump);
+}
+
+TEST(ScriptTest, RejectsBadLinesWithTheirNumber) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"tap 1", "line 1: tap needs two coordinates"},
+      {"dump\ntap a b", "line 2: tap needs two coordinates"},
+      {"tap -1 4", "line 1: tap needs two coordinates"},
+      {"tap 99999999999999999999 1", "line 1: tap needs two coordinates"},
+      {"key", "line 1: key needs one name"},
+      {"key wibble", "line 1: unknown key \"wibble\""},
+      {"type", "line 1: type needs text"},
+      {"answer maybe", "line 1: unknown answer \"maybe\""},
+      {"screenshot", "line 1: screenshot needs one file"},
+      {"wait-idle now", "line 1: wait-idle takes nothing"},
+      {"jump 1 2", "line 1: unknown command \"jump\""},
+  };
+  for (const auto& [script, want] : cases) {
+    std::vector<tk::Step> steps;
+    std::string error;
+    EXPECT_FALSE(tk::ParseScript(script, steps, error)) << script;
+    EXPECT_EQ(error, want) << script;
+  }
+}
+
+TEST(ScriptTest, KeyNames) {
+  const std::pair<const char*, std::uint32_t> cases[] = {
+      {"up", ui::key::Up},       {"Enter", ui::key::Return}, {"action", ui::key::Return},
+      {"f2", ui::key::SoftRight}, {"back", ui::key::Back},   {"ESCAPE", ui::key::Back},
+      {"talk", ui::key::Talk},   {"#", ui::key::Hash},       {"7", 0x37},
+      {"q", 'Q'},                {"0x1b", 0x1B},             {"nonsense", 0},
+      {"", 0},                   {"0x1000", 0},
+  };
+  for (const auto& [name, key] : cases) EXPECT_EQ(tk::KeyByName(name), key) << name;
+}
+
+// The whole path: a script file driving windows on a UI thread, its dump and screenshot.
+TEST(DriverTest, RunsAScriptFileAgainstLiveWindows) {
+  ui::ResetForTests();
+  ui::ClearMessageBoxLog();
+  {
+    tk::UiThread uiThread;
+    ui::WindowId main;
+    uiThread.Call([&] {
+      ui::MakeScreen(240, 320);
+      ui::DefineClass(ui::WindowClass{u"main",
+                                    [](ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) -> std::intptr_t {
+                                      if (m == ui::msg::Command && ui::LowWord(wp) == 5) {
+                                        int a = ui::ShowMessageBox(w, u"Sure?", u"Q", ui::mbstyle::YesNo);
+                                        ui::SetText(w, a == ui::answer::Yes ? u"yes" : u"no");
+                                      }
+                                      return ui::DefaultProc(w, m, wp, lp);
+                                    },
+                                    0x00FF00});
+      ui::WindowParams s;
+      s.className = u"main";
+      s.text = u"start";
+      s.style = ui::style::Visible;
+      s.rect = ui::Rect{0, 0, 240, 294};
+      main = ui::MakeWindow(s);
+      ui::MakeSoftKeyBar(main, ui::SoftKey{u"Ask", 5, nullptr, true}, ui::SoftKey{});
+    });
+    dmtest::TempDir dir;
+    std::string script = dir.str() + "/s.txt";
+    std::ofstream(script) << "key softleft\nanswer yes\ndump\nscreenshot " << dir.str() << "/a.png\n";
+    tk::Driver d;
+    std::ostringstream out;
+    std::string error;
+    ASSERT_TRUE(d.RunFile(script, out, error)) << error;
+    EXPECT_NE(out.str().find("main \"yes\" [0,0,240,294] active focus\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("  "), 0u);
+    EXPECT_NE(out.str().find("plat.SoftKeyBar \"Ask | \" [0,294,240,320]"), std::string::npos) << out.str();
+    EXPECT_TRUE(std::ifstream(dir.str() + "/a.png").good());
+    EXPECT_EQ(ui::Screen()->GetPixel(100, 100), 0x00FF00u);
+    EXPECT_FALSE(d.RunFile(dir.str() + "/missing.txt", out, error));
+    EXPECT_EQ(error, "cannot read " + dir.str() + "/missing.txt");
+  }
+  ui::ResetForTests();
+}
+
+}  // namespace
