@@ -1,0 +1,395 @@
+#include "pim/PimConnection.h"
+
+#include <cmath>
+#include <map>
+
+#include "app/Log.h"
+#include "platform/store/Tags.h"
+#include "platform/text/Print.h"
+#include "platform/text/Utf.h"
+#include "platform/time/Clock.h"
+
+namespace store = plat::store;
+
+bool IsNoDate(double date) {
+  if (std::isnan(date)) return true;
+  return date >= 949998.0;  // 1 January 4501 and later
+}
+
+namespace {
+
+// One opened store per process and path, shared by every connection.
+std::mutex g_storesLock;
+std::map<std::string, std::weak_ptr<store::Store>>& Stores() {
+  static auto* stores = new std::map<std::string, std::weak_ptr<store::Store>>();
+  return *stores;
+}
+
+std::shared_ptr<store::Store> SharedStore(store::Status* status) {
+  const std::string path = store::Store::DefaultPath();
+  std::lock_guard<std::mutex> lock(g_storesLock);
+  auto& stores = Stores();
+  if (auto existing = stores[path].lock()) return existing;
+  auto opened = store::Store::Open(path, status);
+  if (opened) stores[path] = opened;
+  return opened;
+}
+
+// The process's notification receiver: the store's change sink, which hands
+// every change to the connection that made it. It lives for the whole process,
+// so a change that arrives while its connection logs off finds no connection
+// rather than a destroyed one.
+class NotifyReceiver : public store::ChangeSink {
+ public:
+  void OnStoreChange(std::uint32_t message, store::ItemId id, std::uint32_t folder) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (owner_) owner_->OnNotification(message, id, folder);
+  }
+  // Claims the receiver; false when another connection holds it.
+  bool Claim(CPimConnection* owner) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (owner_ && owner_ != owner) return false;
+    owner_ = owner;
+    return true;
+  }
+  bool IsClaimed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return owner_ != nullptr;
+  }
+  // Waits for a delivery in progress, then forgets the owner.
+  void Release(CPimConnection* owner) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (owner_ == owner) owner_ = nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  CPimConnection* owner_ = nullptr;
+};
+
+NotifyReceiver& Receiver() {
+  static auto* receiver = new NotifyReceiver();
+  return *receiver;
+}
+
+int FolderSlot(std::uint32_t folder) {
+  switch (folder) {
+    case kPimFolderCalendar: return 0;
+    case kPimFolderContacts: return 1;
+    case kPimFolderTasks: return 2;
+    default: return -1;
+  }
+}
+
+void LogStoreFailure(const char16_t* what, const store::Status& status) {
+  LogFormat(u"%s: %hs %hs", what, store::ErrorName(status.error), status.message.c_str());
+}
+
+}  // namespace
+
+CPimConnection::CPimConnection() = default;
+
+CPimConnection::~CPimConnection() { Logoff(); }
+
+bool CPimConnection::Logon(PimWindow parent, bool makeWindow, const void* module, int reserved,
+                           const char16_t* titlePrefix) {
+  std::lock_guard<std::recursive_mutex> lock(connectionLock_);
+  if (loggedOn_) return true;
+  if (makeWindow && Receiver().IsClaimed()) return false;
+
+  logonStatus_ = store::Status::Ok();
+  auto opened = SharedStore(&logonStatus_);
+  if (!opened) {
+    LogStoreFailure(u"PIM logon failed", logonStatus_);
+    return false;
+  }
+  app_ = std::move(opened);
+  if (makeWindow && module) {
+    if (!Receiver().Claim(this)) {
+      app_.reset();
+      return false;
+    }
+    const plat::LocalTime now = plat::Clock::Now();
+    const std::u16string time = plat::PrintToString(u"%d.%02d.%02d %02d:%02d:%02d", now.year, now.month,
+                                                    now.day, now.hour, now.minute, now.second);
+    ownWindowTitle_ = titlePrefix ? CeString(plat::PrintToString(u"%s%s", titlePrefix, time.c_str()))
+                                  : CeString(time);
+    ownWindowMade_ = true;
+    app_->SetChangeSink(&Receiver());
+  }
+  loggedOn_ = true;
+  self_ = this;
+  logonTime_ = plat::Clock::Now();
+  return true;
+}
+
+bool CPimConnection::Logoff() {
+  std::lock_guard<std::recursive_mutex> lock(connectionLock_);
+  return LogoffLocked();
+}
+
+bool CPimConnection::LogoffLocked() {
+  if (ownWindowMade_) {
+    if (app_) {
+      for (std::uint32_t folder : {kPimFolderCalendar, kPimFolderContacts, kPimFolderTasks})
+        SetFolderNotifications(folder, 0);
+      app_->SetChangeSink(nullptr);
+    }
+    Receiver().Release(this);
+    ownWindowMade_ = false;
+    ownWindowTitle_ = CeString();
+  }
+  loggedOn_ = false;
+  calendarFolder_.reset();
+  contactsFolder_.reset();
+  tasksFolder_.reset();
+  infraredFolder_.reset();
+  app_.reset();
+  self_ = nullptr;
+  logonTime_ = plat::LocalTime{};
+  return true;
+}
+
+bool CPimConnection::EnsureLoggedOn(bool logOnIfNeeded) {
+  std::lock_guard<std::recursive_mutex> lock(connectionLock_);
+  if (app_) return true;
+  if (!logOnIfNeeded) return false;
+  return Logon(nullptr, false, nullptr, 0, nullptr);
+}
+
+bool CPimConnection::IsLoggedOn() const {
+  std::lock_guard<std::recursive_mutex> lock(connectionLock_);
+  return loggedOn_;
+}
+
+store::Status CPimConnection::CreateStoreItem(int kind, store::Item& out) {
+  if (!EnsureLoggedOn(true)) return store::Status::Fail(store::StoreError::kNotLoggedOn, "not logged on");
+  if (kind < kPimAppointment || kind > kPimTask)
+    return store::Status::Fail(store::StoreError::kInvalid, "unknown item kind");
+  return app_->CreateItem(static_cast<store::ItemKind>(kind), out);
+}
+
+store::Status CPimConnection::GetStoreItem(std::uint32_t id, store::Item& out) {
+  if (!EnsureLoggedOn(true)) return store::Status::Fail(store::StoreError::kNotLoggedOn, "not logged on");
+  return app_->GetItem(id, out);
+}
+
+store::Status CPimConnection::GetStoreItemEx(std::uint32_t id, std::uint32_t flags, store::Item& out) {
+  return GetStoreItem(id, out);
+}
+
+const CPimFolder* CPimConnection::GetFolder(std::uint32_t folder) {
+  if (!EnsureLoggedOn(true)) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(connectionLock_);
+  std::unique_ptr<CPimFolder>* slot = nullptr;
+  switch (folder) {
+    case kPimFolderCalendar: slot = &calendarFolder_; break;
+    case kPimFolderContacts: slot = &contactsFolder_; break;
+    case kPimFolderTasks: slot = &tasksFolder_; break;
+    case kPimFolderInfrared: slot = &infraredFolder_; break;
+    default: return nullptr;
+  }
+  if (!*slot) *slot = std::make_unique<CPimFolder>(CPimFolder{folder});
+  return slot->get();
+}
+
+bool CPimConnection::GetFolderItems(std::uint32_t folder, const char16_t* sortText, bool descending,
+                                    store::ItemCollection& out) {
+  if (FolderSlot(folder) < 0 || !GetFolder(folder)) return false;
+  out = store::ItemCollection(*app_, folder);
+  if (sortText && *sortText) {
+    if (!out.Sort(sortText, descending).ok()) return false;
+  }
+  return true;
+}
+
+int CPimConnection::GetFolderInfo(std::uint32_t folder, CCategoryItemsBase* categories, std::uint32_t* mode) {
+  if (FolderSlot(folder) < 0 || !GetFolder(folder)) return 0;
+  std::uint32_t count = 0;
+  if (!app_->GetFolderItemCount(folder, count).ok()) count = 0;
+  store::PropValue value;
+  if (categories) {
+    categories->Clear();
+    if (app_->GetFolderProp(folder, store::tag::kFolderCategories, value).ok() && value.found)
+      categories->Parse(value.text);
+  }
+  if (mode) {
+    *mode = 0;
+    if (app_->GetFolderProp(folder, store::tag::kFolderNotifications, value).ok() && value.found)
+      *mode = value.u32;
+  }
+  return static_cast<int>(count);
+}
+
+int CPimConnection::GetItemType(std::uint32_t id) {
+  if (!EnsureLoggedOn(true) || id == 0) return 0;
+  store::ItemKind kind = store::ItemKind::kNone;
+  if (!app_->GetItemKind(id, kind).ok()) return 0;
+  return static_cast<int>(kind);
+}
+
+bool CPimConnection::HasNotes(std::uint32_t id) {
+  if (!EnsureLoggedOn(true) || id == 0) return false;
+  std::uint32_t bytes = 0;
+  if (!app_->GetPropSize(id, store::tag::kBody, bytes).ok()) return false;
+  return bytes > 26;
+}
+
+std::uint32_t CPimConnection::DuplicateItem(std::uint32_t id) {
+  const int kind = GetItemType(id);
+  if (kind < kPimAppointment || kind > kPimTask) return 0;
+  // The notes go with the copy in the same transaction: a copy that lost its
+  // notes is never left behind and never reported as done.
+  const bool withNotes = kind != kPimContact;
+  store::ItemId copy = 0;
+  const store::Status status = app_->CopyItem(id, copy, withNotes);
+  if (!status.ok()) {
+    LogStoreFailure(u"Duplicating an item failed", status);
+    return 0;
+  }
+  return copy;
+}
+
+int CPimConnection::BeamItem(std::uint32_t id) {
+  const int kind = GetItemType(id);
+  if (kind == 0) return static_cast<int>(store::StoreError::kNotFound);
+  store::Status status = app_->AddToInfraredFolder(id);
+  if (!status.ok()) return static_cast<int>(status.error);
+  std::vector<store::ItemId> sent;
+  status = app_->SendInfrared(sent);
+  return static_cast<int>(status.error);
+}
+
+bool CPimConnection::SetFolderNotifications(std::uint32_t folder, std::uint32_t mode) {
+  const int slot = FolderSlot(folder);
+  if (slot < 0 || !GetFolder(folder)) return false;
+  const store::Status status =
+      app_->SetFolderProp(folder, store::PropValue::U32(store::tag::kFolderNotifications, mode));
+  if (!status.ok()) return false;
+  std::lock_guard<std::mutex> lock(changesLock_);
+  notifyState_[slot] = mode;
+  return true;
+}
+
+bool CPimConnection::SetAllNotifications(std::uint32_t mode) {
+  bool ok = SetFolderNotifications(kPimFolderCalendar, mode);
+  ok = SetFolderNotifications(kPimFolderContacts, mode) && ok;
+  ok = SetFolderNotifications(kPimFolderTasks, mode) && ok;
+  return ok;
+}
+
+std::uint32_t CPimConnection::NotifyState(std::uint32_t folder) const {
+  const int slot = FolderSlot(folder);
+  if (slot < 0) return 0;
+  std::lock_guard<std::mutex> lock(changesLock_);
+  return notifyState_[slot];
+}
+
+void CPimConnection::SetChangeTarget(CPimNotifyTarget* target, std::uint32_t message,
+                                     CPimCategorySink* registry) {
+  std::lock_guard<std::mutex> lock(changesLock_);
+  notifyWindow_ = target;
+  notifyMessage_ = message;
+  categoryRegistry_ = registry;
+}
+
+void CPimConnection::SetChangeObserver(std::uint32_t folder, CPimChangeObserver* observer) {
+  const int slot = FolderSlot(folder);
+  if (slot < 0) return;
+  std::lock_guard<std::mutex> lock(changesLock_);
+  observers_[slot] = observer;
+}
+
+void CPimConnection::Suspend() {
+  std::lock_guard<std::mutex> lock(suspendLock_);
+  suspended_ = 1;
+}
+
+void CPimConnection::Resume() {
+  {
+    std::lock_guard<std::mutex> lock(suspendLock_);
+    suspended_ = 0;
+  }
+  CPimNotifyTarget* target = nullptr;
+  std::uint32_t message = 0;
+  {
+    std::lock_guard<std::mutex> lock(changesLock_);
+    if (changes_.empty()) return;
+    target = notifyWindow_;
+    message = notifyMessage_;
+  }
+  if (target && message) target->Post(message, 0, 0);
+}
+
+bool CPimConnection::IsSuspended() const {
+  std::lock_guard<std::mutex> lock(suspendLock_);
+  return suspended_ != 0;
+}
+
+int CPimConnection::ChangeCount(std::uint32_t message) const {
+  std::lock_guard<std::mutex> lock(changesLock_);
+  if (message == 0) return static_cast<int>(changes_.size());
+  int n = 0;
+  for (const auto& c : changes_) n += c.message == message ? 1 : 0;
+  return n;
+}
+
+bool CPimConnection::GetChange(int index, ChangeRecord& out) const {
+  std::lock_guard<std::mutex> lock(changesLock_);
+  if (index < 0 || static_cast<std::size_t>(index) >= changes_.size()) return false;
+  out = changes_[static_cast<std::size_t>(index)];
+  return true;
+}
+
+void CPimConnection::ClearChanges() {
+  std::lock_guard<std::mutex> lock(changesLock_);
+  changes_.clear();
+}
+
+void CPimConnection::SkipNotifications(int count) {
+  std::lock_guard<std::mutex> lock(changesLock_);
+  skipCount_ = count < 0 ? 0 : count;
+}
+
+void CPimConnection::OnNotification(std::uint32_t message, std::uint32_t itemId, std::uint32_t folder) {
+  switch (message) {
+    case kPimCreatedLocal: case kPimDeletedLocal: case kPimChangedLocal:
+    case kPimCreatedRemote: case kPimDeletedRemote: case kPimChangedRemote:
+      break;
+    default:
+      return;
+  }
+  CPimCategorySink* registry = nullptr;
+  CPimChangeObserver* observer = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(changesLock_);
+    if (skipCount_ >= 1) {
+      --skipCount_;
+      return;
+    }
+    registry = categoryRegistry_;
+    const int slot = FolderSlot(folder);
+    observer = slot >= 0 ? observers_[slot] : nullptr;
+  }
+  // A new item's categories become known to the registry.
+  if (registry && (message == kPimCreatedLocal || message == kPimCreatedRemote) && app_) {
+    std::vector<store::PropValue> values;
+    if (app_->GetProps(itemId, {store::tag::kCategories}, values).ok() && !values.empty() && values[0].found) {
+      std::u16string text = values[0].text.substr(0, 1023);
+      CCategoryItemsVariable names;
+      names.Parse(text);
+      for (int i = 0; i < names.Count(); ++i) registry->RegisterCategory(names.Name(i));
+    }
+  }
+  if (observer) observer->OnStoreChange(itemId, message);
+
+  CPimNotifyTarget* target = nullptr;
+  std::uint32_t notify = 0;
+  {
+    std::lock_guard<std::mutex> lock(changesLock_);
+    changes_.push_back(ChangeRecord{message, itemId, folder});
+    target = notifyWindow_;
+    notify = notifyMessage_;
+  }
+  if (target && notify && !IsSuspended()) target->Post(notify, 0, 0);
+}

@@ -1,0 +1,116 @@
+#include "pim/PimFormat.h"
+
+#include <cstdio>
+
+#include "platform/text/Utf.h"
+
+namespace {
+
+std::string Hex(std::uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", v);
+  return buf;
+}
+
+std::string Num(long long v) { return std::to_string(v); }
+
+std::string Text(const CeString& s) { return EscapePimText(s.View()); }
+
+std::string LocalDate(const plat::LocalTime& t) {
+  if (t.year <= 1899) return "";
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
+  return buf;
+}
+
+void AddRecurrence(PimFieldList& f, const COutlookMobilePIMItem& item) {
+  const RecurrenceInfo& r = item.recurrence;
+  f.emplace_back("recurring", r.recurring ? "1" : "0");
+  if (!r.recurring) return;
+  f.emplace_back("recurrence.type", Num(r.type));
+  f.emplace_back("recurrence.interval", Num(r.interval));
+  f.emplace_back("recurrence.mask", Num(r.dayOfWeekMask));
+  f.emplace_back("recurrence.dayOfMonth", Num(r.dayOfMonth));
+  f.emplace_back("recurrence.instance", Num(r.instance));
+  f.emplace_back("recurrence.monthOfYear", Num(r.monthOfYear));
+  f.emplace_back("recurrence.start", LocalDate(r.patternStart));
+  f.emplace_back("recurrence.noEnd", r.noEndDate ? "1" : "0");
+  if (!r.noEndDate) {
+    f.emplace_back("recurrence.end", LocalDate(r.patternEnd));
+    f.emplace_back("recurrence.occurrences", Num(r.occurrences));
+  }
+}
+
+}  // namespace
+
+std::string EscapePimText(std::u16string_view text) {
+  std::string out;
+  for (char c : plat::ToUtf8(text)) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string FormatPimDate(double date) {
+  if (IsNoDate(date)) return "";
+  plat::LocalTime t{};
+  if (!plat::FromOleDate(date, t)) return "";
+  return plat::FormatIsoLocal(t);
+}
+
+PimFieldList ItemFields(const COutlookMobilePIMItem& item) {
+  PimFieldList f;
+  f.emplace_back("id", Hex(item.id));
+  f.emplace_back("kind", item.GetItemType() == kPimAppointment ? "appointment"
+                         : item.GetItemType() == kPimTask  ? "task"
+                                                           : "contact");
+  f.emplace_back("flags", Num(item.flags));
+  f.emplace_back("categories", EscapePimText(item.categoryText.View()));
+  f.emplace_back("notes", Text(item.notes));
+  f.emplace_back("hasNotes", item.hasNotes ? "1" : "0");
+  if (const auto* a = dynamic_cast<const COutlookMobileAppointment*>(&item)) {
+    f.emplace_back("subject", Text(a->subject));
+    f.emplace_back("location", Text(a->location));
+    f.emplace_back("start", FormatPimDate(a->start));
+    f.emplace_back("end", FormatPimDate(a->end));
+    f.emplace_back("allDay", a->HasFlag(kItemAllDay) ? "1" : "0");
+    f.emplace_back("busyStatus", Num(a->busyStatus));
+    f.emplace_back("sensitivity", Num(a->sensitivity));
+    f.emplace_back("reminder", a->HasFlag(kItemReminder) ? "1" : "0");
+    f.emplace_back("reminderMinutes", Num(a->reminderMinutes));
+    f.emplace_back("meetingStatus", Num(a->meetingStatus));
+    f.emplace_back("organizer", Text(a->organizer));
+    for (std::size_t i = 0; i < a->attendees.size(); ++i)
+      f.emplace_back("attendee." + Num(static_cast<long long>(i + 1)),
+                     Text(a->attendees[i].name) + " <" + Text(a->attendees[i].address) + ">");
+    AddRecurrence(f, item);
+  } else if (const auto* t = dynamic_cast<const COutlookMobileTask*>(&item)) {
+    f.emplace_back("subject", Text(t->subject));
+    f.emplace_back("startDate", FormatPimDate(t->startDate));
+    f.emplace_back("dueDate", FormatPimDate(t->dueDate));
+    f.emplace_back("complete", t->IsComplete() ? "1" : "0");
+    f.emplace_back("dateCompleted", FormatPimDate(t->dateCompleted));
+    f.emplace_back("importance", Num(t->importance));
+    f.emplace_back("sensitivity", Num(t->sensitivity));
+    f.emplace_back("reminder", t->HasFlag(kItemReminder) ? "1" : "0");
+    f.emplace_back("reminderTime", FormatPimDate(t->reminderTime));
+    f.emplace_back("teamTask", t->HasFlag(kItemTeamTask) ? "1" : "0");
+    AddRecurrence(f, item);
+  } else if (const auto* c = dynamic_cast<const COutlookMobileContact*>(&item)) {
+    for (std::uint32_t tag : COutlookMobileContact::FullTags()) {
+      if ((tag & 0xFFFF) != 0x1F || tag == 0x101F001F) continue;
+      const CeString v = c->Text(tag);
+      if (!v.IsEmpty()) f.emplace_back("field." + Hex(tag), Text(v));
+    }
+    f.emplace_back("birthday", FormatPimDate(c->birthday));
+    f.emplace_back("anniversary", FormatPimDate(c->anniversary));
+    f.emplace_back("defaultCommunication", Hex(c->defaultCommunication));
+  }
+  return f;
+}
