@@ -11,7 +11,7 @@
 //   store delete ID
 //   store watch [--seconds N]     prints each change as it arrives:
 //       message, name, id, folder (N = 0 or none: until interrupted)
-//   store gen [--appointments N] [--tasks N] [--contacts N] [--seed S]
+//   store gen [--appointments N] [--tasks N] [--contacts N] [--seed S] [--centre DATE|today]
 //
 // Keys: appointments subject location start end (YYYY-MM-DDTHH:MM) allday busy
 // sensitivity reminder (minutes) categories notes attendee ("Name <address>",
@@ -41,6 +41,7 @@
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
+#include "platform/time/Time.h"
 #include "tools/dmtool/Subcommand.h"
 
 namespace {
@@ -511,9 +512,22 @@ int Watch(const dmtool::Args& args) {
 int Gen(CPimConnection& c, const dmtool::Args& args) {
   store::GenerateOptions o;
   for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--centre" && i + 1 < args.size()) {
+      // The days the appointments spread around: a date, or the device clock's today.
+      const std::string& when = args[++i];
+      plat::LocalTime day = plat::Clock::Now();
+      if (when != "today") {
+        auto parsed = plat::ParseIsoLocal(when.c_str());
+        if (!parsed) return dmtool::UsageError("store gen: bad --centre date '" + when + "'");
+        day = *parsed;
+      }
+      day.hour = day.minute = day.second = day.millisecond = 0;
+      if (!plat::ToOleDate(day, o.centre)) return dmtool::UsageError("store gen: bad --centre date");
+      continue;
+    }
     long long v = 0;
     if (i + 1 >= args.size() || !ParseNumber(args[i + 1], 0, 1000000, v))
-      return dmtool::UsageError("store gen [--appointments N] [--tasks N] [--contacts N] [--seed S]");
+      return dmtool::UsageError("store gen [--appointments N] [--tasks N] [--contacts N] [--seed S] [--centre DATE|today]");
     const std::string& k = args[i++];
     if (k == "--appointments") o.appointments = static_cast<std::uint32_t>(v);
     else if (k == "--tasks") o.tasks = static_cast<std::uint32_t>(v);
