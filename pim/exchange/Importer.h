@@ -1,0 +1,95 @@
+// Import of iCalendar (.ics) and vCard (.vcf) files into the PIM store through
+// its object-model face: events become appointments, to-dos tasks, cards
+// contacts. Each item is saved whole or not at all (one store transaction);
+// the report of a file lists what was imported, what was skipped and why (line
+// and property), and which series keep their own rule.
+//
+// Re-importing matches on the item's UID, which is kept with the item
+// (kTagExchangeUid): a known UID updates the stored item in place, so importing
+// a file twice does not duplicate anything. Items without a UID get one made
+// from their content.
+//
+// Recurrence: rules the store's patterns express exactly become those patterns;
+// any other rule (BYHOUR, several BYMONTHDAY values, BYWEEKNO, day 29-31 of a
+// month, yearly intervals, ...) is kept as the series' raw rule, so the store
+// expands it exactly, with the nearest pattern in the fields for display.
+// EXDATEs become deleted exceptions and RECURRENCE-ID overrides moved or
+// changed ones. An RDATE the pattern does not give becomes a single appointment
+// of its own (UID "<uid>/RDATE/<local time>"), so no occurrence is lost; an
+// override whose series is not in the file changes the stored series of that
+// UID, or stands alone ("<uid>/RECURRENCE-ID/<local time>").
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ical/Ical.h"
+#include "platform/store/Recurrence.h"
+#include "platform/store/Store.h"
+
+// The UID of an imported item (text).
+inline constexpr plat::store::PropTag kTagExchangeUid = 0x8101001F;
+
+struct ImportSkip {
+  int line = 0;
+  std::string property;
+  std::string reason;
+  std::string uid;
+};
+
+struct ImportFileReport {
+  std::string file;
+  bool readable = true;  // false: the file could not be read at all
+  std::string error;     // why, when not readable
+  int appointments = 0;  // saved (new or updated), by kind
+  int tasks = 0;
+  int contacts = 0;
+  int created = 0;  // of those: new items
+  int updated = 0;  // of those: matched an earlier import by UID
+  std::vector<ImportSkip> skipped;
+  std::vector<std::string> rulesKept;  // "line 12: <uid>: FREQ=..." for series with a raw rule
+  std::vector<std::string> notes;      // values without a field, dropped exceptions ...
+
+  int Imported() const { return appointments + tasks + contacts; }
+};
+
+// Maps a parsed rule onto the store's pattern for a series starting at `start`
+// (local). `raw` tells whether the rule had to be kept as text. False with a
+// reason when the store cannot hold the rule at all (e.g. a count above 9999).
+bool RuleToPattern(const plat::ical::Rule& rule, const plat::LocalTime& start, bool allDay,
+                   plat::store::RecurrencePattern& pattern, bool& raw, std::string& reason);
+
+// Line breaks as the device keeps them in notes and addresses (CR LF).
+std::u16string DeviceLines(std::u16string_view text);
+
+class CExchangeImporter {
+ public:
+  explicit CExchangeImporter(plat::store::Store& store) : store_(store) {}
+
+  // Reads a file by its Linux path.
+  ImportFileReport ImportFile(const std::string& path);
+  // Imports bytes; iCalendar or vCard is told from the content.
+  ImportFileReport ImportBytes(std::string_view bytes, const std::string& name);
+
+ private:
+  void ImportCalendar(std::string_view bytes, ImportFileReport& report);
+  void ImportCards(std::string_view bytes, ImportFileReport& report);
+  bool SaveEvent(const plat::ical::Item& event, ImportFileReport& report);
+  bool SaveTodo(const plat::ical::Item& todo, ImportFileReport& report);
+  bool SaveLoneOverride(const plat::ical::Item& override, ImportFileReport& report);
+  void SaveRdates(const plat::ical::Item& event, const std::string& uid, double start, double finish,
+                  const plat::store::RecurrencePattern* pattern, ImportFileReport& report);
+  static bool IsRdate(const plat::ical::Item& event, const plat::ical::DateTime& time);
+  // The stored item with this UID (loaded into item), or a new one of the kind.
+  bool Prepare(plat::store::ItemKind kind, const std::string& uid, plat::store::Item& item, bool& existing,
+               std::string& reason);
+  void Remember(plat::store::ItemKind kind, const std::string& uid, plat::store::ItemId id);
+  std::map<std::string, plat::store::ItemId>& Index(plat::store::ItemKind kind);
+
+  plat::store::Store& store_;
+  std::map<plat::store::ItemKind, std::map<std::string, plat::store::ItemId>> index_;
+  std::map<plat::store::ItemKind, bool> indexed_;
+};

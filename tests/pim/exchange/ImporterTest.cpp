@@ -1,0 +1,447 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "pim/exchange/ContactMapping.h"
+#include "pim/exchange/Exporter.h"
+#include "pim/exchange/Importer.h"
+#include "pim/exchange/SampleCalendar.h"
+#include "platform/store/Generator.h"
+#include "platform/store/ItemCollection.h"
+#include "platform/store/Tags.h"
+#include "platform/text/Utf.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace store = plat::store;
+namespace tag = plat::store::tag;
+
+// The line number of the text's first occurrence.
+int LineOf(const std::string& text, const std::string& what) {
+  const std::size_t at = text.find(what);
+  return static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+}
+
+class ImporterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetTimeZone("Europe/Berlin");
+    a_ = Open("a.vol");
+    b_ = Open("b.vol");
+  }
+  void TearDown() override { plat::SetTimeZone(""); }
+
+  std::shared_ptr<store::Store> Open(const std::string& name) {
+    store::Status st;
+    store::StoreOptions o;
+    o.startWatcher = false;
+    auto s = store::Store::Open((dir_.path() / name).string(), &st, o);
+    EXPECT_TRUE(s) << st.message;
+    return s;
+  }
+
+  static std::map<std::string, store::Item> ByUid(store::Store& s, store::ItemKind kind) {
+    std::map<std::string, store::Item> out;
+    store::ItemCollection all(s, store::FolderOfKind(kind));
+    std::vector<store::PropValue> v;
+    for (std::size_t i = 1; i <= all.Count(); ++i) {
+      all.GetProps(i, {tag::kRecordId}, v);
+      store::Item item;
+      EXPECT_TRUE(s.GetItem(store::MakeItemId(kind, v[0].u32), item));
+      out[plat::ToUtf8(item.Text(kTagExchangeUid))] = item;
+    }
+    return out;
+  }
+
+  static double Ole(int y, int mo, int d, int h = 0, int mi = 0) {
+    plat::LocalTime t;
+    t.year = y;
+    t.month = mo;
+    t.day = d;
+    t.hour = h;
+    t.minute = mi;
+    double out = 0;
+    EXPECT_TRUE(plat::ToOleDate(t, out));
+    return out;
+  }
+
+  dmtest::TempDir dir_;
+  std::shared_ptr<store::Store> a_, b_;
+};
+
+TEST_F(ImporterTest, RulesMapToPatternsOrAreKept) {
+  struct Case {
+    const char* rule;
+    int y, m, d;  // series start
+    store::RecurrenceType type;
+    bool raw;
+    const char* check;  // short description of the expected fields
+    bool storeAccepts = true;
+  } cases[] = {
+      {"FREQ=DAILY;INTERVAL=3", 2024, 1, 1, store::RecurrenceType::kDaily, false, "i3"},
+      {"FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR", 2024, 1, 1, store::RecurrenceType::kWeekly, false, "m62"},
+      {"FREQ=WEEKLY;BYDAY=TU,TH;COUNT=10", 2024, 1, 2, store::RecurrenceType::kWeekly, false, "m20 c10"},
+      {"FREQ=WEEKLY", 2024, 1, 3, store::RecurrenceType::kWeekly, false, "m8"},
+      {"FREQ=MONTHLY;BYMONTHDAY=15", 2024, 1, 15, store::RecurrenceType::kMonthly, false, "d15"},
+      {"FREQ=MONTHLY;BYDAY=-1FR", 2024, 1, 26, store::RecurrenceType::kMonthNth, false, "n5 m32"},
+      {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=1", 2024, 1, 1, store::RecurrenceType::kMonthNth, false,
+       "n1 m62"},
+      {"FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU", 2024, 10, 27, store::RecurrenceType::kYearNth, false, "n5 y10"},
+      {"FREQ=YEARLY", 2024, 3, 5, store::RecurrenceType::kYearly, false, "y3 d5"},
+      // Kept as rules: the patterns would give other occurrences.
+      {"FREQ=DAILY;BYHOUR=9,15", 2024, 1, 1, store::RecurrenceType::kDaily, true, ""},
+      {"FREQ=MONTHLY;BYMONTHDAY=1,15", 2024, 1, 1, store::RecurrenceType::kMonthly, true, ""},
+      {"FREQ=MONTHLY;BYMONTHDAY=31", 2024, 1, 31, store::RecurrenceType::kMonthly, true, ""},
+      {"FREQ=YEARLY;BYYEARDAY=100,200", 2024, 4, 9, store::RecurrenceType::kYearly, true, ""},
+      // Kept, but the store's expansion refuses it: the import skips the item.
+      {"FREQ=YEARLY;BYWEEKNO=20", 2024, 5, 13, store::RecurrenceType::kYearly, true, "", false},
+      {"FREQ=YEARLY;INTERVAL=2", 2024, 5, 13, store::RecurrenceType::kYearly, true, ""},
+      {"FREQ=YEARLY", 2024, 2, 29, store::RecurrenceType::kYearly, true, ""},
+      {"FREQ=MONTHLY;BYDAY=2MO,4MO", 2024, 1, 8, store::RecurrenceType::kMonthNth, true, ""},
+      {"FREQ=HOURLY;INTERVAL=6", 2024, 1, 1, store::RecurrenceType::kDaily, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    plat::ical::Rule rule;
+    std::string why;
+    ASSERT_TRUE(plat::ical::ParseRule(c.rule, rule, why)) << why;
+    plat::LocalTime start;
+    start.year = c.y;
+    start.month = c.m;
+    start.day = c.d;
+    start.hour = 9;
+    start.dayOfWeek = plat::DayOfWeek(c.y, c.m, c.d);
+    store::RecurrencePattern p;
+    bool raw = false;
+    ASSERT_TRUE(RuleToPattern(rule, start, false, p, raw, why)) << why;
+    EXPECT_EQ(p.type, c.type);
+    EXPECT_EQ(raw, c.raw);
+    EXPECT_EQ(raw, !p.rrule.empty());
+    std::string fields;
+    if (p.type == store::RecurrenceType::kDaily && p.interval != 1)
+      fields += "i" + std::to_string(p.interval);
+    if (p.type == store::RecurrenceType::kWeekly || p.type == store::RecurrenceType::kMonthNth)
+      fields += (fields.empty() ? "" : " ") + std::string("m") + std::to_string(p.dayOfWeekMask);
+    if (!raw) {
+      if (p.type == store::RecurrenceType::kMonthNth || p.type == store::RecurrenceType::kYearNth)
+        fields = "n" + std::to_string(p.instance) +
+                 (p.type == store::RecurrenceType::kYearNth ? " y" + std::to_string(p.monthOfYear)
+                                                            : " m" + std::to_string(p.dayOfWeekMask));
+      if (p.type == store::RecurrenceType::kMonthly) fields = "d" + std::to_string(p.dayOfMonth);
+      if (p.type == store::RecurrenceType::kYearly)
+        fields = "y" + std::to_string(p.monthOfYear) + " d" + std::to_string(p.dayOfMonth);
+      if (p.occurrences) fields += " c" + std::to_string(p.occurrences);
+      EXPECT_EQ(fields, c.check);
+    }
+    EXPECT_EQ(static_cast<bool>(store::ValidatePattern(p, Ole(c.y, c.m, c.d, 9))), c.storeAccepts);
+  }
+  // A count the store cannot hold.
+  plat::ical::Rule big;
+  std::string why;
+  ASSERT_TRUE(plat::ical::ParseRule("FREQ=DAILY;COUNT=20000", big, why));
+  store::RecurrencePattern p;
+  bool raw = false;
+  plat::LocalTime start;
+  start.year = 2024;
+  start.month = 1;
+  start.day = 1;
+  EXPECT_FALSE(RuleToPattern(big, start, false, p, raw, why));
+  EXPECT_NE(why.find("9999"), std::string::npos);
+}
+
+const char* kCalendar =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+    "BEGIN:VEVENT\r\nUID:single\r\nSUMMARY:Dentist\r\nLOCATION:Main St\r\nDESCRIPTION:Bring card\r\n"
+    "DTSTART:20240305T080000Z\r\nDTEND:20240305T090000Z\r\nCATEGORIES:Health,Personal\r\n"
+    "TRANSP:TRANSPARENT\r\nCLASS:PRIVATE\r\nORGANIZER;CN=Dr Who:mailto:dr@x.org\r\n"
+    "ATTENDEE;CN=Me:mailto:me@x.org\r\nBEGIN:VALARM\r\nTRIGGER:-PT30M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:holiday\r\nSUMMARY:Holiday\r\nDTSTART;VALUE=DATE:20240401\r\n"
+    "DTEND;VALUE=DATE:20240403\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:series\r\nSUMMARY:Standup\r\nDTSTART:20240101T093000\r\nDTEND:20240101T094500\r\n"
+    "RRULE:FREQ=DAILY;COUNT=10\r\nEXDATE:20240103T093000,20240120T093000\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:series\r\nRECURRENCE-ID:20240105T093000\r\nSUMMARY:Standup (late)\r\n"
+    "DTSTART:20240105T110000\r\nDTEND:20240105T111500\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:series\r\nRECURRENCE-ID:20240107T093000\r\nSTATUS:CANCELLED\r\n"
+    "DTSTART:20240107T093000\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:twice-a-day\r\nSUMMARY:Pills\r\nDTSTART:20240101T090000\r\n"
+    "RRULE:FREQ=DAILY;BYHOUR=9,21;COUNT=4\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:broken\r\nDTSTART:20240230T090000\r\nEND:VEVENT\r\n"
+    "BEGIN:VTODO\r\nUID:todo\r\nSUMMARY:Taxes\r\nDUE;VALUE=DATE:20240415\r\nPRIORITY:1\r\n"
+    "BEGIN:VALARM\r\nTRIGGER;RELATED=END:-P1D\r\nEND:VALARM\r\nEND:VTODO\r\n"
+    "BEGIN:VTODO\r\nSUMMARY:No "
+    "uid\r\nSTATUS:COMPLETED\r\nCOMPLETED:20240301T120000Z\r\nPRIORITY:9\r\nEND:VTODO\r\n"
+    "END:VCALENDAR\r\n";
+
+TEST_F(ImporterTest, CalendarItemsLandInTheStore) {
+  CExchangeImporter importer(*a_);
+  ImportFileReport r = importer.ImportBytes(kCalendar, "test.ics");
+  EXPECT_EQ(r.appointments, 4);
+  EXPECT_EQ(r.tasks, 2);
+  EXPECT_EQ(r.created, 6);
+  ASSERT_EQ(r.skipped.size(), 1u);
+  EXPECT_EQ(r.skipped[0].line, LineOf(kCalendar, "BEGIN:VEVENT\r\nUID:broken") + 2);
+  EXPECT_EQ(r.skipped[0].property, "DTSTART");
+  EXPECT_EQ(r.skipped[0].uid, "broken");
+  ASSERT_EQ(r.rulesKept.size(), 1u);
+  EXPECT_NE(r.rulesKept[0].find("twice-a-day: FREQ=DAILY;COUNT=4;BYHOUR=9,21"), std::string::npos)
+      << r.rulesKept[0];
+
+  auto appts = ByUid(*a_, store::ItemKind::kAppointment);
+  ASSERT_EQ(appts.size(), 4u);
+  const store::Item& single = appts["single"];
+  EXPECT_EQ(single.Text(tag::kSubject), u"Dentist");
+  EXPECT_EQ(single.Text(tag::kLocation), u"Main St");
+  EXPECT_EQ(single.Text(tag::kBody), u"Bring card");
+  EXPECT_NEAR(single.Date(tag::kStart), Ole(2024, 3, 5, 9), 1e-6);  // 08:00Z is 09:00 in Berlin
+  EXPECT_NEAR(single.Date(tag::kEnd), Ole(2024, 3, 5, 10), 1e-6);
+  EXPECT_EQ(single.U32(tag::kBusyStatus), 0u);
+  EXPECT_EQ(single.U32(tag::kSensitivity), 2u);
+  EXPECT_EQ(single.Categories(), (std::vector<std::u16string>{u"Health", u"Personal"}));
+  EXPECT_TRUE(single.BoolProp(tag::kReminderSet));
+  EXPECT_EQ(single.U32(tag::kReminderMinutes), 30u);
+  EXPECT_EQ(single.Text(tag::kOrganizer), u"Dr Who");
+  ASSERT_EQ(single.Recipients().size(), 1u);
+  EXPECT_EQ(single.Recipients()[0].address, u"me@x.org");
+
+  const store::Item& holiday = appts["holiday"];
+  EXPECT_TRUE(holiday.BoolProp(tag::kAllDay));
+  EXPECT_NEAR(holiday.Date(tag::kEnd) - holiday.Date(tag::kStart), 2.0, 1e-6);
+
+  // The series: 10 days, the 3rd left out (the 20th is no occurrence), the 5th
+  // moved, the 7th cancelled.
+  const store::Item& series = appts["series"];
+  ASSERT_TRUE(series.Pattern());
+  EXPECT_EQ(series.Exceptions().size(), 3u);
+  const double start = series.Date(tag::kStart);
+  store::ExpandResult occ = store::ExpandOccurrences(*series.Pattern(), start, series.Date(tag::kEnd),
+                                                     series.Exceptions(), Ole(2024, 1, 1), Ole(2024, 2, 1));
+  std::vector<double> starts;
+  for (const store::Occurrence& o : occ.occurrences) starts.push_back(o.start);
+  ASSERT_EQ(starts.size(), 8u);
+  EXPECT_NEAR(starts[1], Ole(2024, 1, 2, 9, 30), 1e-6);
+  EXPECT_NEAR(starts[2], Ole(2024, 1, 4, 9, 30), 1e-6);
+  EXPECT_NEAR(starts[3], Ole(2024, 1, 5, 11), 1e-6);
+  EXPECT_NEAR(starts[4], Ole(2024, 1, 6, 9, 30), 1e-6);
+  EXPECT_NEAR(starts[5], Ole(2024, 1, 8, 9, 30), 1e-6);
+
+  // The rule the patterns cannot hold expands exactly: 9:00 and 21:00.
+  const store::Item& pills = appts["twice-a-day"];
+  ASSERT_TRUE(pills.Pattern());
+  occ = store::ExpandOccurrences(*pills.Pattern(), pills.Date(tag::kStart), pills.Date(tag::kStart),
+                                 pills.Exceptions(), Ole(2024, 1, 1), Ole(2024, 1, 5));
+  ASSERT_EQ(occ.occurrences.size(), 4u);
+  EXPECT_NEAR(occ.occurrences[1].start, Ole(2024, 1, 1, 21), 1e-6);
+  EXPECT_NEAR(occ.occurrences[3].start, Ole(2024, 1, 2, 21), 1e-6);
+
+  auto tasks = ByUid(*a_, store::ItemKind::kTask);
+  ASSERT_EQ(tasks.size(), 2u);
+  const store::Item& todo = tasks["todo"];
+  EXPECT_NEAR(todo.Date(tag::kDueDate), Ole(2024, 4, 15), 1e-6);
+  EXPECT_EQ(todo.U32(tag::kImportance), 2u);
+  EXPECT_TRUE(todo.BoolProp(tag::kReminderSet));
+  EXPECT_NEAR(todo.Date(tag::kReminderTime), Ole(2024, 4, 14), 1e-6);
+  for (const auto& [uid, task] : tasks) {
+    if (uid == "todo") continue;
+    EXPECT_EQ(uid.rfind("daymire-", 0), 0u);  // made from the content
+    EXPECT_TRUE(task.BoolProp(tag::kComplete));
+    EXPECT_EQ(task.U32(tag::kImportance), 0u);
+    EXPECT_NEAR(task.Date(tag::kDateCompleted), Ole(2024, 3, 1), 1e-6);
+  }
+}
+
+TEST_F(ImporterTest, ReimportUpdatesInsteadOfDuplicating) {
+  {
+    CExchangeImporter importer(*a_);
+    importer.ImportBytes(kCalendar, "test.ics");
+  }
+  // A new importer (a new run of the tool) finds the items by UID.
+  CExchangeImporter again(*a_);
+  std::string changed = kCalendar;
+  changed.replace(changed.find("SUMMARY:Dentist"), 15, "SUMMARY:Doctor!");
+  ImportFileReport r = again.ImportBytes(changed, "test.ics");
+  EXPECT_EQ(r.created, 0);
+  EXPECT_EQ(r.updated, 6);
+  std::uint32_t count = 0;
+  ASSERT_TRUE(a_->GetFolderItemCount(store::kFolderCalendar, count));
+  EXPECT_EQ(count, 4u);
+  ASSERT_TRUE(a_->GetFolderItemCount(store::kFolderTasks, count));
+  EXPECT_EQ(count, 2u);
+  auto appts = ByUid(*a_, store::ItemKind::kAppointment);
+  EXPECT_EQ(appts["single"].Text(tag::kSubject), u"Doctor!");
+  EXPECT_EQ(appts["series"].Exceptions().size(), 3u);
+}
+
+TEST_F(ImporterTest, ContactsImportWithEveryField) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;Q;Ms;III\r\nFN:Jane Doe\r\nORG:Acme;Sales\r\nTITLE:Boss\r\n"
+      "TEL;TYPE=CELL:1\r\nTEL;TYPE=WORK:2\r\nTEL;TYPE=HOME,FAX:3\r\nEMAIL:j@d.org\r\nURL:http://d.org\r\n"
+      "ADR;TYPE=WORK:;;1 Road;Town;ST;12345;Land\r\nBDAY:1970-01-02\r\nCATEGORIES:VIP\r\nNOTE:Hi\r\n"
+      "PHOTO;ENCODING=b;TYPE=GIF:R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==\r\n"
+      "UID:jane\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bad\r\nBDAY:1970-13-01\r\nEND:VCARD\r\n";
+  CExchangeImporter importer(*a_);
+  ImportFileReport r = importer.ImportBytes(card, "c.vcf");
+  EXPECT_EQ(r.contacts, 1);
+  ASSERT_EQ(r.skipped.size(), 1u);
+  EXPECT_EQ(r.skipped[0].line, LineOf(card, "BDAY:1970-13"));
+  EXPECT_EQ(r.skipped[0].property, "BDAY");
+  auto contacts = ByUid(*a_, store::ItemKind::kContact);
+  ASSERT_EQ(contacts.size(), 1u);
+  const store::Item& c = contacts["jane"];
+  EXPECT_EQ(c.Text(tag::kFileAs), u"Doe, Jane");
+  EXPECT_EQ(c.Text(tag::kFirstName), u"Jane");
+  EXPECT_EQ(c.Text(tag::kMiddleName), u"Q");
+  EXPECT_EQ(c.Text(tag::kTitle), u"Ms");
+  EXPECT_EQ(c.Text(tag::kSuffix), u"III");
+  EXPECT_EQ(c.Text(tag::kCompany), u"Acme");
+  EXPECT_EQ(c.Text(tag::kDepartment), u"Sales");
+  EXPECT_EQ(c.Text(tag::kJobTitle), u"Boss");
+  EXPECT_EQ(c.Text(tag::kMobilePhone), u"1");
+  EXPECT_EQ(c.Text(tag::kWorkPhone), u"2");
+  EXPECT_EQ(c.Text(0x009C001F), u"3");
+  EXPECT_EQ(c.Text(tag::kEmail1), u"j@d.org");
+  EXPECT_EQ(c.Text(tag::kWebPage), u"http://d.org");
+  EXPECT_EQ(c.Text(0x00C1001F), u"1 Road");
+  EXPECT_EQ(c.Text(0x00C4001F), u"12345");
+  EXPECT_EQ(c.Text(0x10C0001F), u"1 Road\r\nTown, ST 12345\r\nLand");
+  EXPECT_NEAR(c.Date(tag::kBirthday), Ole(1970, 1, 2), 1e-6);
+  EXPECT_EQ(c.Categories(), std::vector<std::u16string>{u"VIP"});
+  EXPECT_EQ(c.Text(tag::kBody), u"Hi");
+  ASSERT_TRUE(c.Find(tag::kPicture));
+  EXPECT_EQ(c.Find(tag::kPicture)->bytes.substr(0, 3), "GIF");
+  // Again: no duplicate.
+  ImportFileReport r2 = CExchangeImporter(*a_).ImportBytes(card, "c.vcf");
+  EXPECT_EQ(r2.updated, 1);
+  std::uint32_t count = 0;
+  ASSERT_TRUE(a_->GetFolderItemCount(store::kFolderContacts, count));
+  EXPECT_EQ(count, 1u);
+}
+
+TEST_F(ImporterTest, ExtraDatesAndLoneOverridesKeepEveryOccurrence) {
+  CExchangeImporter importer(*a_);
+  ImportFileReport r = importer.ImportBytes(
+      "BEGIN:VEVENT\r\nUID:r\r\nSUMMARY:Course\r\nDTSTART:20240101T100000\r\nDTEND:20240101T110000\r\n"
+      "RRULE:FREQ=DAILY;COUNT=3\r\nRDATE:20240102T100000,20240110T150000\r\nEND:VEVENT\r\n",
+      "one.ics");
+  EXPECT_EQ(r.appointments, 2);  // the series, and the extra date that it does not give
+  auto appts = ByUid(*a_, store::ItemKind::kAppointment);
+  ASSERT_EQ(appts.count("r/RDATE/2024-01-10T15:00:00"), 1u);
+  const store::Item& extra = appts["r/RDATE/2024-01-10T15:00:00"];
+  EXPECT_EQ(extra.Text(tag::kSubject), u"Course");
+  EXPECT_NEAR(extra.Date(tag::kEnd), Ole(2024, 1, 10, 16), 1e-6);
+
+  // Overrides from another file: one of the stored series, one without series.
+  r = importer.ImportBytes(
+      "BEGIN:VEVENT\r\nUID:r\r\nRECURRENCE-ID:20240103T100000\r\nSUMMARY:Course (moved)\r\n"
+      "DTSTART:20240103T120000\r\nDTEND:20240103T130000\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:nobody\r\nRECURRENCE-ID:20240105T100000\r\nSUMMARY:Lone\r\n"
+      "DTSTART:20240105T100000\r\nEND:VEVENT\r\n",
+      "two.ics");
+  EXPECT_EQ(r.updated, 1);
+  EXPECT_EQ(r.created, 1);
+  appts = ByUid(*a_, store::ItemKind::kAppointment);
+  EXPECT_EQ(appts.size(), 3u);
+  ASSERT_EQ(appts["r"].Exceptions().size(), 1u);
+  EXPECT_NEAR(appts["r"].Exceptions()[0].start, Ole(2024, 1, 3, 12), 1e-6);
+  EXPECT_EQ(appts.count("nobody/RECURRENCE-ID/2024-01-05T10:00:00"), 1u);
+}
+
+// Export of a generated store and import into an empty one give back the same
+// items, recurrence and exceptions included.
+TEST_F(ImporterTest, ExportImportRoundTripOfGeneratedStore) {
+  store::GenerateOptions g;
+  g.seed = 7;
+  g.appointments = 300;
+  g.tasks = 60;
+  g.contacts = 40;
+  g.recurringShare = 0.3;
+  store::GenerateResult made;
+  ASSERT_TRUE(store::GenerateStore(*a_, g, &made));
+  ASSERT_GT(made.exceptions, 0u);
+
+  for (ExportKind kind : {ExportKind::kCalendar, ExportKind::kContacts}) {
+    ExportOptions o;
+    o.kind = kind;
+    ExportReport er;
+    const std::string text = ExportText(*a_, o, er);
+    EXPECT_TRUE(er.notes.empty());
+    ImportFileReport ir = CExchangeImporter(*b_).ImportBytes(text, "export");
+    for (const ImportSkip& s : ir.skipped)
+      ADD_FAILURE() << "line " << s.line << ": " << s.property << ": " << s.reason;
+    EXPECT_EQ(ir.appointments, er.appointments);
+    EXPECT_EQ(ir.tasks, er.tasks);
+    EXPECT_EQ(ir.contacts, er.contacts);
+  }
+  ExportReport again;
+  EXPECT_EQ(CExchangeImporter(*b_).ImportBytes(ExportText(*a_, {}, again), "x").created, 0);
+
+  for (store::ItemKind kind :
+       {store::ItemKind::kAppointment, store::ItemKind::kTask, store::ItemKind::kContact}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    store::ItemCollection all(*a_, store::FolderOfKind(kind));
+    auto imported = ByUid(*b_, kind);
+    ASSERT_EQ(imported.size(), all.Count());
+    std::vector<store::PropValue> v;
+    for (std::size_t i = 1; i <= all.Count(); ++i) {
+      all.GetProps(i, {tag::kRecordId}, v);
+      store::Item a;
+      ASSERT_TRUE(a_->GetItem(store::MakeItemId(kind, v[0].u32), a));
+      char uid[48];
+      std::snprintf(uid, sizeof uid, "daymire-%08x@daymire", static_cast<unsigned>(a.Id()));
+      ASSERT_TRUE(imported.count(uid)) << uid;
+      const store::Item& b = imported[uid];
+      EXPECT_EQ(a.Text(tag::kSubject), b.Text(tag::kSubject));
+      EXPECT_EQ(a.Categories(), b.Categories());
+      EXPECT_EQ(a.Text(tag::kBody), b.Text(tag::kBody));
+      if (kind == store::ItemKind::kAppointment) {
+        EXPECT_EQ(a.Text(tag::kLocation), b.Text(tag::kLocation));
+        EXPECT_NEAR(a.Date(tag::kStart), b.Date(tag::kStart), 1e-6);
+        EXPECT_NEAR(a.Date(tag::kEnd), b.Date(tag::kEnd), 1e-6);
+        EXPECT_EQ(a.BoolProp(tag::kAllDay), b.BoolProp(tag::kAllDay));
+        EXPECT_EQ(a.U32(tag::kBusyStatus, 2), b.U32(tag::kBusyStatus, 2));
+        EXPECT_EQ(a.BoolProp(tag::kReminderSet), b.BoolProp(tag::kReminderSet));
+        ASSERT_EQ(a.IsRecurring(), b.IsRecurring());
+        if (a.IsRecurring()) {
+          // The same occurrences over the next two years.
+          const double from = a.Date(tag::kStart) - 1, to = from + 730;
+          auto ea = store::ExpandOccurrences(*a.Pattern(), a.Date(tag::kStart), a.Date(tag::kEnd),
+                                             a.Exceptions(), from, to);
+          auto eb = store::ExpandOccurrences(*b.Pattern(), b.Date(tag::kStart), b.Date(tag::kEnd),
+                                             b.Exceptions(), from, to);
+          ASSERT_EQ(ea.occurrences.size(), eb.occurrences.size()) << store::PatternToRule(*a.Pattern());
+          for (std::size_t k = 0; k < ea.occurrences.size(); ++k) {
+            EXPECT_NEAR(ea.occurrences[k].start, eb.occurrences[k].start, 1e-6);
+            EXPECT_NEAR(ea.occurrences[k].end, eb.occurrences[k].end, 1e-6);
+          }
+        }
+      } else if (kind == store::ItemKind::kTask) {
+        EXPECT_NEAR(a.Date(tag::kDueDate), b.Date(tag::kDueDate), 1e-6);
+        EXPECT_EQ(a.BoolProp(tag::kComplete), b.BoolProp(tag::kComplete));
+        EXPECT_EQ(a.U32(tag::kImportance, 1), b.U32(tag::kImportance, 1));
+      } else {
+        VCardContact ca = ItemToContact(a), cb = ItemToContact(b);
+        EXPECT_EQ(ca, cb);
+      }
+    }
+  }
+}
+
+// The generated file of the benchmark (10,000 events there; fewer here, as each
+// item is one store transaction).
+TEST_F(ImporterTest, GeneratedEventsImportCompletely) {
+  const std::string text = MakeSampleCalendar(2000);
+  ImportFileReport r = CExchangeImporter(*a_).ImportBytes(text, "sample.ics");
+  for (const ImportSkip& s : r.skipped)
+    ADD_FAILURE() << "line " << s.line << ": " << s.property << ": " << s.reason;
+  EXPECT_EQ(r.appointments, 2000);
+  EXPECT_EQ(r.tasks, 200);
+  EXPECT_FALSE(r.rulesKept.empty());
+  std::uint32_t count = 0;
+  ASSERT_TRUE(a_->GetFolderItemCount(store::kFolderCalendar, count));
+  EXPECT_EQ(count, 2000u);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// dmtool import / export: iCalendar and vCard files in and out of the PIM store
+// of the device root, through the store's object model (a running program sees
+// the changes as notifications from another process).
+//
+//   import FILE...
+//       per file: "file<TAB>PATH", then "appointments", "tasks", "contacts",
+//       "created", "updated" with their counts, one "skipped<TAB>LINE<TAB>
+//       PROPERTY<TAB>REASON" per item left out, one "rule-kept<TAB>..." per
+//       series that keeps its own rule, one "note<TAB>..." per value without a
+//       field. A file read twice updates its items (matched by UID).
+//   export --to FILE [--kind appointments|tasks|contacts]
+//       iCalendar (appointments and tasks, or one kind) or vCard 3.0
+//       (contacts; also the default for a FILE ending in ".vcf"); prints
+//       "file", "appointments", "tasks", "contacts" with counts.
+//
+// Exit code 1 when the store cannot be opened or a file cannot be read or
+// written; skipped items alone do not fail the run.
+#include <cstdio>
+#include <string>
+
+#include "pim/PimConnection.h"
+#include "pim/exchange/Exporter.h"
+#include "pim/exchange/Importer.h"
+#include "tools/dmtool/Subcommand.h"
+
+namespace {
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+bool Logon(CPimConnection& c, const char* subject) {
+  if (c.Logon(nullptr, false, nullptr, 0, nullptr) && c.GetStore()) return true;
+  std::fprintf(stderr, "dmtool: %s: cannot open the store: %s\n", subject, c.LogonStatus().message.c_str());
+  return false;
+}
+
+int RunImport(const dmtool::GlobalOptions&, const dmtool::Args& args) {
+  if (args.empty()) return dmtool::UsageError("import needs one or more files");
+  for (const std::string& a : args)
+    if (a.size() > 1 && a[0] == '-' && a[1] == '-') return dmtool::UsageError("import: unknown option " + a);
+  CPimConnection c;
+  if (!Logon(c, "import")) return 1;
+  CExchangeImporter importer(*c.GetStore());
+  int rc = 0;
+  for (const std::string& path : args) {
+    const ImportFileReport r = importer.ImportFile(path);
+    std::printf("file\t%s\n", OneLine(path).c_str());
+    if (!r.readable) {
+      std::printf("error\t%s\n", OneLine(r.error).c_str());
+      rc = 1;
+      continue;
+    }
+    std::printf("appointments\t%d\ntasks\t%d\ncontacts\t%d\ncreated\t%d\nupdated\t%d\n", r.appointments,
+                r.tasks, r.contacts, r.created, r.updated);
+    std::printf("skipped-count\t%zu\nrules-kept\t%zu\n", r.skipped.size(), r.rulesKept.size());
+    for (const ImportSkip& s : r.skipped)
+      std::printf("skipped\t%d\t%s\t%s\n", s.line, OneLine(s.property).c_str(),
+                  OneLine(s.reason + (s.uid.empty() ? "" : " (UID " + s.uid + ")")).c_str());
+    for (const std::string& k : r.rulesKept) std::printf("rule-kept\t%s\n", OneLine(k).c_str());
+    for (const std::string& n : r.notes) std::printf("note\t%s\n", OneLine(n).c_str());
+  }
+  return rc;
+}
+
+int RunExport(const dmtool::GlobalOptions&, const dmtool::Args& args) {
+  std::string to, kind;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--to" && i + 1 < args.size()) {
+      to = args[++i];
+    } else if (args[i] == "--kind" && i + 1 < args.size()) {
+      kind = args[++i];
+    } else {
+      return dmtool::UsageError("export: unexpected " + args[i]);
+    }
+  }
+  if (to.empty()) return dmtool::UsageError("export needs --to FILE");
+  ExportOptions options;
+  if (kind == "appointments") {
+    options.kind = ExportKind::kAppointments;
+  } else if (kind == "tasks") {
+    options.kind = ExportKind::kTasks;
+  } else if (kind == "contacts") {
+    options.kind = ExportKind::kContacts;
+  } else if (!kind.empty()) {
+    return dmtool::UsageError("export: --kind is appointments, tasks or contacts");
+  } else if (to.size() > 4 &&
+             (to.compare(to.size() - 4, 4, ".vcf") == 0 || to.compare(to.size() - 4, 4, ".VCF") == 0)) {
+    options.kind = ExportKind::kContacts;
+  }
+  CPimConnection c;
+  if (!Logon(c, "export")) return 1;
+  ExportReport report;
+  std::string error;
+  if (!ExportFile(*c.GetStore(), to, options, report, error)) {
+    std::fprintf(stderr, "dmtool: export: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("file\t%s\nappointments\t%d\ntasks\t%d\ncontacts\t%d\n", OneLine(to).c_str(),
+              report.appointments, report.tasks, report.contacts);
+  for (const std::string& n : report.notes) std::printf("note\t%s\n", OneLine(n).c_str());
+  return 0;
+}
+
+}  // namespace
+
+DMTOOL_SUBJECT("import", "FILE...: iCalendar (.ics) and vCard (.vcf) files into the PIM store", RunImport);
+DMTOOL_SUBJECT("export",
+               "--to FILE [--kind appointments|tasks|contacts]: the PIM store as iCalendar or vCard",
+               RunExport);
