@@ -1,0 +1,106 @@
+// The long-lived item lists (task list, contact list; the appointment cache in
+// AppointmentCache.h follows the same rules) and how threads share them.
+//
+// LOCK DISCIPLINE (every list):
+//  1. Every walk and every change of a list's items happens under the list's
+//     own lock: loads, store-change handling, lookups, filters, GatherDay.
+//     No list lock is held while taking another list's lock.
+//  2. Wrappers are held by std::shared_ptr. A wrapper that has been put into a
+//     list is never changed again: a change builds a new wrapper and swaps it
+//     into the list under the lock (copy on write), a deletion swaps in a copy
+//     marked deleted or unlinks the pointer. So a view or a CDayItems that still
+//     holds a wrapper reads it without any lock, and it stays alive and
+//     unchanged for as long as it is held.
+//  3. A load runs the loader with the list's lock held for the whole load
+//     (store notifications for the list wait for it). Its run flags
+//     (keepGoing, loading) are set before its thread starts, so an early
+//     Cancel is never lost; Cancel(wait) joins the loader thread, and Load
+//     first cancels and waits for the previous load. Load and Cancel are
+//     serialised by a second lock (controlLock_) that is never taken under the
+//     list's lock.
+//  4. A load that cannot reach the store or read its database is a failure:
+//     LastLoadFailed() says so, the list is not marked loaded, the message is
+//     posted with wParam kListLoadFailed, and Load may be called again.
+//  5. Messages go out through CPimNotifyTarget::Post (never blocks), after the
+//     list's lock is released.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "pim/DirectReader.h"
+#include "pim/PimConnection.h"
+#include "pim/PimHost.h"
+#include "pim/PimItem.h"
+
+// Messages of the lists to the main window.
+inline constexpr std::uint32_t kMsgAppointmentsLoaded = 0x8003;  // wParam first day, lParam last day
+inline constexpr std::uint32_t kMsgContactsLoaded = 0x8004;      // wParam 0 or kListLoadFailed, lParam count
+inline constexpr std::uint32_t kMsgTasksLoaded = 0x8005;         // wParam 0 or kListLoadFailed, lParam count
+inline constexpr std::uintptr_t kListLoadFailed = 1;
+
+class COutlookMobilePIMItemList : public CPimChangeObserver {
+ public:
+  using ItemPtr = std::shared_ptr<COutlookMobilePIMItem>;
+
+  COutlookMobilePIMItemList(CPimConnection* connection, int kind);
+  ~COutlookMobilePIMItemList() override;
+  COutlookMobilePIMItemList(const COutlookMobilePIMItemList&) = delete;
+  COutlookMobilePIMItemList& operator=(const COutlookMobilePIMItemList&) = delete;
+
+  // A new empty wrapper of the list's kind, appended when asked (base: none).
+  virtual ItemPtr NewItem(bool append);
+  // The cached tag list, rebuilt when asked or dirty (base: none).
+  virtual std::vector<std::uint32_t> GetTags(bool rebuild);
+
+  // Cancels and waits for a running load, empties the list, then loads: on a
+  // thread of its own (returns 0) or here (returns the count, -1 on failure).
+  int Load(bool asynchronous, CPimNotifyTarget* target, std::uint32_t message);
+  // Stops a running load; with wait, returns once its thread has ended.
+  void Cancel(bool wait);
+
+  ItemPtr FindItem(std::uint32_t id) const;
+  int Count() const;
+  int ActiveCount() const;
+  bool IsLoading() const { return loading_.load(); }
+  bool IsLoaded() const { return loaded_.load(); }
+  bool LastLoadFailed() const { return failed_.load(); }
+  int Kind() const { return kind_; }
+  // The wrappers in list order (a snapshot: the pointers stay valid).
+  std::vector<ItemPtr> Snapshot() const;
+  // Loader pauses (on by default; tests and benchmarks switch them off).
+  void SetPauses(bool on) { pauses_.store(on); }
+
+ protected:
+  // Fills fresh (called with lock_ held, on the loader's thread). ok = false
+  // when the store or its database could not be read.
+  virtual DirectLoadResult LoadItems(std::vector<ItemPtr>& fresh) = 0;
+  // Index of the first wrapper with the id that is not deleted; -1. Lock held.
+  int IndexOfLocked(std::uint32_t id) const;
+  void MarkTagsDirty() { tagsDirty_.store(true); }
+  plat::store::Store* StoreOrNull();
+
+  CPimConnection* connection_;
+  mutable std::mutex lock_;
+  std::vector<ItemPtr> items_;
+  std::atomic<bool> keepGoing_{false};
+  std::atomic<bool> pauses_{true};
+  std::atomic<bool> tagsDirty_{true};
+
+ private:
+  int RunLoad(bool asynchronous);
+  void CancelLocked(bool wait);
+
+  int kind_;
+  std::mutex controlLock_;  // Load and Cancel, never under lock_
+  std::thread loader_;
+  std::atomic<bool> loading_{false};
+  std::atomic<bool> loaded_{false};
+  std::atomic<bool> failed_{false};
+  CPimNotifyTarget* target_ = nullptr;  // written before the loader starts
+  std::uint32_t message_ = 0;
+};
