@@ -8,10 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "pim/PimLists.h"
+#include "pim/exchange/Agenda.h"
 #include "pim/exchange/Exporter.h"
 #include "pim/exchange/Importer.h"
 #include "pim/exchange/SampleCalendar.h"
 #include "pim/exchange/VCard.h"
+#include "platform/fs/DeviceFs.h"
 #include "platform/ical/Ical.h"
 
 namespace {
@@ -83,7 +86,7 @@ void BM_VCardReadWrite1000(benchmark::State& state) {
 }
 BENCHMARK(BM_VCardReadWrite1000)->Unit(benchmark::kMillisecond);
 
-// The whole 10,000-event file into a new store (each item one transaction),
+// The whole 10,000-event file into a new store (write batches of 500 items),
 // then its export.
 void BM_ImportGenerated10k(benchmark::State& state) {
   const std::string& text = Sample10k();
@@ -116,5 +119,101 @@ void BM_ImportGenerated10k(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ImportGenerated10k)->Unit(benchmark::kSecond)->Iterations(1);
+
+// `dmtool agenda` on the 10,000-event store (imported once into a device root
+// of its own): per iteration a new connection and new lists, the days loaded
+// through the appointment cache and gathered day by day (GatherDay), from
+// Monday 4 March 2024 (inside the generated year).
+struct TempRoot {
+  std::string path;
+  ~TempRoot() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+const std::string& AgendaRoot() {
+  static const TempRoot root = [] {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("dm-exchangebench-agenda-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    plat::fs::SetRoot(dir.string());
+    plat::store::Status st;
+    plat::store::StoreOptions o;
+    o.startWatcher = false;
+    auto store = plat::store::Store::Open(plat::store::Store::DefaultPath(), &st, o);
+    if (store) CExchangeImporter(*store).ImportBytes(Sample10k(), "sample.ics");
+    return TempRoot{dir.string()};
+  }();
+  return root.path;
+}
+
+void BM_Agenda10k(benchmark::State& state) {
+  const std::string& text = Sample10k();  // sets the time zone first
+  benchmark::DoNotOptimize(text.size());
+  plat::fs::SetRoot(AgendaRoot());
+  plat::LocalTime monday;
+  monday.year = 2024;
+  monday.month = 3;
+  monday.day = 4;
+  double first = 0;
+  plat::ToOleDate(monday, first);
+  const int days = static_cast<int>(state.range(0));
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    CPimConnection c;
+    if (!c.Logon(nullptr, false, nullptr, 0, nullptr)) {
+      state.SkipWithError("cannot open the store");
+      break;
+    }
+    CPimLists lists(&c);
+    std::vector<std::string> out;
+    std::string error;
+    if (!ListAgenda(lists, first, days, out, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    lines = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_Agenda10k)->Arg(7)->Arg(42)->Unit(benchmark::kMillisecond);
+
+// The same days gathered again from lists that already hold them (what a view
+// does when it repaints): GatherDay and the line texts only.
+void BM_AgendaGatherLoaded10k(benchmark::State& state) {
+  const std::string& text = Sample10k();
+  benchmark::DoNotOptimize(text.size());
+  plat::fs::SetRoot(AgendaRoot());
+  plat::LocalTime monday;
+  monday.year = 2024;
+  monday.month = 3;
+  monday.day = 4;
+  double first = 0;
+  plat::ToOleDate(monday, first);
+  const int days = static_cast<int>(state.range(0));
+  CPimConnection c;
+  if (!c.Logon(nullptr, false, nullptr, 0, nullptr)) {
+    state.SkipWithError("cannot open the store");
+    return;
+  }
+  CPimLists lists(&c);
+  std::vector<std::string> out;
+  std::string error;
+  if (!ListAgenda(lists, first, days, out, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (!ListAgenda(lists, first, days, out, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["lines"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_AgendaGatherLoaded10k)->Arg(7)->Arg(42)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "pim/exchange/Exporter.h"
 
-#include <unistd.h>
-
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -229,26 +229,27 @@ std::string ExportText(store::Store& st, const ExportOptions& options, ExportRep
   return ical::Write(items, w);
 }
 
-bool ExportFile(store::Store& st, const std::string& path, const ExportOptions& options, ExportReport& report,
-                std::string& error) {
-  const std::string text = ExportText(st, options, report);
-  const std::string aside = path + ".tmp" + std::to_string(::getpid());
+bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string& error) {
+  // A name of its own beside the target (two writers never share one).
+  static std::atomic<unsigned> counter{0};
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::string aside = path + ".tmp" + std::to_string(stamp) + "-" + std::to_string(counter++);
+  std::error_code ec;
   {
     std::ofstream out(aside, std::ios::binary | std::ios::trunc);
     if (!out) {
       error = "cannot write " + aside;
       return false;
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
       error = "write failed";
-      std::error_code ec;
+      out.close();
       std::filesystem::remove(aside, ec);
       return false;
     }
   }
-  std::error_code ec;
   std::filesystem::rename(aside, path, ec);
   if (ec) {
     error = "cannot rename into place: " + ec.message();
@@ -256,4 +257,10 @@ bool ExportFile(store::Store& st, const std::string& path, const ExportOptions& 
     return false;
   }
   return true;
+}
+
+bool ExportFile(store::Store& st, const std::string& path, const ExportOptions& options, ExportReport& report,
+                std::string& error) {
+  const std::string text = ExportText(st, options, report);
+  return WriteFileWhole(path, text, error);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ical/Ical.h"
@@ -26,6 +27,9 @@ struct ExportOptions {
 
 // The file's text.
 std::string ExportText(plat::store::Store& store, const ExportOptions& options, ExportReport& report);
-// Writes the file whole (aside, then renamed into place). False with a reason.
+// Writes bytes to a Linux path whole: aside, flushed, then renamed
+// into place (an old file stays as it was on failure). False with a reason.
+bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string& error);
+// Writes the file whole (WriteFileWhole). False with a reason.
 bool ExportFile(plat::store::Store& store, const std::string& path, const ExportOptions& options,
                 ExportReport& report, std::string& error);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "pim/exchange/ContactMapping.h"
@@ -85,9 +86,18 @@ std::string StampOf(const std::optional<ical::DateTime>& t) {
 
 }  // namespace
 
-bool RuleToPattern(const ical::Rule& rule, const plat::LocalTime& start, bool allDay,
+bool RuleToPattern(const ical::Rule& given, const plat::LocalTime& start, bool allDay,
                    store::RecurrencePattern& p, bool& raw, std::string& reason) {
   using store::RecurrenceType;
+  // A series of whole days has no time of day: BYHOUR, BYMINUTE and BYSECOND
+  // are ignored for it (kept, they would make occurrences at those hours that
+  // run into the next day).
+  ical::Rule rule = given;
+  if (allDay) {
+    rule.byHour.clear();
+    rule.byMinute.clear();
+    rule.bySecond.clear();
+  }
   p = store::RecurrencePattern{};
   raw = false;
   const double startOle = Ole(start);
@@ -127,9 +137,10 @@ bool RuleToPattern(const ical::Rule& rule, const plat::LocalTime& start, bool al
       p.interval = std::min(interval, 999);
       p.dayOfWeekMask = rule.byDay.empty() ? (1u << start.dayOfWeek) : MaskOf(rule.byDay);
       // The store counts weeks from Sunday; another week start changes which
-      // weeks an interval picks only when Sunday is among several days.
-      const bool weekStartMatters =
-          interval > 1 && rule.weekStart != 0 && (p.dayOfWeekMask & 1u) && p.dayOfWeekMask != 1u;
+      // weeks an interval picks when Sunday is among several days, or when the
+      // series starts on a Sunday (its first week is then another one).
+      const bool weekStartMatters = interval > 1 && rule.weekStart != 0 && p.dayOfWeekMask != 1u &&
+                                    ((p.dayOfWeekMask & 1u) || start.dayOfWeek == 0);
       exact = exact && AllPlain(rule.byDay) && rule.byMonthDay.empty() && rule.byMonth.empty() &&
               rule.bySetPos.empty() && !weekStartMatters;
       break;
@@ -239,6 +250,55 @@ std::map<std::string, store::ItemId>& CExchangeImporter::Index(store::ItemKind k
     }
   }
   return map;
+}
+
+CExchangeImporter::~CExchangeImporter() {
+  if (batch_) batch_->Commit();
+}
+
+void CExchangeImporter::BeginBatch() {
+  pending_.clear();
+  batch_ = std::make_unique<store::Store::WriteBatch>(store_);
+  if (!batch_->status()) batch_.reset();  // each save then runs on its own
+}
+
+void CExchangeImporter::Saved(Pending p, ImportFileReport& report) {
+  int& count = p.kind == store::ItemKind::kTask      ? report.tasks
+               : p.kind == store::ItemKind::kContact ? report.contacts
+                                                     : report.appointments;
+  ++count;
+  ++(p.existing ? report.updated : report.created);
+  if (!p.ruleKept.empty()) report.rulesKept.push_back(p.ruleKept);
+  if (!batch_) return;
+  pending_.push_back(std::move(p));
+  if (pending_.size() >= batchItems_) {
+    EndBatch(report);
+    BeginBatch();
+  }
+}
+
+void CExchangeImporter::EndBatch(ImportFileReport& report) {
+  if (!batch_) return;
+  const store::Status st = batch_->Commit();
+  batch_.reset();
+  if (!st) {
+    // None of the batch's writes is stored: each of its items is reported as
+    // skipped, and new ones are forgotten (their ids do not exist).
+    for (const Pending& p : pending_) {
+      int& count = p.kind == store::ItemKind::kTask      ? report.tasks
+                   : p.kind == store::ItemKind::kContact ? report.contacts
+                                                         : report.appointments;
+      --count;
+      --(p.existing ? report.updated : report.created);
+      if (!p.existing) Index(p.kind).erase(p.uid);
+      if (!p.ruleKept.empty()) {
+        auto it = std::find(report.rulesKept.rbegin(), report.rulesKept.rend(), p.ruleKept);
+        if (it != report.rulesKept.rend()) report.rulesKept.erase(std::next(it).base());
+      }
+      report.skipped.push_back({p.line, p.property, "store: not committed: " + st.message, p.fileUid});
+    }
+  }
+  pending_.clear();
 }
 
 void CExchangeImporter::Remember(store::ItemKind kind, const std::string& uid, store::ItemId id) {
@@ -399,9 +459,9 @@ bool CExchangeImporter::SaveEvent(const ical::Item& e, ImportFileReport& report)
   store::Status st = store_.SaveItem(item);
   if (!st) return skip(e.line, "VEVENT", "store: " + st.message);
   Remember(store::ItemKind::kAppointment, uid, item.Id());
-  ++report.appointments;
-  ++(existing ? report.updated : report.created);
-  if (raw) report.rulesKept.push_back(Line(e.line, uid, pattern.rrule));
+  Saved({store::ItemKind::kAppointment, uid, e.uid, e.line, "VEVENT", existing,
+         raw ? Line(e.line, uid, pattern.rrule) : std::string()},
+        report);
   SaveRdates(e, uid, start, finish, e.rule ? &pattern : nullptr, report);
   return true;
 }
@@ -417,16 +477,42 @@ bool CExchangeImporter::IsRdate(const ical::Item& e, const ical::DateTime& t) {
 // series' fields and length, or the fields of its override.
 void CExchangeImporter::SaveRdates(const ical::Item& e, const std::string& uid, double start, double finish,
                                    const store::RecurrencePattern* pattern, ImportFileReport& report) {
-  for (const ical::DateTime& r : e.rdates) {
-    const double at = Ole(r.local);
-    if (at >= store::kNoDate || std::fabs(at - start) < 1e-6) continue;
-    if (pattern && store::IsOccurrenceStart(*pattern, start, at)) continue;
-    const std::string stamp = plat::FormatIsoLocal(r.local);
-    ical::Item extra = e;
+  auto overrideOf = [&](const ical::DateTime& r) -> const ical::Item* {
     const ical::Item* over = nullptr;
     for (const ical::Item& o : e.overrides)
       if (o.recurrenceId && o.recurrenceId->local == r.local) over = &o;
-    if (over && over->status == "CANCELLED") continue;
+    return over;
+  };
+  auto wanted = [&](const ical::DateTime& r) {
+    const double at = Ole(r.local);
+    if (at >= store::kNoDate || std::fabs(at - start) < 1e-6) return false;
+    if (pattern && store::IsOccurrenceStart(*pattern, start, at)) return false;
+    const ical::Item* over = overrideOf(r);
+    return !(over && over->status == "CANCELLED");
+  };
+  // Singles an earlier import made for extra dates that this version of the
+  // series no longer has (or gives itself, or cancels) go.
+  const std::string prefix = uid + "/RDATE/";
+  std::vector<std::string> keep;
+  for (const ical::DateTime& r : e.rdates)
+    if (wanted(r)) keep.push_back(prefix + plat::FormatIsoLocal(r.local));
+  auto& map = Index(store::ItemKind::kAppointment);
+  std::vector<std::pair<std::string, store::ItemId>> stale;
+  for (auto it = map.lower_bound(prefix); it != map.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+    if (std::find(keep.begin(), keep.end(), it->first) == keep.end()) stale.push_back(*it);
+  for (const auto& [key, id] : stale) {
+    const store::Status st = store_.DeleteItem(id);
+    if (st || st.error == store::StoreError::kNotFound) map.erase(key);
+    if (st)
+      report.notes.push_back("line " + std::to_string(e.line) + ": " + uid + ": RDATE " + key.substr(prefix.size()) +
+                             " is no longer an extra date of the series: its single appointment removed");
+  }
+
+  for (const ical::DateTime& r : e.rdates) {
+    if (!wanted(r)) continue;
+    const std::string stamp = plat::FormatIsoLocal(r.local);
+    ical::Item extra = e;
+    const ical::Item* over = overrideOf(r);
     if (over) {
       extra = *over;
     } else {
@@ -480,8 +566,7 @@ bool CExchangeImporter::SaveLoneOverride(const ical::Item& o, ImportFileReport& 
         report.skipped.push_back({o.line, "RECURRENCE-ID", "store: " + st.message, o.uid});
         return false;
       }
-      ++report.appointments;
-      ++report.updated;
+      Saved({store::ItemKind::kAppointment, o.uid, o.uid, o.line, "RECURRENCE-ID", true, {}}, report);
       return true;
     }
   }
@@ -538,14 +623,15 @@ bool CExchangeImporter::SaveTodo(const ical::Item& t, ImportFileReport& report) 
   store::Status st = store_.SaveItem(item);
   if (!st) return skip(t.line, "VTODO", "store: " + st.message);
   Remember(store::ItemKind::kTask, uid, item.Id());
-  ++report.tasks;
-  ++(existing ? report.updated : report.created);
-  if (raw) report.rulesKept.push_back(Line(t.line, uid, pattern.rrule));
+  Saved({store::ItemKind::kTask, uid, t.uid, t.line, "VTODO", existing,
+         raw ? Line(t.line, uid, pattern.rrule) : std::string()},
+        report);
   return true;
 }
 
 void CExchangeImporter::ImportCalendar(std::string_view bytes, ImportFileReport& report) {
   ical::ReadResult read = ical::Read(bytes);
+  BeginBatch();
   for (const ical::Skip& s : read.skipped) {
     if (s.component == "VTIMEZONE") {
       report.notes.push_back(ical::Describe(s) + " (time zone not used)");
@@ -563,11 +649,13 @@ void CExchangeImporter::ImportCalendar(std::string_view bytes, ImportFileReport&
                                ": to-do override left out (tasks keep no exceptions)");
     }
   }
+  EndBatch(report);
 }
 
 void CExchangeImporter::ImportCards(std::string_view bytes, ImportFileReport& report) {
   VCardReadResult read = ReadVCards(bytes);
   for (const VCardSkip& s : read.skipped) report.skipped.push_back({s.line, s.property, s.reason, ""});
+  BeginBatch();
   for (const VCardContact& c : read.contacts) {
     std::string uid = c.uid;
     if (uid.empty())
@@ -588,11 +676,11 @@ void CExchangeImporter::ImportCards(std::string_view bytes, ImportFileReport& re
       continue;
     }
     Remember(store::ItemKind::kContact, uid, item.Id());
-    ++report.contacts;
-    ++(existing ? report.updated : report.created);
+    Saved({store::ItemKind::kContact, uid, c.uid, c.line, "VCARD", existing, {}}, report);
     for (const std::u16string& u : c.unplaced)
       report.notes.push_back("line " + std::to_string(c.line) + ": no field for " + plat::ToUtf8(u));
   }
+  EndBatch(report);
 }
 
 ImportFileReport CExchangeImporter::ImportBytes(std::string_view bytes, const std::string& name) {

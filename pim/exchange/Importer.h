@@ -1,8 +1,11 @@
 // Import of iCalendar (.ics) and vCard (.vcf) files into the PIM store through
 // its object-model face: events become appointments, to-dos tasks, cards
-// contacts. Each item is saved whole or not at all (one store transaction);
-// the report of a file lists what was imported, what was skipped and why (line
-// and property), and which series keep their own rule.
+// contacts. Each item is saved whole or not at all; the saves go into store
+// write batches of kBatchItems items (one sync per batch), so an interrupted
+// import loses at most the open batch, and a batch that cannot be committed
+// turns each of its items into a skipped one with the reason. The report of a
+// file lists what was imported, what was skipped and why (line and property),
+// and which series keep their own rule.
 //
 // Re-importing matches on the item's UID, which is kept with the item
 // (kTagExchangeUid): a known UID updates the stored item in place, so importing
@@ -22,6 +25,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +63,7 @@ struct ImportFileReport {
 // Maps a parsed rule onto the store's pattern for a series starting at `start`
 // (local). `raw` tells whether the rule had to be kept as text. False with a
 // reason when the store cannot hold the rule at all (e.g. a count above 9999).
+// For an all-day series the rule's BYHOUR, BYMINUTE and BYSECOND are ignored.
 bool RuleToPattern(const plat::ical::Rule& rule, const plat::LocalTime& start, bool allDay,
                    plat::store::RecurrencePattern& pattern, bool& raw, std::string& reason);
 
@@ -67,7 +72,11 @@ std::u16string DeviceLines(std::u16string_view text);
 
 class CExchangeImporter {
  public:
-  explicit CExchangeImporter(plat::store::Store& store) : store_(store) {}
+  static constexpr std::size_t kBatchItems = 500;
+
+  explicit CExchangeImporter(plat::store::Store& store, std::size_t batchItems = kBatchItems)
+      : store_(store), batchItems_(batchItems == 0 ? 1 : batchItems) {}
+  ~CExchangeImporter();
 
   // Reads a file by its Linux path.
   ImportFileReport ImportFile(const std::string& path);
@@ -89,7 +98,27 @@ class CExchangeImporter {
   void Remember(plat::store::ItemKind kind, const std::string& uid, plat::store::ItemId id);
   std::map<std::string, plat::store::ItemId>& Index(plat::store::ItemKind kind);
 
+  // A saved item of the open batch: reported as skipped when the batch cannot
+  // be committed.
+  struct Pending {
+    plat::store::ItemKind kind;
+    std::string uid;       // the index key
+    std::string fileUid;   // the UID as in the file, for the report
+    int line = 0;
+    std::string property;  // "VEVENT", "VTODO", "VCARD", "RECURRENCE-ID"
+    bool existing = false;
+    std::string ruleKept;  // its "rule kept" line, if any
+  };
+  // Counts a saved item in the report and commits the batch when it is full.
+  void Saved(Pending pending, ImportFileReport& report);
+  void BeginBatch();
+  // Commits the open batch; on failure its items become skipped ones.
+  void EndBatch(ImportFileReport& report);
+
   plat::store::Store& store_;
+  std::size_t batchItems_;
+  std::unique_ptr<plat::store::Store::WriteBatch> batch_;
+  std::vector<Pending> pending_;
   std::map<plat::store::ItemKind, std::map<std::string, plat::store::ItemId>> index_;
   std::map<plat::store::ItemKind, bool> indexed_;
 };

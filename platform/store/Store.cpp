@@ -93,12 +93,32 @@ Status SqlStatus(sqlite3* db, int rc, const std::string& what) {
 }
 
 Tx::~Tx() {
-  if (open_) {
-    if (conn_->snapshotDepth == 0) sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!open_) return;
+  if (savepoint_) {
+    // The batch's transaction may already be gone (an I/O error rolls the
+    // whole transaction back); then there is nothing to undo here.
+    if (!sqlite3_get_autocommit(conn_->db)) {
+      sqlite3_exec(conn_->db, "ROLLBACK TO dm_item", nullptr, nullptr, nullptr);
+      sqlite3_exec(conn_->db, "RELEASE dm_item", nullptr, nullptr, nullptr);
+    }
+    return;
   }
+  if (conn_->snapshotDepth == 0) sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 Status Tx::Begin() {
+  if (conn_->batchDepth > 0) {
+    if (!conn_->batchStatus) return conn_->batchStatus;
+    if (sqlite3_get_autocommit(conn_->db)) {
+      conn_->batchStatus =
+          Status::Fail(StoreError::kIo, "pim.vol: the write batch was rolled back after an error");
+      return conn_->batchStatus;
+    }
+    if (!write_) return Status::Ok();  // reads see the batch's writes
+    Status s = conn_->Exec("SAVEPOINT dm_item");
+    if (s) open_ = savepoint_ = true;
+    return s;
+  }
   if (conn_->snapshotDepth > 0) {
     if (write_) return Status::Fail(StoreError::kBusy, "pim.vol: cannot write inside a read snapshot");
     return Status::Ok();  // joins the snapshot
@@ -110,7 +130,7 @@ Status Tx::Begin() {
 
 Status Tx::Commit() {
   if (!open_) return Status::Ok();
-  Status s = conn_->Exec("COMMIT");
+  Status s = conn_->Exec(savepoint_ ? "RELEASE dm_item" : "COMMIT");
   if (s) open_ = false;
   return s;
 }
@@ -1336,6 +1356,9 @@ int Store::PollChanges() {
   Status s;
   Conn* c = impl_->GetConn(s);
   if (!c) return 0;
+  // Inside a batch the log holds writes that are not committed yet (and may
+  // never be): they are delivered after the commit.
+  if (c->batchDepth > 0) return 0;
   return impl_->Deliver(c);
 }
 
@@ -1356,6 +1379,7 @@ Status Store::LastChangeId(std::int64_t& id) {
 Store::ReadSnapshot::ReadSnapshot(Store& store) : store_(store) {
   Conn* c = store_.impl_->GetConn(status_);
   if (!c) return;
+  if (c->batchDepth > 0) return;  // the batch's transaction is already one state
   if (c->snapshotDepth == 0) {
     status_ = c->Exec("BEGIN");
     if (!status_) return;
@@ -1373,6 +1397,44 @@ Store::ReadSnapshot::~ReadSnapshot() {
   Conn* c = store_.impl_->GetConn(s);
   if (!c) return;
   if (--c->snapshotDepth == 0) c->Exec("COMMIT");
+}
+
+Store::WriteBatch::WriteBatch(Store& store) : store_(store) {
+  Conn* c = store_.impl_->GetConn(status_);
+  if (!c) return;
+  if (c->batchDepth > 0) {  // joins the outer batch
+    ++c->batchDepth;
+    open_ = true;
+    return;
+  }
+  if (c->snapshotDepth > 0) {
+    status_ = Status::Fail(StoreError::kBusy, "pim.vol: cannot begin a write batch inside a read snapshot");
+    return;
+  }
+  status_ = c->Exec("BEGIN IMMEDIATE");
+  if (!status_) return;
+  c->batchDepth = 1;
+  c->batchStatus = Status::Ok();
+  open_ = true;
+}
+
+Store::WriteBatch::~WriteBatch() { Commit(); }
+
+Status Store::WriteBatch::Commit() {
+  if (!open_) return status_;
+  open_ = false;
+  Status s;
+  Conn* c = store_.impl_->GetConn(s);
+  if (!c) return s;
+  if (--c->batchDepth > 0) return c->batchStatus;  // the outer batch commits
+  s = c->batchStatus;
+  c->batchStatus = Status::Ok();
+  const bool inTransaction = !sqlite3_get_autocommit(c->db);
+  if (s && !inTransaction)
+    s = Status::Fail(StoreError::kIo, "pim.vol: the write batch was rolled back after an error");
+  if (s) s = c->Exec("COMMIT");
+  if (!s && !sqlite3_get_autocommit(c->db)) c->Exec("ROLLBACK");
+  return s;
 }
 
 }  // namespace plat::store

@@ -14,7 +14,8 @@
 // joined from them and split into them); its notes only as the body text (the
 // rich-notes stream is derived from it).
 //
-// Every write runs in one short transaction that also appends to the change log.
+// Every write runs in one short transaction that also appends to the change log
+// (or in a savepoint of a WriteBatch, which syncs once for many writes).
 // A watcher thread per Store polls the log and reports each change to the
 // ChangeSink, as "local" (this process) or "remote" (another process), for
 // folders whose notification mode is 3.
@@ -156,6 +157,39 @@ class Store {
     Store& store_;
     Status status_;
     bool began_ = false;
+  };
+
+  // ---- Write batches ----
+  // While a WriteBatch lives, this thread's writes on this store go into one
+  // write transaction, made durable once by Commit() (or at the batch's end):
+  // many saves cost one sync instead of one each. Every write stays
+  // all-or-nothing on its own (a savepoint inside the batch): a save that fails
+  // leaves nothing of itself and keeps the batch's other writes. Each write's
+  // change-log entry goes in with it, so watchers (this process or another)
+  // receive one notification per item when the batch commits. Reads of this
+  // thread see the batch's writes; a ReadSnapshot taken inside a batch joins it.
+  // The batch holds the store's write lock until it ends (other writers wait,
+  // up to the busy timeout): keep a batch to a few hundred items. A batch
+  // nested in another joins the outer one (only the outer commits). A batch
+  // cannot begin inside a ReadSnapshot (kBusy).
+  class WriteBatch {
+   public:
+    explicit WriteBatch(Store& store);
+    // Commits what Commit() did not.
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+    // Why the batch could not begin (the writes then run on their own).
+    const Status& status() const { return status_; }
+    // Commits the batch's writes. On failure none of them is stored (the ids
+    // they gave their items do not exist), with the reason. Later writes of
+    // this thread go back to one transaction each.
+    Status Commit();
+
+   private:
+    Store& store_;
+    Status status_;
+    bool open_ = false;
   };
 
   // Runs the store's integrity check (quick_check); kCorrupt with details.

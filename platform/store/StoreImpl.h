@@ -38,6 +38,10 @@ ItemKind KindOfDb(int db);
 struct Conn {
   sqlite3* db = nullptr;
   int snapshotDepth = 0;
+  // An open WriteBatch on this connection (nesting depth): write transactions
+  // become savepoints inside the batch's one transaction.
+  int batchDepth = 0;
+  Status batchStatus;  // the first failure that lost the batch's transaction
   std::unordered_map<const char*, sqlite3_stmt*> stmts;
   ~Conn();
   // A cached statement for a literal SQL text (reset, bindings cleared).
@@ -49,7 +53,10 @@ Status SqlStatus(sqlite3* db, int rc, const std::string& what);
 
 // A transaction on one connection: a write transaction (BEGIN IMMEDIATE) or a
 // read transaction; inside a ReadSnapshot a read transaction joins the snapshot
-// and a write one is refused.
+// and a write one is refused. Inside a WriteBatch a read transaction joins the
+// batch and a write one is a savepoint of it: Commit releases it, and one that
+// ends uncommitted rolls back to where it began (the batch's earlier writes
+// stay).
 class Tx {
  public:
   Tx(Conn* conn, bool write) : conn_(conn), write_(write) {}
@@ -61,6 +68,7 @@ class Tx {
   Conn* conn_;
   bool write_;
   bool open_ = false;
+  bool savepoint_ = false;
 };
 
 struct Shared {

@@ -12,15 +12,21 @@
 //       iCalendar (appointments and tasks, or one kind) or vCard 3.0
 //       (contacts; also the default for a FILE ending in ".vcf"); prints
 //       "file", "appointments", "tasks", "contacts" with counts.
+//   sample-ics --to FILE [--events N] [--seed S]
+//       writes the generated test calendar (N events, default 10000, and a
+//       tenth as many to-dos; the same file for the same N and S); prints
+//       "file", "events", "bytes".
 //
 // Exit code 1 when the store cannot be opened or a file cannot be read or
 // written; skipped items alone do not fail the run.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "pim/PimConnection.h"
 #include "pim/exchange/Exporter.h"
 #include "pim/exchange/Importer.h"
+#include "pim/exchange/SampleCalendar.h"
 #include "tools/dmtool/Subcommand.h"
 
 namespace {
@@ -104,9 +110,42 @@ int RunExport(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   return 0;
 }
 
+int RunSampleIcs(const dmtool::GlobalOptions&, const dmtool::Args& args) {
+  std::string to;
+  long events = 10000, seed = 1;
+  auto number = [](const std::string& text, long low, long high, long& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < low || v > high) return false;
+    out = v;
+    return true;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--to" && i + 1 < args.size()) {
+      to = args[++i];
+    } else if (args[i] == "--events" && i + 1 < args.size()) {
+      if (!number(args[++i], 0, 1000000, events)) return dmtool::UsageError("sample-ics: --events is 0..1000000");
+    } else if (args[i] == "--seed" && i + 1 < args.size()) {
+      if (!number(args[++i], 0, 0x7FFFFFFF, seed)) return dmtool::UsageError("sample-ics: bad --seed");
+    } else {
+      return dmtool::UsageError("sample-ics: unexpected " + args[i]);
+    }
+  }
+  if (to.empty()) return dmtool::UsageError("sample-ics needs --to FILE");
+  const std::string text = MakeSampleCalendar(static_cast<int>(events), static_cast<unsigned>(seed));
+  std::string error;
+  if (!WriteFileWhole(to, text, error)) {
+    std::fprintf(stderr, "dmtool: sample-ics: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("file\t%s\nevents\t%ld\nbytes\t%zu\n", OneLine(to).c_str(), events, text.size());
+  return 0;
+}
+
 }  // namespace
 
 DMTOOL_SUBJECT("import", "FILE...: iCalendar (.ics) and vCard (.vcf) files into the PIM store", RunImport);
 DMTOOL_SUBJECT("export",
                "--to FILE [--kind appointments|tasks|contacts]: the PIM store as iCalendar or vCard",
                RunExport);
+DMTOOL_SUBJECT("sample-ics", "--to FILE [--events N] [--seed S]: the generated test calendar as a file", RunSampleIcs);

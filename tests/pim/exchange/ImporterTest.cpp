@@ -94,6 +94,10 @@ TEST_F(ImporterTest, RulesMapToPatternsOrAreKept) {
       // Kept as rules: the patterns would give other occurrences.
       {"FREQ=DAILY;BYHOUR=9,15", 2024, 1, 1, store::RecurrenceType::kDaily, true, ""},
       {"FREQ=MONTHLY;BYMONTHDAY=1,15", 2024, 1, 1, store::RecurrenceType::kMonthly, true, ""},
+      // Every other Tuesday from a Sunday: weeks from Monday pick 13 February
+      // first, weeks from Sunday would pick 6 February.
+      {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU", 2024, 2, 4, store::RecurrenceType::kWeekly, true, "m4"},
+      {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU;WKST=SU", 2024, 2, 4, store::RecurrenceType::kWeekly, false, "m4"},
       {"FREQ=MONTHLY;BYMONTHDAY=31", 2024, 1, 31, store::RecurrenceType::kMonthly, true, ""},
       {"FREQ=YEARLY;BYYEARDAY=100,200", 2024, 4, 9, store::RecurrenceType::kYearly, true, ""},
       // Kept, but the store's expansion refuses it: the import skips the item.
@@ -150,6 +154,19 @@ TEST_F(ImporterTest, RulesMapToPatternsOrAreKept) {
   start.day = 1;
   EXPECT_FALSE(RuleToPattern(big, start, false, p, raw, why));
   EXPECT_NE(why.find("9999"), std::string::npos);
+
+  // An all-day series has no hours: BYHOUR is ignored, the rule is a plain
+  // daily pattern of 20 days (not 20 occurrences at 09:00 and 15:00 that run
+  // into the next day).
+  plat::ical::Rule hours;
+  ASSERT_TRUE(plat::ical::ParseRule("FREQ=DAILY;BYHOUR=9,15;COUNT=20", hours, why));
+  start.dayOfWeek = plat::DayOfWeek(2024, 1, 1);
+  ASSERT_TRUE(RuleToPattern(hours, start, true, p, raw, why)) << why;
+  EXPECT_FALSE(raw);
+  EXPECT_EQ(p.type, store::RecurrenceType::kDaily);
+  EXPECT_EQ(p.occurrences, 20);
+  ASSERT_TRUE(RuleToPattern(hours, start, false, p, raw, why)) << why;
+  EXPECT_TRUE(raw);  // a timed series keeps its hours
 }
 
 const char* kCalendar =
@@ -347,6 +364,29 @@ TEST_F(ImporterTest, ExtraDatesAndLoneOverridesKeepEveryOccurrence) {
   ASSERT_EQ(appts["r"].Exceptions().size(), 1u);
   EXPECT_NEAR(appts["r"].Exceptions()[0].start, Ole(2024, 1, 3, 12), 1e-6);
   EXPECT_EQ(appts.count("nobody/RECURRENCE-ID/2024-01-05T10:00:00"), 1u);
+
+  // A new version of the series without that extra date: its single goes
+  // (another extra date gets one), nothing else changes.
+  r = importer.ImportBytes(
+      "BEGIN:VEVENT\r\nUID:r\r\nSUMMARY:Course\r\nDTSTART:20240101T100000\r\nDTEND:20240101T110000\r\n"
+      "RRULE:FREQ=DAILY;COUNT=3\r\nRDATE:20240111T150000\r\nEND:VEVENT\r\n",
+      "three.ics");
+  EXPECT_EQ(r.appointments, 2);
+  appts = ByUid(*a_, store::ItemKind::kAppointment);
+  EXPECT_EQ(appts.size(), 3u);
+  EXPECT_EQ(appts.count("r/RDATE/2024-01-10T15:00:00"), 0u);
+  EXPECT_EQ(appts.count("r/RDATE/2024-01-11T15:00:00"), 1u);
+  EXPECT_EQ(appts.count("nobody/RECURRENCE-ID/2024-01-05T10:00:00"), 1u);
+  EXPECT_EQ(std::count_if(r.notes.begin(), r.notes.end(),
+                          [](const std::string& n) { return n.find("2024-01-10T15:00:00 is no longer") != std::string::npos; }),
+            1);
+  // The same file again changes nothing.
+  r = importer.ImportBytes(
+      "BEGIN:VEVENT\r\nUID:r\r\nSUMMARY:Course\r\nDTSTART:20240101T100000\r\nDTEND:20240101T110000\r\n"
+      "RRULE:FREQ=DAILY;COUNT=3\r\nRDATE:20240111T150000\r\nEND:VEVENT\r\n",
+      "three.ics");
+  EXPECT_EQ(r.created, 0);
+  EXPECT_EQ(ByUid(*a_, store::ItemKind::kAppointment).size(), 3u);
 }
 
 // Export of a generated store and import into an empty one give back the same
@@ -429,8 +469,7 @@ TEST_F(ImporterTest, ExportImportRoundTripOfGeneratedStore) {
   }
 }
 
-// The generated file of the benchmark (10,000 events there; fewer here, as each
-// item is one store transaction).
+// The generated file of the benchmark (10,000 events there; fewer here).
 TEST_F(ImporterTest, GeneratedEventsImportCompletely) {
   const std::string text = MakeSampleCalendar(2000);
   ImportFileReport r = CExchangeImporter(*a_).ImportBytes(text, "sample.ics");
@@ -442,6 +481,50 @@ TEST_F(ImporterTest, GeneratedEventsImportCompletely) {
   std::uint32_t count = 0;
   ASSERT_TRUE(a_->GetFolderItemCount(store::kFolderCalendar, count));
   EXPECT_EQ(count, 2000u);
+}
+
+// Saves go in batches of a few items: every item still arrives as its own
+// notification in another connection, once per save, with the same result as
+// one batch for the whole file. A batch that cannot begin leaves each save to
+// itself (here each one then fails, reported per item, and nothing is stored).
+TEST_F(ImporterTest, BatchesKeepOneNotificationPerItem) {
+  struct Count : store::ChangeSink {
+    int n = 0;
+    void OnStoreChange(std::uint32_t, store::ItemId, std::uint32_t) override { ++n; }
+  } sink;
+  auto watcher = Open("a.vol");
+  watcher->SetChangeSink(&sink);
+  for (std::uint32_t folder : {store::kFolderCalendar, store::kFolderTasks})
+    watcher->SetFolderProp(folder, store::PropValue::U32(tag::kFolderNotifications, store::kNotifyAll));
+
+  ImportFileReport small = CExchangeImporter(*a_, 2).ImportBytes(kCalendar, "test.ics");
+  ImportFileReport whole = CExchangeImporter(*b_).ImportBytes(kCalendar, "test.ics");
+  EXPECT_EQ(small.Imported(), whole.Imported());
+  EXPECT_EQ(small.created, 6);
+  EXPECT_EQ(small.rulesKept, whole.rulesKept);
+  EXPECT_EQ(small.skipped.size(), 1u);
+  EXPECT_EQ(watcher->PollChanges(), small.Imported());
+  EXPECT_EQ(sink.n, small.Imported());
+  auto a = ByUid(*a_, store::ItemKind::kAppointment), b = ByUid(*b_, store::ItemKind::kAppointment);
+  ASSERT_EQ(a.size(), b.size());
+  for (auto& [uid, item] : a) {
+    EXPECT_EQ(item.Text(tag::kSubject), b[uid].Text(tag::kSubject)) << uid;
+    EXPECT_EQ(item.Exceptions().size(), b[uid].Exceptions().size()) << uid;
+  }
+  watcher->SetChangeSink(nullptr);
+
+  auto c = Open("c.vol");
+  {
+    store::Store::ReadSnapshot hold(*c);  // no batch, and no write, inside a snapshot
+    ImportFileReport refused = CExchangeImporter(*c).ImportBytes(kCalendar, "test.ics");
+    EXPECT_EQ(refused.Imported(), 0);
+    EXPECT_EQ(refused.skipped.size(), 7u);
+    EXPECT_TRUE(refused.rulesKept.empty());
+  }
+  std::uint32_t count = 1;
+  ASSERT_TRUE(c->GetFolderItemCount(store::kFolderCalendar, count));
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(CExchangeImporter(*c).ImportBytes(kCalendar, "test.ics").Imported(), whole.Imported());
 }
 
 }  // namespace
