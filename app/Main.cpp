@@ -1,16 +1,15 @@
-// daymire: the program. For now the frame's first steps: choose the device
-// root, profile and clock, install the program files into the device when
-// needed, load the language module, build the data paths and create the data
-// folders, then report what was done and end.
+// daymire: the program. Chooses the device root, profile and clock, installs
+// the program files into the device when needed, then runs the application's
+// entry routine with the verbs of the command line.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "app/DataFolders.h"
+#include "app/Application.h"
 #include "app/Install.h"
 #include "app/Language.h"
-#include "app/StringIds.h"
-#include "integration/DeviceInfo.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/text/Utf.h"
@@ -21,16 +20,30 @@ namespace {
 int Usage(const char* message) {
   std::fprintf(stderr, "daymire: %s\n", message);
   std::fprintf(stderr,
-               "usage: daymire [--root DIR] [--device NAME] [--clock YYYY-MM-DDTHH:MM] [--headless] [verb ...]\n");
+               "usage: daymire [--root DIR] [--device NAME] [--clock YYYY-MM-DDTHH:MM] [--headless]\n"
+               "               [--script FILE] [--trace] [verb ...]\n");
   return 2;
 }
 
-std::string Utf8(const CeString& text) { return plat::ToUtf8(text.View()); }
+extern "C" void OnSignal(int) { RequestAppClose(); }
+
+// Joins the verb arguments into one command line, quoting those with blanks.
+std::string JoinVerbs(const std::string& joined, const char* arg) {
+  std::string out = joined;
+  if (!out.empty()) out += ' ';
+  const bool blank = std::strpbrk(arg, " \t") != nullptr;
+  if (blank) out += '"';
+  out += arg;
+  if (blank) out += '"';
+  return out;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root, device, clock;
+  std::string root, device, clock, script, verbs;
+  bool headless = false;
+  bool trace = false;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     auto value = [&](std::string& into) {
@@ -44,15 +57,20 @@ int main(int argc, char** argv) {
       if (!value(device)) return Usage("--device needs a profile name");
     } else if (std::strcmp(a, "--clock") == 0) {
       if (!value(clock)) return Usage("--clock needs YYYY-MM-DDTHH:MM");
+    } else if (std::strcmp(a, "--script") == 0) {
+      if (!value(script)) return Usage("--script needs a file");
     } else if (std::strcmp(a, "--headless") == 0) {
-      // Accepted: this frame has no display yet.
+      headless = true;
+    } else if (std::strcmp(a, "--trace") == 0) {
+      trace = true;
     } else if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
       Usage("the personal-information manager");
       return 0;
     } else if (a[0] == '-' && a[1] == '-') {
       return Usage((std::string("unknown option ") + a).c_str());
+    } else {
+      verbs = JoinVerbs(verbs, a);
     }
-    // Command verbs are carried out by a later frame.
   }
 
   if (!root.empty()) plat::fs::SetRoot(root);
@@ -68,29 +86,28 @@ int main(int argc, char** argv) {
 
   const CeString programFile(std::u16string_view(plat::fs::ProgramFilePath()));
   std::string detail;
-  switch (InstallProgramFiles(programFile, &detail)) {
-    case InstallResult::UpToDate: std::printf("install: up to date\n"); break;
-    case InstallResult::Installed: std::printf("install: installed (%s)\n", detail.c_str()); break;
-    case InstallResult::Failed: std::printf("install: failed (%s)\n", detail.c_str()); break;
+  if (InstallProgramFiles(programFile, &detail) == InstallResult::Failed) {
+    std::fprintf(stderr, "daymire: could not install the program files (%s)\n", detail.c_str());
   }
+  if (trace) SetAppTrace([](const std::string& line) { std::fprintf(stderr, "trace: %s\n", line.c_str()); });
 
-  CDataFolders& folders = DataFolders();
-  folders.BuildPaths(programFile);
-  const CeString programFolder = folders.FolderPath(CDataFolders::kProgram);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
 
-  // Start-up step 3: without a language module the program cannot speak.
-  if (!LoadLanguageResources(programFolder)) return 0;
-
-  folders.CreateFolders();
-  const bool removedUpdate = folders.DeleteLeftOverUpdate();
-
-  const CDeviceInfo deviceInfo;
-  std::printf("device: %s\n", Utf8(deviceInfo.Description()).c_str());
-  std::printf("program folder: %s\n", Utf8(programFolder).c_str());
-  std::printf("program folder (linux): %s\n", plat::fs::ToLinuxPath(programFolder.View()).c_str());
-  std::printf("language module: %04x %s (%s)\n", LanguageModuleId(), Utf8(LanguageModulePath()).c_str(),
-              Utf8(LoadText(kStrLanguageName)).c_str());
-  if (removedUpdate) std::printf("update package removed: %s\n", Utf8(folders.UpdatePackagePath()).c_str());
+  AppRunOptions options;
+  options.root = plat::fs::Root();
+  options.headless = headless;
+  options.scriptPath = script;
+  int code = 0;
+  {
+    auto app = std::make_unique<CApplication>();
+    code = app->Run(plat::FromUtf8(verbs), options);
+    // Ending the application writes the category, colour and settings files
+    // (the running instance only).
+    app.reset();
+  }
+  SetAppTrace(nullptr);
   FreeLanguageModule();
-  return 0;
+  // The entry routine answers 1 after its message loop; the process reports success.
+  return code == 1 ? 0 : code;
 }

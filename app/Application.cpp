@@ -1,0 +1,820 @@
+#include "app/Application.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "app/DataFolders.h"
+#include "app/FontSet.h"
+#include "app/Language.h"
+#include "app/Log.h"
+#include "app/Version.h"
+#include "platform/controls/SoftKeyBar.h"
+#include "platform/device/Device.h"
+#include "platform/display/Display.h"
+#include "platform/fs/DeviceFs.h"
+#include "platform/testkit/Driver.h"
+#include "platform/text/Print.h"
+#include "platform/text/Utf.h"
+#include "platform/time/Clock.h"
+#include "views/DateTimeFormat.h"
+
+namespace ui = plat::ui;
+namespace gdi = plat::gdi;
+namespace reg = plat::registry;
+
+namespace {
+
+std::mutex g_traceLock;
+AppTrace g_trace;
+std::atomic<CApplication*> g_current{nullptr};
+std::atomic<bool> g_closeRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Brings the main window forward (from the instance listener).
+constexpr std::uint32_t kMsgBringToFront = 0x81F0;
+
+constexpr char16_t kDateTimeKey[] = u"System\\State\\DateTime";
+constexpr char16_t kSyncKey[] = u"System\\State\\ActiveSync";
+
+std::u16string Number16(long long n) {
+  const std::string s = std::to_string(n);
+  return std::u16string(s.begin(), s.end());
+}
+
+int ScaleBy(int n, int dpi) {
+  const int magnitude = (std::abs(n) * dpi + 48) / 96;
+  return n < 0 ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+void RequestAppClose() { g_closeRequested.store(true); }
+
+void SetAppTrace(AppTrace trace) {
+  std::lock_guard lock(g_traceLock);
+  g_trace = std::move(trace);
+}
+
+void CApplication::Trace(const std::string& text) {
+  AppTrace trace;
+  {
+    std::lock_guard lock(g_traceLock);
+    trace = g_trace;
+  }
+  if (trace) trace(text);
+}
+
+// Posts the lists' and the connection's messages to the main window.
+class CApplication::NotifyTarget : public CPimNotifyTarget {
+ public:
+  explicit NotifyTarget(CApplication* app) : app_(app) {}
+  void Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override {
+    ui::Post(app_->MainWindow(), message, wParam, lParam);
+  }
+
+ private:
+  CApplication* app_;
+};
+
+CApplication* CApplication::Current() { return g_current.load(); }
+CApplication* App() { return CApplication::Current(); }
+
+int CApplication::ScaleX(int n) { return ScaleBy(n, plat::device::Current().dpiX); }
+int CApplication::ScaleY(int n) { return ScaleBy(n, plat::device::Current().dpiY); }
+
+CApplication::CApplication()
+    : device_(std::make_unique<CDeviceInfo>()),
+      lists_(std::make_unique<CPimLists>(&pim_)),
+      notifyTarget_(std::make_unique<NotifyTarget>(this)) {
+  views_.push_back(std::make_unique<CFrameView_Tasks>());
+  views_.push_back(std::make_unique<CFrameView_Contacts>());
+  views_.push_back(std::make_unique<CFrameView_Week>());
+  views_.push_back(std::make_unique<CFrameView_Agenda>());
+  views_.push_back(std::make_unique<CFrameView_Month>());
+  views_.push_back(std::make_unique<CFrameView_Today>());
+  views_.push_back(std::make_unique<CFrameView_Search>());
+  // The first application object of the process is the current one; a
+  // second (a helper that forwards or opens an item) never takes its place.
+  CApplication* none = nullptr;
+  g_current.compare_exchange_strong(none, this);
+}
+
+CApplication::~CApplication() {
+  // The category information first, while everything it refers to exists.
+  if (writesFiles_) {
+    Trace("write categoryinfo.dat");
+    if (!categories_.SaveInfo()) LogText(u"Could not write categoryinfo.dat.");
+  }
+  // The views, in reverse order; one whose thread does not stop is kept (leaked).
+  for (auto it = views_.rbegin(); it != views_.rend(); ++it) {
+    if (!(*it)->Stop()) {
+      LogFormat(u"View %d kept alive: its threads did not end.", (*it)->ViewId());
+      (void)it->release();
+    }
+  }
+  views_.clear();
+  if (MainWindow()) {
+    CView::SetAppCommandHandler(nullptr);
+    CView::SetMainWindow(ui::WindowId{});
+  }
+  images_.ReleaseAll();
+  lists_.reset();  // running loads are cancelled and waited for
+  pim_.Logoff();
+  if (writesFiles_) {
+    Trace("write daymirecolors.dat");
+    if (!colours_.Save()) LogText(u"Could not write daymirecolors.dat.");
+    Trace("write daymire.dat");
+    if (!settings_.Save()) LogText(u"Could not write daymire.dat.");
+  }
+  if (CurrentSettings() == &settings_) SetCurrentSettings(nullptr);
+  CApplication* self = this;
+  g_current.compare_exchange_strong(self, nullptr);
+}
+
+// ---- Start-up -------------------------------------------------------------------------
+
+bool CApplication::SetUpDataFiles() {
+  CDataFolders& folders = DataFolders();
+  folders.BuildPaths(programFile_.View().data());
+  folders.CreateFolders();
+
+  const auto& profile = plat::device::Current();
+  CSettingsEnvironment env;
+  env.pocketPc = !device_->IsSmartphone();
+  env.hasPhone = device_->HasPhone();
+  env.verticalDpi = profile.dpiY;
+  env.screenWidth = profile.screenWidth;
+  env.screenHeight = profile.screenHeight;
+  env.imagesFolder = std::u16string(folders.FolderPath(CDataFolders::kImages).View());
+  env.monthBeforeDay = MonthBeforeDay();
+  env.datePicture = [](int type) {
+    std::u16string p;
+    BuildDatePicture(type, p, false, false);
+    return p;
+  };
+  if (CFontList* fonts = InstalledFontList()) {
+    for (int i = 0; i < fonts->Count(); ++i) env.fonts.push_back(fonts->FontName(i));
+  }
+  if (CFontSet* set = InterfaceFontSet()) env.systemFont = std::u16string(set->SystemFace().View());
+  settings_.SetUp(std::u16string(folders.DataFile(CDataFolders::kSettingsFile).View()),
+                  std::u16string(VersionText().View()), env);
+  settings_.SetDeviceLine(std::u16string(device_->Description().View()));
+  settingsLoaded_ = settings_.Load();
+  if (!CurrentSettings()) SetCurrentSettings(&settings_);
+
+  colours_.SetUp(std::u16string(folders.DataFile(CDataFolders::kColoursFile).View()));
+  colours_.SetEventColourSink(
+      [this](std::uint32_t colour) { categories_.SetSpecialColour(CCategoryRegistry::kSpecialEvents, colour); });
+  colours_.LoadScheme();
+  categories_.Load(&pim_, folders.DataFile(CDataFolders::kCategoryFile).View(),
+                   folders.FolderPath(CDataFolders::kAssigned).View());
+  if (folders.DeleteLeftOverUpdate()) Trace("removed a left-over update package");
+  return true;
+}
+
+void CApplication::Refresh() {
+  SetUpDataFiles();
+  pim_.EnsureLoggedOn(true);
+}
+
+bool CApplication::RunItemVerb() {
+  const int verb = commandLine_.Verb();
+  if (verb == kVerbOpen || verb == kVerbEdit) {
+    int kind = 0;
+    {
+      CPimConnection probe;
+      if (probe.Logon(nullptr, false, nullptr, 0, nullptr)) kind = probe.GetItemType(commandLine_.ItemId());
+    }
+    Trace("item " + std::to_string(commandLine_.ItemId()) + " kind " + std::to_string(kind));
+    if (kind == 0) return true;  // no such item: end without a message
+    Refresh();
+    const double date = commandLine_.Date() != 0 ? commandLine_.Date() : plat::Clock::NowOle();
+    // The preview dialog and the editors come with their own parts of the program.
+    LogFormat(u"%s of item %u (kind %d) on %s: not available in this build.",
+              verb == kVerbOpen ? u"Preview" : u"Editing", commandLine_.ItemId(), kind, ShortDate(date).c_str());
+    Trace(std::string(verb == kVerbOpen ? "open" : "edit") + " item " + std::to_string(commandLine_.ItemId()));
+    return true;
+  }
+  if (verb == kVerbNew) {
+    Refresh();
+    const int kind = commandLine_.NewKind();
+    if (kind == kNewNote || kind == kNewVoice) return true;
+    double start = 0, end = 0;
+    NewItemTimes(commandLine_.Date(), plat::Clock::Now(), start, end);
+    const char16_t* what = kind == kNewAppointment ? u"appointment" : kind == kNewTask ? u"task" : u"contact";
+    LogFormat(u"New %s %s - %s: the editor is not available in this build.", what, ShortDateTime(start).c_str(),
+              ShortDateTime(end).c_str());
+    Trace("new " + plat::ToUtf8(what) + " " + plat::ToUtf8(ShortDateTime(start)) + " - " +
+          plat::ToUtf8(ShortDateTime(end)));
+    return true;
+  }
+  return false;
+}
+
+bool CApplication::SingleInstance(const AppRunOptions& options) {
+  instanceRoot_ = options.root.empty() ? plat::fs::Root() : options.root;
+  instance_ = std::make_unique<plat::instance::Instance>(instanceRoot_);
+  auto handOver = [&] {
+    ApplyCommandLine(ui::WindowId{}, true);
+    return true;
+  };
+  if (instance_->TryAcquire()) {
+    writesFiles_ = true;
+    return false;
+  }
+  if (plat::instance::IsListening(instanceRoot_)) return handOver();
+  // Another instance is starting or ending.
+  plat::Thread::SleepReal(400);
+  if (plat::instance::IsListening(instanceRoot_)) return handOver();
+  plat::Thread::SleepReal(400);
+  if (plat::instance::IsListening(instanceRoot_)) return true;
+  if (instance_->TryAcquire()) {
+    writesFiles_ = true;
+    return false;
+  }
+  // The lock is held by a process that never listens: run, but leave the
+  // files to whoever holds the lock.
+  LogText(u"Another instance holds the lock without answering; running without saving.");
+  return false;
+}
+
+bool CApplication::ApplyCommandLine(ui::WindowId target, bool forward) {
+  const int today = static_cast<int>(Today());
+  auto startView = [this]() -> int {
+    // A second process reads the settings file only to learn the start view.
+    if (settings_.Count() == 0) {
+      for (auto& v : views_) viewManager_.AddView(v.get());
+      SetUpDataFiles();
+      viewManager_.SetOrderFromText(kViewWeek, settings_.TextValue(u"App.ViewOrder"));
+    }
+    return static_cast<int>(settings_.Number(u"App.ViewStartup", 0));
+  };
+  bool applied = false;
+  const std::vector<AppPost> posts = CommandLinePosts(commandLine_, today, forward || !target, startView, &applied);
+  if (target) {
+    for (const AppPost& p : posts) ui::Post(target, p.message, p.wparam, p.lparam);
+    return applied;
+  }
+  // The running instance is another process.
+  std::vector<plat::instance::Request> requests;
+  requests.push_back({plat::instance::Request::Kind::Front, 0, 0, 0});
+  for (const AppPost& p : posts) {
+    requests.push_back({plat::instance::Request::Kind::Post, p.message, static_cast<std::uint64_t>(p.wparam),
+                        static_cast<std::int64_t>(p.lparam)});
+  }
+  if (commandLine_.Verb() == kVerbExit) requests.push_back({plat::instance::Request::Kind::Close, 0, 0, 0});
+  const bool sent = plat::instance::Forward(instanceRoot_, requests);
+  Trace(std::string("forwarded ") + std::to_string(requests.size()) + (sent ? " requests" : " requests: no answer"));
+  return applied && sent;
+}
+
+bool CApplication::ChooseStartView() {
+  int id = 0;
+  if (commandLine_.Verb() == kVerbGoto && viewManager_.FindView(commandLine_.ViewId())) id = commandLine_.ViewId();
+  if (id == 0) {
+    id = static_cast<int>(settings_.Number(u"App.ViewStartup", 0));
+    if (id == 0) id = static_cast<int>(settings_.Number(u"App.ViewLast", 0));
+    if (!viewManager_.FindView(id)) {
+      id = viewManager_.CurrentId();
+      if (!viewManager_.FindView(id)) {
+        id = kViewTasks;
+        if (!viewManager_.FindView(id)) return false;
+      }
+    }
+  }
+  startViewId_ = id;
+  if (commandLine_.Date() != 0) viewManager_.SetDate(commandLine_.Date(), false);
+  Trace("start view " + std::to_string(id));
+  return true;
+}
+
+void CApplication::StartFirstLoad() {
+  CView* view = viewManager_.FindView(startViewId_);
+  if (!view) return;
+  if (view->PrimaryKind() & kKindContacts) {
+    LoadContacts();
+  } else if (view->PrimaryKind() & kKindTasks) {
+    LoadTasks();
+  } else {
+    int first = view->GetFirstDay();
+    int last = view->GetLastDay();
+    const int n = last - first + 1;
+    if (n == 42) {
+      first = static_cast<int>(Today());
+      last = first + 6;
+    } else if (n < 5) {
+      first -= 2;
+      last += 5;
+    }
+    const int s = last - first + 1;
+    CAppointmentCache& cache = lists_->Appointments();
+    cache.SetWantedRange(first - s, last + s);
+    Trace("load appointments " + std::to_string(first) + "-" + std::to_string(last) + " window " +
+          std::to_string(first - s) + "-" + std::to_string(last + s));
+    cache.RequestRange(first, last, notifyTarget_.get(), kMsgAppointmentsLoaded, 0);
+  }
+}
+
+bool CApplication::LoadAppointments() {
+  if (loadFlags_ & (kLoadedAppointments | kStartedAppointments)) return false;
+  loadFlags_ |= kStartedAppointments;
+  const plat::LocalTime now = plat::Clock::Now();
+  const double monthFirst = static_cast<double>(plat::DaysFromCivil(now.year, now.month, 1) -
+                                                plat::DaysFromCivil(1899, 12, 30));
+  const double first = monthFirst - 7;
+  const double last = monthFirst + plat::DaysInMonth(now.year, now.month) - 1 + 7;
+  CAppointmentCache& cache = lists_->Appointments();
+  cache.SetWantedRange(first, last);
+  Trace("load appointments " + std::to_string(static_cast<int>(first)) + "-" + std::to_string(static_cast<int>(last)));
+  cache.RequestRange(first, last, notifyTarget_.get(), kMsgAppointmentsLoaded, 0);
+  return true;
+}
+
+bool CApplication::LoadContacts() {
+  if (loadFlags_ & (kLoadedContacts | kStartedContacts)) return false;
+  loadFlags_ |= kStartedContacts;
+  Trace("load contacts");
+  lists_->Contacts().Load(true, notifyTarget_.get(), kMsgContactsLoaded);
+  return true;
+}
+
+bool CApplication::LoadTasks() {
+  if (loadFlags_ & (kLoadedTasks | kStartedTasks)) return false;
+  loadFlags_ |= kStartedTasks;
+  Trace("load tasks");
+  lists_->Tasks().Load(true, notifyTarget_.get(), kMsgTasksLoaded);
+  return true;
+}
+
+void CApplication::OnListLoaded(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%04X", message);
+  const bool failed = message != kMsgAppointmentsLoaded && wparam == kListLoadFailed;
+  Trace(std::string("loaded ") + buffer + (failed ? " (failed)" : ""));
+  CView* current = viewManager_.CurrentView();
+  const ui::WindowId view = current ? current->Handle() : ui::WindowId{};
+  // A failed load leaves its list unloaded (and loadable again) instead of
+  // passing it off as loaded.
+  auto finish = [&](unsigned loaded, unsigned startedFlag) {
+    loadFlags_ &= ~startedFlag;
+    if (!failed) loadFlags_ |= loaded;
+  };
+  switch (message) {
+    case kMsgAppointmentsLoaded:
+      finish(kLoadedAppointments, kStartedAppointments);
+      if (!LoadTasks()) LoadContacts();
+      if (view) ui::Post(view, kMsgViewAppointmentsReady, wparam, lparam);
+      break;
+    case kMsgContactsLoaded:
+      finish(kLoadedContacts, kStartedContacts);
+      if (!LoadAppointments()) LoadTasks();
+      if (view) ui::Post(view, kMsgViewContactsReady, wparam, lparam);
+      break;
+    case kMsgTasksLoaded:
+      finish(kLoadedTasks, kStartedTasks);
+      if (!LoadAppointments()) LoadContacts();
+      if (view) ui::Post(view, kMsgViewTasksReady, wparam, lparam);
+      break;
+    default:
+      break;
+  }
+}
+
+void CApplication::EndSplash() {
+  if (started_) return;
+  ui::StopTimer(MainWindow(), kSplashTimer);
+  ui::SetText(MainWindow(), kProgramTitle);
+  started_ = true;
+  Trace("splash ended");
+  // The default-program question and the shell entries come with the shell
+  // integration; the first run writes the view shortcuts on a touch device.
+  if (!settingsLoaded_ && !device_->IsSmartphone()) {
+    const int written = WriteViewShortcuts(programFile_.View());
+    Trace("shortcuts " + std::to_string(written));
+  }
+  if (!ApplyCommandLine(MainWindow(), false)) {
+    ui::Post(MainWindow(), kMsgSwitchView, static_cast<std::uintptr_t>(startViewId_), 0);
+  }
+}
+
+void CApplication::PaintSplash(ui::WindowId w) {
+  ui::PaintScope scope(w);
+  if (started_) return;
+  const gdi::Rect client = ui::ClientRect(w);
+  if (client.IsEmpty()) return;
+  gdi::Bitmap frame(client.Width(), client.Height());
+  if (!frame.Valid()) return;
+  gdi::Dc off(frame);
+  off.FillRect(client, gdi::kWhite);
+  int tw = 0, th = 0;
+  if (auto tile = images_.Bitmap(0, &tw, &th); tile && tw > 0 && th > 0) {
+    for (int y = 0; y < client.Height(); y += th) {
+      for (int x = 0; x < client.Width(); x += tw) tile->Draw(off, 0, x, y);
+    }
+  }
+  int lw = 0, lh = 0;
+  if (auto logo = images_.Bitmap(1, &lw, &lh)) {
+    logo->Draw(off, 0, (client.Width() - lw) / 2, (client.Height() - lh) / 2);
+  }
+  scope.dc().Blit(client, frame, 0, 0);
+}
+
+void CApplication::SetUpRegistryNotifications() {
+  const ui::WindowId main = MainWindow();
+  clockWatch_ = reg::Watch(reg::Hive::LocalMachine, kDateTimeKey, u"Time",
+                           [main] { ui::Post(main, kMsgClockOrSync, 1, 0); });
+  syncWatch_ = reg::Watch(reg::Hive::LocalMachine, kSyncKey, u"Synchronizing",
+                          [main] { ui::Post(main, kMsgClockOrSync, 2, 0); });
+  Trace("registry notifications");
+}
+
+void CApplication::CloseRegistryNotifications() {
+  if (clockWatch_) reg::Unwatch(clockWatch_);
+  if (syncWatch_) reg::Unwatch(syncWatch_);
+  clockWatch_ = syncWatch_ = 0;
+}
+
+void CApplication::OnRegistryNotification(int which) {
+  if (which == 1) {
+    viewManager_.OnClockTick(plat::Clock::NowOle());
+  } else if (which == 2) {
+    const auto value = reg::GetNumber(reg::Hive::LocalMachine, kSyncKey, u"Synchronizing");
+    if (!value) return;
+    if (*value != 0) pim_.Suspend();
+    else pim_.Resume();
+  }
+}
+
+void CApplication::OnInstanceRequest(const plat::instance::Request& r) {
+  const ui::WindowId main = MainWindow();
+  switch (r.kind) {
+    case plat::instance::Request::Kind::Post:
+      ui::Post(main, r.message, static_cast<std::uintptr_t>(r.wparam), static_cast<std::intptr_t>(r.lparam));
+      break;
+    case plat::instance::Request::Kind::Front:
+      ui::Post(main, kMsgBringToFront);
+      break;
+    case plat::instance::Request::Kind::Close:
+      ui::Post(main, ui::msg::Close);
+      break;
+  }
+}
+
+bool CApplication::OnAppCommand(int commandId) {
+  const ui::WindowId main = MainWindow();
+  if (commandId >= 20000 && commandId <= 34999) {
+    LogFormat(u"Add-in menu command %d: add-in menus are not available in this build.", commandId);
+    return true;
+  }
+  switch (commandId) {
+    case 1:
+    case kCmdExit:
+      ui::Post(main, ui::msg::Close);
+      return true;
+    case kCmdAbout:
+      LogText(u"About page: not available in this build.");
+      return true;
+    case kCmdOptions: {
+      CView* view = viewManager_.CurrentView();
+      if (view && view->ShowOptions(main) == kNoOptionsPage) LogText(u"General settings: not available in this build.");
+      if (writesFiles_) {
+        settings_.Save();
+        colours_.Save();
+      }
+      viewManager_.OnOptionsChanged();
+      return true;
+    }
+    case kCmdNextView:
+      viewManager_.NextView();
+      return true;
+    case kCmdShowToday:
+      viewManager_.SetDate(plat::Clock::NowOle(), true);
+      return true;
+    case kCmdPickDate:
+      LogText(u"Date picker: not available in this build.");
+      return true;
+    case kCmdViewSelection:
+      LogText(u"View selection: not available in this build.");
+      return true;
+    case kCmdNewTask:
+    case kCmdNewAppointment: {
+      LogFormat(u"New %s: the editor is not available in this build.",
+                commandId == kCmdNewTask ? u"task" : u"appointment");
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std::uintptr_t wparam,
+                                     std::intptr_t lparam) {
+  CView* current = viewManager_.CurrentView();
+  const ui::WindowId view = current ? current->Handle() : ui::WindowId{};
+  switch (message) {
+    case ui::msg::Create:
+      mainWindow_.store(w.value);
+      CView::SetMainWindow(w);
+      return 0;
+    case ui::msg::Char:
+      return 0;
+    case ui::msg::Destroy:
+      ui::PostQuit(0);
+      return 0;
+    case ui::msg::Size:
+      viewManager_.FitAll();
+      return 0;
+    case ui::msg::Activate:
+      if (ui::LowWord(wparam) == 1 || ui::LowWord(wparam) == 2) viewManager_.FocusCurrent();
+      return ui::DefaultProc(w, message, wparam, lparam);
+    case ui::msg::Paint:
+      PaintSplash(w);
+      return 0;
+    case ui::msg::KeyUp:
+      if (!started_) EndSplash();
+      return 0;
+    case ui::msg::Command:
+      if (view) ui::Post(view, message, wparam, lparam);
+      else OnAppCommand(static_cast<int>(ui::LowWord(wparam)));
+      return ui::DefaultProc(w, message, wparam, lparam);
+    case ui::msg::InitMenuPopup:
+      if (view) ui::Post(view, message, wparam, lparam);
+      return 0;
+    case ui::msg::Timer:
+      if (wparam == kSplashTimer) {
+        ui::StopTimer(w, kSplashTimer);
+        EndSplash();
+      } else if (wparam == kNotifyTimer) {
+        ui::StopTimer(w, kNotifyTimer);
+        SetUpRegistryNotifications();
+      }
+      return 0;
+    case ui::msg::HotKey:
+      if (view) ui::Post(view, message, wparam, lparam);
+      return 0;
+    case ui::msg::Hibernate:
+      images_.ReleaseAll();
+      return 0;
+    case kMsgStoreChangesQueued: {
+      ChangeRecord change;
+      int count = 0;
+      for (int i = 0; pim_.GetChange(i, change); ++i, ++count) {
+        viewManager_.DispatchItemChange(static_cast<int>(change.folder), change.itemId, change.message);
+      }
+      pim_.ClearChanges();
+      Trace("changes " + std::to_string(count));
+      return 0;
+    }
+    case kMsgAppointmentsLoaded:
+    case kMsgContactsLoaded:
+    case kMsgTasksLoaded:
+      OnListLoaded(message, wparam, lparam);
+      return 0;
+    case kMsgClockOrSync:
+      OnRegistryNotification(static_cast<int>(wparam));
+      return 0;
+    case kMsgSwitchView: {
+      const bool ok = viewManager_.SwitchTo(static_cast<int>(wparam), true);
+      Trace("switch " + std::to_string(static_cast<int>(wparam)) + (ok ? "" : " (failed)"));
+      if (startMenuBar_ && ui::Exists(startMenuBar_)) ui::Destroy(startMenuBar_);
+      startMenuBar_ = {};
+      return 0;
+    }
+    case kMsgNextPrevView:
+      if (static_cast<std::intptr_t>(wparam) >= 0) viewManager_.NextView();
+      else viewManager_.PreviousView();
+      Trace("switch " + std::to_string(viewManager_.CurrentId()));
+      return 0;
+    case kMsgViewSelection:
+      return 0;
+    case kMsgInstallUpdate:
+      LogText(u"Update install: not available in this build.");
+      return 0;
+    case kMsgColoursReloaded:
+      colours_.LoadScheme();
+      if (view) ui::Post(view, kMsgColoursReloaded, 0, 0);
+      Trace("colours reloaded");
+      return 0;
+    case kMsgSaveSettings:
+      if (writesFiles_) {
+        colours_.Save();
+        settings_.Save();
+      }
+      Trace("settings saved");
+      return 0;
+    case kMsgReloadSettings:
+      settings_.Load();
+      images_.ReleaseBitmap(4);
+      if (view) ui::Post(view, kMsgColoursReloaded, 0, 0);
+      Trace("settings reloaded");
+      return 0;
+    case kMsgBringToFront:
+      ui::BringToTop(w);
+      ui::Activate(w);
+      return 0;
+    default:
+      return ui::DefaultProc(w, message, wparam, lparam);
+  }
+}
+
+// ---- The script ----------------------------------------------------------------------
+
+void CApplication::RunScript(const AppRunOptions& options) {
+  auto viewsIdle = [this] {
+    for (int i = 0; i < 500; ++i) {
+      bool busy = false;
+      for (auto& v : views_) busy = busy || v->IsLoading() || v->IsPainting();
+      if (!busy) return;
+      plat::Thread::SleepReal(10);
+    }
+  };
+  plat::testkit::Driver driver;
+  driver.WaitIdle();
+  if (options.driver) {
+    options.driver();
+  } else {
+    std::vector<plat::testkit::Step> steps;
+    std::string error;
+    std::string text;
+    {
+      std::ifstream in(options.scriptPath, std::ios::binary);
+      if (!in) error = "cannot read " + options.scriptPath;
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (error.empty() && !plat::testkit::ParseScript(text, steps, error)) error = options.scriptPath + ": " + error;
+    std::ofstream file;
+    if (!options.scriptOutput.empty()) file.open(options.scriptOutput);
+    std::ostream& out = options.scriptOutput.empty() ? std::cout : file;
+    for (const auto& step : steps) {
+      if (!error.empty()) break;
+      // Views draw on their own threads: let them finish before looking.
+      driver.WaitIdle();
+      viewsIdle();
+      driver.WaitIdle();
+      if (!driver.Run({step}, out, error)) break;
+    }
+    if (!error.empty()) std::cerr << "daymire: script: " << error << "\n";
+  }
+  driver.WaitIdle();
+  viewsIdle();
+  ui::Post(MainWindow(), ui::msg::Close);
+}
+
+// ---- The entry routine ----------------------------------------------------------------
+
+int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& options) {
+  programFile_ = CeString(std::u16string_view(plat::fs::ProgramFilePath()));
+  CDataFolders& folders = DataFolders();
+  folders.BuildPaths(programFile_.View().data());
+  programFolder_ = folders.FolderPath(CDataFolders::kProgram);
+
+  // 3. The language.
+  if (!LanguageModuleLoaded() && !LoadLanguageResources(programFolder_)) return 0;
+
+  // 5. The command line; "open", "edit" and "new" need no window.
+  const std::u16string_view cut = commandLineText.substr(0, CCommandLine::kBufferSize - 1);
+  if (!cut.empty()) commandLine_.Parse(cut);
+  if (RunItemVerb()) return 0;
+
+  // 6. One instance.
+  if (SingleInstance(options)) return 0;
+
+  // 7. The main window's class.
+  if (!ui::IsClassDefined(kMainWindowClass)) {
+    ui::WindowClass wc;
+    wc.name = kMainWindowClass;
+    wc.proc = [](ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) -> std::intptr_t {
+      // The creation parameter is the application object; later messages find it again.
+      if (m == ui::msg::Create && lp != 0) {
+        const auto* params = reinterpret_cast<const ui::WindowParams*>(lp);
+        ui::SetUserData(w, params->createParam);
+      }
+      auto* app = reinterpret_cast<CApplication*>(ui::UserData(w));
+      return app ? app->MainProc(w, m, wp, lp) : ui::DefaultProc(w, m, wp, lp);
+    };
+    wc.background = gdi::kWhite;
+    if (!ui::DefineClass(wc)) return 0;
+  }
+
+  // 8. The views in their order, every one enabled, Week current.
+  for (int id : {kViewToday, kViewAgenda, kViewWeek, kViewMonth, kViewTasks, kViewContacts, kViewSearch}) {
+    for (auto& v : views_) {
+      if (v->ViewId() == id) viewManager_.AddView(v.get());
+    }
+  }
+  viewManager_.SetOrder(kViewWeek, {2, 1, 3, 6, 8, 9, 11});
+
+  // The PIM logon of step 12 comes first here: the categories (step 9) read
+  // the store, and a logon without the notification receiver would have to be
+  // undone (closing and reopening the store) to receive store changes.
+  loggedOn_ = pim_.Logon(nullptr, true, this, 0, nullptr);
+
+  // 9. Paths, folders, settings, colours, categories.
+  SetUpDataFiles();
+
+  // The screen.
+  std::unique_ptr<plat::display::Display> display;
+  const auto& profile = plat::device::Current();
+  if (options.makeDisplay) {
+    plat::display::DisplayOptions d;
+    d.width = profile.screenWidth;
+    d.height = profile.screenHeight;
+    d.headless = options.headless;
+    display = plat::display::OpenDisplay(d);
+  }
+  ui::SetInputThread();
+
+  // 10. The main window.
+  CView::SetAppCommandHandler([this](int id) { return OnAppCommand(id); });
+  ui::WindowParams params;
+  params.className = kMainWindowClass;
+  params.text = kProgramTitle;
+  params.style = 0;
+  params.createParam = reinterpret_cast<std::intptr_t>(this);
+  const gdi::Size screen = ui::ScreenSize();
+  params.rect = gdi::Rect{0, 0, screen.cx > 0 ? screen.cx : profile.screenWidth,
+                          screen.cy > 0 ? screen.cy : profile.screenHeight};
+  const ui::WindowId main = ui::MakeWindow(params);
+  if (!main) return 0;
+  Trace("main window");
+  if (instance_ && instance_->Holds()) {
+    instance_->Listen([this](const plat::instance::Request& r) { OnInstanceRequest(r); });
+  }
+
+  // 11. The views' parent and the user's order.
+  viewManager_.SetParent(main);
+  viewManager_.SetOrderFromText(viewManager_.CurrentId(), settings_.TextValue(u"App.ViewOrder"));
+
+  // 12. The PIM store (logged on above). A connection that is logged on
+  // without the notification receiver logs on again with it, or no store
+  // change would ever reach the program.
+  if (pim_.IsLoggedOn() && !pim_.MadeNotifyWindow()) pim_.Logoff();
+  if (!pim_.IsLoggedOn()) loggedOn_ = pim_.Logon(nullptr, true, this, 0, nullptr);
+  pim_.SetChangeTarget(notifyTarget_.get(), kMsgStoreChangesQueued, &categories_);
+  if (loggedOn_) pim_.SetAllNotifications(3);
+  lists_->Appointments().SetPropertyFlags(0xD3);
+  lists_->ObserveChanges();
+  if (!loggedOn_) Trace("pim logon failed");
+
+  // 13.-17. The empty soft-key bar, the title, the Back key, the size.
+  startMenuBar_ = ui::MakeSoftKeyBar(main, ui::SoftKey{}, ui::SoftKey{});
+  const CeString version = VersionText();
+  ui::SetText(main, plat::PrintToString(u"%s %s", kProgramTitle, std::u16string(version.View()).c_str()));
+  ui::OverrideKey(main, ui::key::Back);
+  if (startMenuBar_) {
+    gdi::Rect r = params.rect;
+    r.bottom -= ui::SoftKeyBarHeight();
+    ui::Place(main, r);
+  }
+
+  // 18. Show it: the splash.
+  ui::Show(main, true);
+  ui::Activate(main);
+  ui::UpdateNow(main);
+  Trace("splash");
+
+  // 19. The start view and its data.
+  if (!ChooseStartView()) return 0;
+  StartFirstLoad();
+
+  // 20. Timers.
+  ui::StartTimer(main, kNotifyTimer, kNotifyDelayMs);
+  const std::uint32_t splashDelay = settings_.Number(u"App.SplashDelay", 1500);
+  if (splashDelay == 0) EndSplash();
+  else ui::StartTimer(main, kSplashTimer, splashDelay);
+
+  // 21. The message loop, with the script (if any) on a thread of its own.
+  const bool scripted = !options.scriptPath.empty() || static_cast<bool>(options.driver);
+  std::thread script;
+  std::atomic<bool> loopRunning{true};
+  if (scripted) {
+    // A fixed clock only moves when advanced: let the splash time pass.
+    if (plat::Clock::IsFixed() && splashDelay > 0) plat::Clock::Advance(splashDelay);
+    script = std::thread([this, &options] { RunScript(options); });
+  }
+  // Closes the program on request (a signal) and, on a fixed clock without a
+  // script, lets the splash time pass in real time.
+  g_closeRequested.store(false);
+  std::thread watcher([this, main, scripted, &loopRunning] {
+    while (loopRunning.load()) {
+      plat::Thread::SleepReal(100);
+      if (g_closeRequested.exchange(false)) ui::Post(main, ui::msg::Close);
+      if (!scripted && !started_.load() && plat::Clock::IsFixed()) plat::Clock::Advance(100);
+    }
+  });
+  ui::RunMessageLoop();
+  loopRunning.store(false);
+  watcher.join();
+  if (script.joinable()) script.join();
+  Trace("loop ended");
+
+  // 22.
+  CloseRegistryNotifications();
+  if (instance_) instance_->StopListening();
+  return 1;
+}

@@ -1,0 +1,173 @@
+// CApplication: the object that owns everything that lives as long as the
+// program runs (settings, colours, device information, categories, the view
+// manager with the seven views, the PIM connection and its lists, the parsed
+// command line, the image cache), the entry routine with its start-up
+// sequence, the main window "Quorvel.Daymire" and its messages, the loading
+// chain, and shutdown.
+//
+// One instance exists per process (Current()). Everything here runs on the
+// user-interface thread, except the notify target's Post, which the PIM
+// lists' loader threads call, and the instance listener, which only posts.
+//
+// Only the running instance (the one that holds the device root's instance
+// lock) writes "categoryinfo.dat", "daymirecolors.dat" and "daymire.dat" at
+// its end: a process that only forwarded its command line, or carried out
+// "open", "edit" or "new", leaves them alone.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CeString.h"
+#include "app/CommandLine.h"
+#include "app/Version.h"
+#include "appearance/ColorScheme.h"
+#include "appearance/ImageCache.h"
+#include "integration/DeviceInfo.h"
+#include "pim/CategoryRegistry.h"
+#include "pim/PimConnection.h"
+#include "pim/PimLists.h"
+#include "platform/instance/Instance.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/Window.h"
+#include "settings/SettingsStore.h"
+#include "views/FrameViews.h"
+#include "views/ViewManager.h"
+
+inline constexpr char16_t kMainWindowClass[] = u"Quorvel.Daymire";
+
+// Timers of the main window.
+inline constexpr std::uintptr_t kSplashTimer = 501;
+inline constexpr std::uintptr_t kNotifyTimer = 502;
+inline constexpr std::uint32_t kNotifyDelayMs = 20000;
+
+// Load flags.
+inline constexpr unsigned kLoadedAppointments = 0x1;
+inline constexpr unsigned kLoadedContacts = 0x2;
+inline constexpr unsigned kLoadedTasks = 0x4;
+inline constexpr unsigned kStartedAppointments = 0x1000;
+inline constexpr unsigned kStartedContacts = 0x2000;
+inline constexpr unsigned kStartedTasks = 0x4000;
+
+struct AppRunOptions {
+  std::string root;          // the device root (Linux folder); the instance lock lives there
+  bool headless = false;     // framebuffer instead of a window
+  bool makeDisplay = true;   // open a display (tests make the screen themselves)
+  std::string scriptPath;    // run this script through the driver, then close
+  std::string scriptOutput;  // where dumps go ("" = standard output)
+  // Called on the script's thread once the program runs (tests drive it
+  // here); the program closes when it returns.
+  std::function<void()> driver;
+};
+
+// Start-up, loading and shutdown events in order ("switch 3", "load tasks",
+// "loaded 0x8005", "write categoryinfo.dat" ...). Set before Run; called on the
+// user-interface thread.
+using AppTrace = std::function<void(const std::string&)>;
+void SetAppTrace(AppTrace trace);
+
+class CApplication {
+ public:
+  CApplication();
+  ~CApplication();
+  CApplication(const CApplication&) = delete;
+  CApplication& operator=(const CApplication&) = delete;
+
+  static CApplication* Current();
+
+  // The entry routine: 0 when the program stops before the message loop, 1
+  // after it.
+  int Run(std::u16string_view commandLine, const AppRunOptions& options);
+
+  // ---- Members ---------------------------------------------------------------------
+  CSettingsStore& Settings() { return settings_; }
+  CColorScheme& Colours() { return colours_; }
+  CDeviceInfo& Device() { return *device_; }
+  CCategoryRegistry& Categories() { return categories_; }
+  CViewManager& ViewManager() { return viewManager_; }
+  CPimConnection& Pim() { return pim_; }
+  CPimLists& Lists() { return *lists_; }
+  CCommandLine& CommandLine() { return commandLine_; }
+  CImageCache& Images() { return images_; }
+
+  plat::ui::WindowId MainWindow() const { return plat::ui::WindowId{mainWindow_.load()}; }
+  unsigned LoadFlags() const { return loadFlags_; }
+  int StartViewId() const { return startViewId_; }
+  bool Started() const { return started_; }
+  bool WritesFiles() const { return writesFiles_; }
+
+  // ---- Operations ----------------------------------------------------------------
+  bool LoadAppointments();
+  bool LoadContacts();
+  bool LoadTasks();
+  // Carries out the parsed command line against the main window of the
+  // running instance: this process's own (target given) or, with forward and
+  // no target, the other process's through the instance socket.
+  bool ApplyCommandLine(plat::ui::WindowId target, bool forward);
+  // Rebuilds the paths, reloads settings, colours and categories and makes
+  // sure the PIM connection is logged on.
+  void Refresh();
+  // The application-wide menu commands; true when handled.
+  bool OnAppCommand(int commandId);
+
+  // Scaled design pixels: sign(n) * ((|n| * dpi + 48) / 96).
+  static int ScaleX(int n);
+  static int ScaleY(int n);
+
+ private:
+  class NotifyTarget;
+  std::intptr_t MainProc(plat::ui::WindowId w, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+  bool SetUpDataFiles();
+  bool SingleInstance(const AppRunOptions& options);
+  bool RunItemVerb();
+  bool ChooseStartView();
+  void StartFirstLoad();
+  void EndSplash();
+  void PaintSplash(plat::ui::WindowId w);
+  void SetUpRegistryNotifications();
+  void CloseRegistryNotifications();
+  void OnRegistryNotification(int which);
+  void OnListLoaded(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+  void OnInstanceRequest(const plat::instance::Request& request);
+  void RunScript(const AppRunOptions& options);
+  void WriteFiles();
+  void Trace(const std::string& text);
+
+  // In construction order.
+  CSettingsStore settings_;
+  CColorScheme colours_;
+  std::unique_ptr<CDeviceInfo> device_;
+  CCategoryRegistry categories_;
+  CViewManager viewManager_;
+  CPimConnection pim_;
+  std::unique_ptr<CPimLists> lists_;
+  CCommandLine commandLine_;
+  CImageCache images_;
+  std::vector<std::unique_ptr<CView>> views_;  // Tasks, Contacts, Week, Agenda, Month, Today, Search
+
+  CeString programFile_;
+  CeString programFolder_;
+  std::string instanceRoot_;
+  std::unique_ptr<plat::instance::Instance> instance_;
+  std::unique_ptr<NotifyTarget> notifyTarget_;
+  std::atomic<std::uint32_t> mainWindow_{0};
+  plat::ui::WindowId startMenuBar_;
+  plat::registry::WatchId clockWatch_ = 0;
+  plat::registry::WatchId syncWatch_ = 0;
+  std::atomic<bool> started_{false};
+  bool settingsLoaded_ = false;
+  bool writesFiles_ = false;
+  bool loggedOn_ = false;
+  unsigned loadFlags_ = 0;
+  int startViewId_ = 0;
+};
+
+CApplication* App();
+
+// Asks the running program to close as its close command does. Safe to call
+// from a signal handler.
+void RequestAppClose();

@@ -1,0 +1,293 @@
+#include "app/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+
+#include "app/Install.h"
+#include "app/Language.h"
+#include "platform/device/Device.h"
+#include "platform/store/Item.h"
+#include "platform/store/Tags.h"
+#include "platform/fs/DeviceFs.h"
+#include "platform/testkit/Driver.h"
+#include "platform/time/Clock.h"
+#include "platform/window/Window.h"
+#include "support/TempDir.h"
+#include "views/DateTimeFormat.h"
+
+namespace ui = plat::ui;
+namespace tk = plat::testkit;
+
+namespace {
+
+// Collects the application's trace.
+class TraceLog {
+ public:
+  void Add(const std::string& line) {
+    std::lock_guard lock(mu_);
+    lines_.push_back(line);
+    cv_.notify_all();
+  }
+  bool WaitFor(const std::string& line) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, std::chrono::seconds(10),
+                        [&] { return std::find(lines_.begin(), lines_.end(), line) != lines_.end(); });
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(mu_);
+    return lines_;
+  }
+  // The lines that start with prefix, in order.
+  std::vector<std::string> With(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& l : Lines()) {
+      if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    }
+    return out;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::string> lines_;
+};
+
+// The window class of the view on screen, from the window tree.
+std::string ShownView() {
+  std::istringstream tree(tk::DumpWindowTree());
+  std::string line;
+  while (std::getline(tree, line)) {
+    const auto at = line.find("DM:");
+    if (at != std::string::npos && line.find(" hidden") == std::string::npos) {
+      return line.substr(at, line.find(' ', at) - at);
+    }
+  }
+  return "";
+}
+
+bool WaitShown(const std::string& cls) {
+  tk::Driver driver;
+  for (int i = 0; i < 200; ++i) {
+    driver.WaitIdle();
+    if (ShownView() == cls) return true;
+    plat::Thread::SleepReal(10);
+  }
+  return false;
+}
+
+class ApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::fs::SetRoot(dir_.str());
+    plat::device::SeedRegistry();
+    ASSERT_NE(InstallProgramFiles(CeString(std::u16string_view(plat::fs::ProgramFilePath()))),
+              InstallResult::Failed);
+    plat::LocalTime t;
+    t.year = 2026; t.month = 3; t.day = 10; t.hour = 9; t.minute = 30;
+    ASSERT_TRUE(plat::Clock::Fix(t));
+    ui::ResetForTests();
+    const auto& profile = plat::device::Current();
+    ui::MakeScreen(profile.screenWidth, profile.screenHeight);
+    SetAppTrace([this](const std::string& line) { trace_.Add(line); });
+  }
+  void TearDown() override {
+    SetAppTrace(nullptr);
+    FreeLanguageModule();
+    plat::Clock::UseRealTime();
+    ui::ResetForTests();
+  }
+  void WriteSettings(const std::string& lines) {
+    dir_.Write("Program Files/Daymire/daymire.dat", lines);
+  }
+  // Runs the program with a driver on the script thread; returns the routine's code.
+  int RunApp(const std::u16string& line, std::function<void(CApplication&)> drive) {
+    auto app = std::make_unique<CApplication>();
+    AppRunOptions options;
+    options.root = dir_.str();
+    options.makeDisplay = false;
+    CApplication* raw = app.get();
+    options.driver = [raw, drive] { drive(*raw); };
+    const int code = app->Run(line, options);
+    app.reset();
+    return code;
+  }
+
+  dmtest::TempDir dir_;
+  TraceLog trace_;
+};
+
+TEST_F(ApplicationTest, StartsLoadsInOrderAndWritesTheFilesAtClose) {
+  const int today = static_cast<int>(Today());
+  const int code = RunApp(u"goto month", [&](CApplication& app) {
+    EXPECT_TRUE(trace_.WaitFor("loaded 0x8004"));
+    EXPECT_TRUE(WaitShown("DM:Month"));
+  });
+  EXPECT_EQ(code, 1);
+  const auto lines = trace_.Lines();
+  // The Month view's first load covers today and the next six days, with a
+  // cache window three times that; then tasks, then contacts.
+  const std::vector<std::string> loads = trace_.With("load");
+  ASSERT_EQ(loads.size(), 6u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(loads[0], "load appointments " + std::to_string(today) + "-" + std::to_string(today + 6) + " window " +
+                          std::to_string(today - 7) + "-" + std::to_string(today + 13));
+  EXPECT_EQ(loads[1], "loaded 0x8003");
+  EXPECT_EQ(loads[2], "load tasks");
+  EXPECT_EQ(loads[3], "loaded 0x8005");
+  EXPECT_EQ(loads[4], "load contacts");
+  EXPECT_EQ(loads[5], "loaded 0x8004");
+  EXPECT_EQ(trace_.With("start view"), std::vector<std::string>{"start view 6"});
+  // The files, in their order, at the end.
+  EXPECT_EQ(trace_.With("write"), (std::vector<std::string>{"write categoryinfo.dat", "write daymirecolors.dat",
+                                                            "write daymire.dat"}));
+  EXPECT_EQ(lines.back(), "write daymire.dat");
+  for (const char* f : {"categoryinfo.dat", "daymirecolors.dat", "daymire.dat"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "Program Files" / "Daymire" / f)) << f;
+  }
+  // The first run on a touch device leaves the view shortcuts.
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "Program Files" / "Daymire" / "Daymire-month.lnk"));
+  // The last view is remembered.
+  std::string wide;  // the file is UTF-16LE
+  for (char c : std::string("App.ViewLast=6\r")) wide += std::string{c, '\0'};
+  EXPECT_NE(dir_.Read("Program Files/Daymire/daymire.dat").find(wide), std::string::npos);
+}
+
+TEST_F(ApplicationTest, ShortRangesLoadAroundTheViewAndTasksStartTheChain) {
+  // A Today view (one day) loads two days before and five after.
+  const int today = static_cast<int>(Today());
+  RunApp(u"goto today", [&](CApplication&) { EXPECT_TRUE(trace_.WaitFor("loaded 0x8004")); });
+  const auto loads = trace_.With("load appointments");
+  ASSERT_FALSE(loads.empty());
+  EXPECT_EQ(loads[0], "load appointments " + std::to_string(today - 2) + "-" + std::to_string(today + 5) +
+                          " window " + std::to_string(today - 10) + "-" + std::to_string(today + 13));
+}
+
+TEST_F(ApplicationTest, TasksViewLoadsTasksFirst) {
+  RunApp(u"goto tasks", [&](CApplication&) { EXPECT_TRUE(trace_.WaitFor("loaded 0x8004")); });
+  const auto loads = trace_.With("load");
+  ASSERT_GE(loads.size(), 4u);
+  EXPECT_EQ(loads[0], "load tasks");
+  EXPECT_EQ(loads[1], "loaded 0x8005");
+  // Then the month around today, widened by a week on each side.
+  EXPECT_EQ(loads[2].rfind("load appointments ", 0), 0u);
+}
+
+TEST_F(ApplicationTest, StartViewFallsBackThroughTheOptions) {
+  struct Case {
+    std::u16string line;
+    std::string settings;
+    std::string view;
+  };
+  const Case cases[] = {
+      {u"goto year", "App.ViewStartup=8\r\n", "start view 8"},      // no such view: the start option
+      {u"", "App.ViewStartup=0\r\nApp.ViewLast=9\r\n", "start view 9"},
+      {u"", "App.ViewStartup=0\r\nApp.ViewLast=77\r\n", "start view 3"},  // unknown: the current (Week)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    WriteSettings(c.settings);
+    RunApp(c.line, [&](CApplication&) { EXPECT_TRUE(trace_.WaitFor("splash ended")); });
+    EXPECT_EQ(trace_.With("start view").back(), c.view);
+    ui::ResetForTests();
+    const auto& profile = plat::device::Current();
+    ui::MakeScreen(profile.screenWidth, profile.screenHeight);
+  }
+}
+
+TEST_F(ApplicationTest, BackWalksTheViewsAndNextPrevPostsSwitch) {
+  RunApp(u"goto week", [&](CApplication& app) {
+    ASSERT_TRUE(WaitShown("DM:Week7"));
+    const ui::WindowId main = app.MainWindow();
+    ui::Post(main, kMsgSwitchView, 1, 0);
+    ASSERT_TRUE(WaitShown("DM:Agenda"));
+    ui::Post(main, kMsgSwitchView, 2, 0);
+    ASSERT_TRUE(WaitShown("DM:Today"));
+    tk::Driver driver;
+    driver.Key(ui::key::Back);
+    EXPECT_TRUE(WaitShown("DM:Agenda"));
+    driver.Key(ui::key::Back);
+    EXPECT_TRUE(WaitShown("DM:Week7"));
+    // Next and previous follow the order Today, Agenda, Week, Month ...
+    ui::Post(main, kMsgNextPrevView, 1, 0);
+    EXPECT_TRUE(WaitShown("DM:Month"));
+    ui::Post(main, kMsgNextPrevView, static_cast<std::uintptr_t>(static_cast<std::intptr_t>(-1)), 0);
+    EXPECT_TRUE(WaitShown("DM:Week7"));
+  });
+  const auto switches = trace_.With("switch");
+  EXPECT_EQ(switches.front(), "switch 3");
+}
+
+TEST_F(ApplicationTest, ASecondInstanceForwardsAndWritesNothing) {
+  RunApp(u"", [&](CApplication& first) {
+    ASSERT_TRUE(trace_.WaitFor("splash ended"));
+    ASSERT_TRUE(WaitShown("DM:Week7"));
+    {
+      CApplication second;
+      AppRunOptions options;
+      options.root = dir_.str();
+      options.makeDisplay = false;
+      EXPECT_EQ(second.Run(u"goto month", options), 0);
+      EXPECT_FALSE(second.WritesFiles());
+    }
+    EXPECT_TRUE(WaitShown("DM:Month"));
+    {
+      // "new task" runs in the helper process without a window.
+      CApplication helper;
+      AppRunOptions options;
+      options.root = dir_.str();
+      options.makeDisplay = false;
+      EXPECT_EQ(helper.Run(u"new task", options), 0);
+    }
+    // Neither helper wrote the files.
+    EXPECT_TRUE(trace_.With("write").empty());
+    EXPECT_TRUE(first.WritesFiles());
+  });
+  EXPECT_EQ(trace_.With("forwarded"), std::vector<std::string>{"forwarded 2 requests"});
+  EXPECT_EQ(trace_.With("new task"), std::vector<std::string>{"new task 3/10/26 11:00 AM - 3/10/26 12:00 PM"});
+  EXPECT_EQ(trace_.With("write").size(), 3u);
+}
+
+TEST_F(ApplicationTest, StoreChangesReachTheRunningProgram) {
+  std::uint32_t made = 0;
+  RunApp(u"goto agenda", [&](CApplication&) {
+    ASSERT_TRUE(trace_.WaitFor("loaded 0x8004"));
+    // Another connection (an editor, another process) adds an appointment.
+    CPimConnection other;
+    ASSERT_TRUE(other.Logon(nullptr, false, nullptr, 0, nullptr));
+    plat::store::Item item;
+    ASSERT_TRUE(other.CreateStoreItem(kPimAppointment, item).ok());
+    item.SetText(plat::store::tag::kSubject, u"Dentist");
+    item.SetDate(plat::store::tag::kStart, Today() + 0.5);
+    item.SetDate(plat::store::tag::kEnd, Today() + 0.55);
+    ASSERT_TRUE(other.GetStore()->SaveItem(item).ok());
+    made = item.Id();
+    EXPECT_TRUE(trace_.WaitFor("changes 1"));
+  });
+  EXPECT_NE(made, 0u);
+}
+
+TEST_F(ApplicationTest, OpenOfAMissingItemEndsQuietly) {
+  CApplication app;
+  AppRunOptions options;
+  options.root = dir_.str();
+  options.makeDisplay = false;
+  EXPECT_EQ(app.Run(u"open 123456", options), 0);
+  EXPECT_EQ(trace_.With("item"), std::vector<std::string>{"item 123456 kind 0"});
+  EXPECT_FALSE(app.WritesFiles());
+  EXPECT_FALSE(app.MainWindow());
+}
+
+TEST(ApplicationScaleTest, DesignPixels) {
+  // sign(n) * ((|n| * dpi + 48) / 96)
+  const int dpi = plat::device::Current().dpiX;
+  for (int n : {-1, 1, 5, 12}) {
+    const int m = (std::abs(n) * dpi + 48) / 96;
+    EXPECT_EQ(CApplication::ScaleX(n), n < 0 ? -m : m);
+  }
+}
+
+}  // namespace

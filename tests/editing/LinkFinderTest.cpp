@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editing/LinkFinder.h"
+#include "platform/text/Utf.h"
+
+namespace {
+
+std::string Linked(const char16_t* text, bool withBreaks = false, int* flags = nullptr) {
+  std::u16string t = text;
+  int found = 0;
+  EXPECT_TRUE(Linkify(t, withBreaks, true, &found));
+  if (flags) *flags = found;
+  return plat::ToUtf8(t);
+}
+
+}  // namespace
+
+TEST(LinkFinder, DetectsKinds) {
+  struct Case {
+    const char16_t* text;
+    int flags;
+  } cases[] = {
+      {u"", 0},
+      {u"Lunch with Anna", 0},
+      {u"see www.example.org/page", kFoundWeb},
+      {u"http://example.com", kFoundWeb},
+      {u"example.c", 0},                 // one letter after the last dot
+      {u"version 2.5a", 0},              // a digit before the last character
+      {u"file.t1x", 0},
+      {u"mail anna@example.com.", kFoundMail},
+      {u"@example.com", 0},              // nothing before the "@"
+      {u"anna@example", 0},              // no dot after the "@"
+      {u"anna@ex ample.com", kFoundWeb}, // the blank ends the address; ample.com is a web address
+      {u"call +1 (555) 123-4567 now", kFoundPhone},
+      {u"on 10.5.2006", kFoundPhone},    // 7 digits in 9 characters
+      {u"code 12345", 0},                // five digits alone
+      {u"1 2 3 4 5 6 7", 0},             // digits are not more than 6 tenths
+      {u"12  34  56  78", 0},            // double blanks end a number
+      {u"www.example.org/123456789", kFoundWeb},  // the digits are inside the web link
+      {u"anna@example.com 0301234567 www.x.org", kFoundWeb | kFoundMail | kFoundPhone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DetectLinks(c.text, true), c.flags) << plat::ToUtf8(c.text);
+  }
+  EXPECT_EQ(DetectLinks(u"call 0301234567", false), 0);  // no phone: numbers are not looked for
+  EXPECT_EQ(DetectLinks(u"call 0301234567 or x@y.org", false), kFoundMail);
+}
+
+TEST(LinkFinder, WritesLinks) {
+  EXPECT_EQ(Linked(u"see www.example.org/page"),
+            "see <a href=\"http://www.example.org/page\">www.example.org/page</a>");
+  EXPECT_EQ(Linked(u"http://example.com x"), "<a href=\"http://example.com\">http://example.com</a> x");
+  EXPECT_EQ(Linked(u"HTTP://EXAMPLE.COM"), "<a href=\"HTTP://EXAMPLE.COM\">HTTP://EXAMPLE.COM</a>");
+  EXPECT_EQ(Linked(u"write anna@example.com."),
+            "write <a href=\"mailto:anna@example.com\">anna@example.com</a>.");
+  EXPECT_EQ(Linked(u"Tel +1 (555) 123-4567."), "Tel <a href=\"tel:+1 (555) 123-4567\">+1 (555) 123-4567</a>.");
+  // A leading bracket stays (only "-", ".", ")" and blanks are trimmed in front), and so does a closing one.
+  EXPECT_EQ(Linked(u"(0301234567)"), "<a href=\"tel:(0301234567)\">(0301234567)</a>");
+  EXPECT_EQ(Linked(u"- 0301234567-("), "- <a href=\"tel:0301234567\">0301234567</a>-(");
+  // Two numbers separated by a double blank are two links.
+  EXPECT_EQ(Linked(u"0301234567  0409876543"),
+            "<a href=\"tel:0301234567\">0301234567</a>  <a href=\"tel:0409876543\">0409876543</a>");
+  int flags = 0;
+  EXPECT_EQ(Linked(u"a\r\nb\nwww.x.org", true, &flags), "a<br />b<br /><a href=\"http://www.x.org\">www.x.org</a>");
+  EXPECT_EQ(flags, kFoundWeb);
+  // Text without links and text with percent signs stay as they are.
+  EXPECT_EQ(Linked(u"100% %s done"), "100% %s done");
+}

@@ -1,0 +1,652 @@
+#include "views/AgendaView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "app/Language.h"
+#include "pim/AppointmentCache.h"
+#include "pim/CategoryRegistry.h"
+#include "pim/PimLists.h"
+#include "platform/threads/CriticalSection.h"
+#include "platform/window/Messages.h"
+#include "settings/SettingsStore.h"
+#include "views/CalendarListWnd.h"
+#include "views/DateTimeFormat.h"
+#include "views/ViewManager.h"
+#include "views/ViewResources.h"
+
+namespace ui = plat::ui;
+
+namespace agendaview {
+
+namespace {
+
+std::mutex g_servicesLock;
+AgendaServices g_services;
+
+AgendaServices Services() {
+  std::lock_guard lock(g_servicesLock);
+  return g_services;
+}
+
+const CViewResources& Res() {
+  CViewResources& r = ViewResources();
+  if (!r.settings) r.settings = CurrentSettings();
+  return r;
+}
+
+std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Text(id, fallback); }
+
+// Commands of the view.
+constexpr int kCmdDelete = 14010;
+constexpr int kCmdDuplicateAppt = 14015;
+constexpr int kCmdBeam = 14030;
+constexpr int kCmdMakeTask = 11300;
+constexpr int kCmdMakeAppointment = 11301;
+constexpr int kCmdToggleComplete = 14040;
+constexpr int kCmdImportanceHigh = 14041;
+constexpr int kCmdImportanceNormal = 14042;
+constexpr int kCmdImportanceLow = 14043;
+constexpr int kCmdDuplicateTask = 14044;
+constexpr int kCmdNoSelection = 14047;
+constexpr int kCmdAllCategories = 14024;
+constexpr int kCmdChooseCategories = 14025;
+constexpr int kCmdNoCategories = 14026;
+constexpr int kCmdShowTasks = 14027;
+constexpr int kCmdTimeFilter = 14028;
+constexpr int kCmdFirstCategory = 11200;
+constexpr int kCmdLastCategory = 11209;
+
+}  // namespace
+
+CView_Agenda::CView_Agenda() : painter_(nullptr) { InitIdentity(); }
+
+CView_Agenda::~CView_Agenda() { Stop(); }
+
+void CView_Agenda::SetServices(const AgendaServices& services) {
+  std::lock_guard lock(g_servicesLock);
+  g_services = services;
+}
+
+void CView_Agenda::InitIdentity() {
+  ViewIdentity id;
+  id.viewId = 1;
+  id.kinds = 7;
+  id.primaryKind = 4;
+  id.iconId = 211;
+  id.nameId = 1300;
+  id.shortNameId = 1320;
+  id.className = u"DM:Agenda";
+  id.title = u"Agenda View";
+  SetIdentity(id);
+}
+
+bool CView_Agenda::Activate(WindowId parent) {
+  const bool first = !Handle();
+  if (!CView::Activate(parent)) return false;
+  if (first) {
+    // No load has run yet: the painter is set up before the first request.
+    ui::SetStyle(Handle(), ui::Style(Handle()) | ui::style::VScroll);
+    painter_.Bind(Handle());
+    painter_.SetEmptyText(Str(10205, u"No Items."));
+    std::lock_guard lock(filterLock_);
+    categoryFilter_.Parse(Res().TextOption(u"Agenda.Categories"));
+  }
+  if (timeFilterActive_) {
+    WriteFilter();
+    ResetMenu(false);
+  }
+  ResetMenu(true);
+  RegisterRange();
+  FitToParent(true);
+  ui::Show(Handle(), true);
+  RequestLoad();
+  return true;
+}
+
+int CView_Agenda::GetFirstDay() {
+  const CViewManager* m = Manager();
+  const int day = static_cast<int>(std::floor(m ? m->CurrentDate() : (ownDate_ ? ownDate_ : Today())));
+  SetFirstDayCache(day);
+  return day;
+}
+
+int CView_Agenda::GetLastDay() { return GetFirstDay() + AgendaDayCount(Res()) - 1; }
+
+void CView_Agenda::GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) {
+  {
+    std::lock_guard lock(filterLock_);
+    out.AssignFrom(categoryFilter_);
+  }
+  noCategories = Res().YesNo(u"Agenda.NoCategories", false);
+}
+
+void CView_Agenda::SetCategoryFilter(const CCategoryItemsBase& set, bool noCategories) {
+  {
+    std::lock_guard lock(filterLock_);
+    categoryFilter_.AssignFrom(set);
+  }
+  if (CSettingsStore* s = CurrentSettings()) s->SetFromText(u"Agenda.NoCategories", noCategories ? u"1" : u"0");
+}
+
+void CView_Agenda::GetNewAppointmentTimes(double& start, double& end, double) {
+  double rowDate = NoDate;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) {
+      const ListRow* row = painter_.Selected();
+      if (AppointmentFollowUpTimes(row, start, end)) return;
+      if (row) rowDate = row->date;
+    }
+  }
+  CView::GetNewAppointmentTimes(start, end, rowDate == NoDate ? Now() : rowDate);
+}
+
+void CView_Agenda::GetNewTaskDates(double& start, double& due) {
+  double date = NoDate;
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (guard) date = painter_.SelectedDate();
+  start = due = (date == NoDate ? Now() : date);
+}
+
+void CView_Agenda::RequestLoadWhenVisible() {
+  SetDataReady(false);
+  if (Handle() && ui::IsVisible(Handle())) RequestLoad();
+}
+
+void CView_Agenda::OnItemChanged(int, std::uint32_t, std::uint32_t) {
+  SetDataReady(false);
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) painter_.RememberSelection(true);
+  }
+  RequestLoadWhenVisible();
+}
+
+void CView_Agenda::OnOptionsChanged(int) {
+  GetFirstDay();
+  ResetMenu(false);
+  Reload();
+}
+
+void CView_Agenda::OnRangeChanged(int firstDay, int lastDay) {
+  if (firstDay <= GetLastDay() && lastDay >= GetFirstDay()) Reload();
+}
+
+void CView_Agenda::OnEventsChanged() {
+  if (Res().YesNo(u"Cal.ShowEvents", false)) Reload();
+}
+
+void CView_Agenda::OnTasksChanged() {
+  if (Res().YesNo(u"Agenda.Tasks", true)) Reload();
+}
+
+void CView_Agenda::OnDateChanged(double) {
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) painter_.ForgetSelection(0);
+  }
+  firstDay_ = GetFirstDay();
+  RegisterRange();
+  Reload();
+}
+
+void CView_Agenda::Reload() {
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) painter_.RememberSelection(false);
+  }
+  UpdateTitle();
+  RequestLoadWhenVisible();
+}
+
+void CView_Agenda::OnFilterChanged() {
+  WriteFilter();
+  ResetMenu(false);
+  Reload();
+}
+
+void CView_Agenda::Redraw() {
+  if (Handle()) ui::Invalidate(Handle(), nullptr, false);
+}
+
+std::u16string CView_Agenda::Title() { return AgendaTitle(GetFirstDay(), GetLastDay()); }
+
+void CView_Agenda::UpdateTitle() {
+  const std::u16string title = Title();
+  if (MainWindow()) ui::SetText(MainWindow(), title);
+  if (Handle()) ui::SetText(Handle(), title);
+}
+
+void CView_Agenda::ResetMenu(bool force) {
+  if (force || !MenuBar()) BuildStandardBar();
+}
+
+void CView_Agenda::RegisterRange() {
+  const AgendaServices s = Services();
+  if (s.lists) {
+    s.lists->Appointments().RequestRange(GetFirstDay(), GetLastDay() + 0.0, s.rangeTarget, kMsgRangeLoaded, 0);
+  }
+  UpdateTitle();
+}
+
+void CView_Agenda::WriteFilter() {
+  std::lock_guard lock(filterLock_);
+  if (CSettingsStore* s = CurrentSettings()) s->SetFromText(u"Agenda.Categories", categoryFilter_.Join());
+}
+
+// ---- Loading and painting ------------------------------------------------------
+
+void CView_Agenda::LoadData() {
+  SetDataReady(false);
+  const CViewResources& res = Res();
+  const AgendaServices services = Services();
+  const int first = GetFirstDay();
+  const int count = AgendaDayCount(res);
+  bool timeFilter = false;
+  {
+    std::lock_guard lock(filterLock_);
+    filterCopy_.AssignFrom(categoryFilter_);
+    timeFilter = timeFilterActive_;
+  }
+  {
+    plat::CriticalSectionGuard guard(DataLock());
+    excluded_.Clear();
+    if (timeFilter && services.categories) services.categories->ExcludedNow(excluded_);
+    const DayGatherOptions options = AgendaGatherOptions(res, &excluded_, &filterCopy_);
+    if (services.lists) {
+      BuildAgendaRows(*services.lists, first, count, options, days_, rows_);
+    } else {
+      // No store: the days show their headers only.
+      rows_.Clear();
+      for (int i = 0; i < count; ++i) {
+        days_[i].Reset(first + i);
+        rows_.MergeDay(days_[i], true, true);
+      }
+    }
+    const ListDisplayOptions display = AgendaDisplayOptions(res);
+    painter_.SetRows(&rows_, &display);
+    SetDataReady(true);
+    painter_.Layout(kLayoutRemembered, 0, 0);
+  }
+  if (Handle()) ui::Invalidate(Handle(), nullptr, false);
+}
+
+bool CView_Agenda::Paint(plat::gdi::Dc& dc) {
+  if (!DataReady()) return false;
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (!guard) return false;
+  painter_.Paint(dc);
+  return true;
+}
+
+void CView_Agenda::OnSize(int, int, int) {
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (guard && painter_.LaidOut()) painter_.Layout(kLayoutRemembered, 0, 0);
+}
+
+void CView_Agenda::OnVScroll(WindowId, int code, int position, const ui::ScrollState&) {
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (guard) painter_.Scroll(code, position);
+  SetHandled(0);
+}
+
+// ---- Moving ---------------------------------------------------------------------
+
+void CView_Agenda::MoveDate(int days) {
+  const int before = GetFirstDay();
+  if (CViewManager* m = Manager()) m->SetDate(m->CurrentDate() + days, false);
+  else ownDate_ = (ownDate_ ? ownDate_ : Today()) + days;
+  if (GetFirstDay() != before) {
+    {
+      plat::TryCriticalSectionGuard guard(DataLock());
+      if (guard) painter_.ForgetSelection(0);
+    }
+    RegisterRange();
+    UpdateTitle();
+    RequestLoadWhenVisible();
+  }
+  Redraw();
+}
+
+// ---- Input ----------------------------------------------------------------------
+
+void CView_Agenda::OnKeyDown(std::uint32_t key, std::intptr_t) {
+  const int days = AgendaDayCount(Res());
+  switch (key) {
+    case ui::key::Left: MoveDate(-days); break;
+    case ui::key::Right: MoveDate(days); break;
+    case ui::key::Up:
+    case ui::key::Down: {
+      plat::TryCriticalSectionGuard guard(DataLock());
+      if (!guard) break;
+      if (key == ui::key::Up) painter_.SelectPrevious();
+      else painter_.SelectNext();
+      Redraw();
+      break;
+    }
+    case ui::key::Return: OpenSelected(); break;
+    case ui::key::Space:
+    case ui::key::Star:
+    case 'W':
+      ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdShowToday, 0), 0);
+      break;
+    case ui::key::Hash:
+    case 'X':
+      ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdOptions, 0), 0);
+      break;
+    default: return;
+  }
+  SetHandled(0);
+}
+
+void CView_Agenda::OnKeyUp(std::uint32_t, std::intptr_t) { ResetMenu(false); }
+
+void CView_Agenda::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
+  ResetMenu(false);
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (guard) {
+    bool onBox = false;
+    pressed_ = painter_.HitAndSelect(x, y, &onBox);
+    Redraw();
+  }
+  SetHandled(0);
+}
+
+void CView_Agenda::OnLButtonUp(std::uintptr_t, int x, int y, int, int) {
+  SetHandled(0);
+  const int pressed = pressed_;
+  pressed_ = -1;
+  bool onBox = false;
+  int index = -1;
+  int rowType = 0;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (!guard) return;
+    index = painter_.HitTest(x, y, &onBox);
+    rowType = painter_.SelectedKind();
+  }
+  if (index < 0 || index != pressed) return;
+  if (rowType == kRowTask && onBox) CompleteSelectedTask();
+  else OpenSelected();
+}
+
+void CView_Agenda::CompleteSelectedTask() {
+  std::uint32_t id = 0;
+  int state = -1;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (!guard) return;
+    ListRow* row = painter_.Selected();
+    if (!row || row->rowType != kRowTask) return;
+    state = SetRowTaskComplete(*row, Now());
+    id = row->ItemId();
+  }
+  Redraw();
+  if (state >= 0 && id != 0 && Handle()) ui::Post(Handle(), kMsgAgendaTaskCompletion, id, state);
+}
+
+void CView_Agenda::OpenSelected() {
+  int kind = 0;
+  std::uint32_t id = 0;
+  double date = NoDate, start = NoDate, end = NoDate;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (!guard) return;
+    const ListRow* row = painter_.Selected(&id, &kind, &start, &end);
+    if (!row) return;
+    date = row->date;
+  }
+  const AgendaServices s = Services();
+  switch (kind) {
+    case kRowHeader:
+      ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdPickDate, 0), 0);
+      break;
+    case kRowAppointment: {
+      AppointmentPtr occurrence;
+      if (s.lists) {
+        occurrence = s.lists->Appointments().FindAppointment(id, date, true);
+        if (!occurrence) occurrence = s.lists->Appointments().FindAppointment(id, date, false);
+      }
+      if (occurrence) {
+        start = occurrence->start;
+        end = occurrence->end;
+      } else {
+        start = end = date;
+      }
+      if (s.openItem) s.openItem(1, id, start, end);
+      break;
+    }
+    case kRowTask:
+      if (s.openItem) s.openItem(3, id, date, date);
+      break;
+    case kRowEvent:
+      if (s.openItem) s.openItem(2, id, date, date);
+      break;
+    default: break;
+  }
+}
+
+std::intptr_t CView_Agenda::OnMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+  const std::intptr_t result = CView::OnMessage(message, wparam, lparam);
+  if (handled_) return result;
+  switch (message) {
+    case kMsgAgendaTaskCompletion: {
+      const AgendaServices s = Services();
+      // The explicit new state, never a toggle: a repeated message cannot undo it.
+      if (wparam != 0 && s.connection)
+        COutlookMobileTask::SetTaskComplete(s.connection, static_cast<std::uint32_t>(wparam), lparam ? 1 : 0);
+      break;
+    }
+    case kMsgViewPageForward: MoveDate(AgendaDayCount(Res())); break;
+    case kMsgViewPageBack: MoveDate(-AgendaDayCount(Res())); break;
+    case kMsgReloadSettings: Reload(); break;
+    default: return 0;
+  }
+  SetHandled(0);
+  return 0;
+}
+
+// ---- Menus and commands ------------------------------------------------------------
+
+std::vector<std::u16string> CView_Agenda::CategoriesInUse() {
+  CCategoryItemsVariable used;
+  const unsigned kinds = kGatherAppointments | (Res().YesNo(u"Agenda.Tasks", true) ? kGatherTasks : 0);
+  const int count = AgendaDayCount(Res());
+  for (int i = 0; i < count; ++i) days_[i].CollectCategories(used, true, kinds, nullptr);
+  used.SortByName();
+  std::vector<std::u16string> out;
+  for (int i = 0; i < used.Count() && out.size() < 4; ++i) out.emplace_back(used.Name(i));
+  return out;
+}
+
+ui::MenuPtr CView_Agenda::BuildItemMenu() {
+  auto menu = ui::Menu::Make();
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (!guard) return menu;
+  const ListRow* row = painter_.Selected();
+  if (!row) return menu;
+  switch (row->rowType) {
+    case kRowAppointment:
+      menu->Append(kCmdDelete, Str(490, u"Delete"));
+      menu->Append(kCmdDuplicateAppt, Str(12100, u"Duplicate"));
+      menu->Append(kCmdBeam, Str(4700, u"Beam Appointment"));
+      menu->Append(kCmdMakeTask, Str(4702, u"Make Task"));
+      break;
+    case kRowTask: {
+      const auto* t = row->Task();
+      menu->Append(kCmdToggleComplete, Str(12002, u"Complete"));
+      menu->Append(kCmdDuplicateTask, Str(12100, u"Duplicate"));
+      menu->Append(kCmdDelete, Str(491, u"Delete Task"));
+      menu->Append(kCmdBeam, Str(4701, u"Beam Task"));
+      menu->Append(kCmdMakeAppointment, Str(4703, u"Make Appointment"));
+      menu->AppendSeparator();
+      menu->Append(kCmdImportanceHigh, Str(473, u"High"), t && t->importance == 2 ? ui::menuflag::Checked : 0);
+      menu->Append(kCmdImportanceNormal, Str(474, u"Normal"), t && t->importance == 1 ? ui::menuflag::Checked : 0);
+      menu->Append(kCmdImportanceLow, Str(475, u"Low"), t && t->importance == 0 ? ui::menuflag::Checked : 0);
+      break;
+    }
+    case kRowHeader:
+      menu->Append(kCmdNewAppointment, Str(480, u"New Appointment"));
+      menu->Append(kCmdNewTask, Str(481, u"New Task"));
+      break;
+    default: break;
+  }
+  return menu;
+}
+
+ui::MenuPtr CView_Agenda::BuildFullMenu() {
+  const CViewResources& res = Res();
+  auto menu = ui::Menu::Make();
+  const ui::Size screen = ui::ScreenSize();
+  if (screen.cx > screen.cy) {
+    auto newMenu = ui::Menu::Make();
+    newMenu->Append(kCmdNewAppointment, Str(2408, u"Appointment"));
+    newMenu->Append(kCmdNewTask, Str(2409, u"Task"));
+    menu->AppendSubmenu(Str(418, u"New"), newMenu);
+  } else {
+    menu->Append(kCmdNewAppointment, Str(480, u"New Appointment"));
+    menu->Append(kCmdNewTask, Str(481, u"New Task"));
+  }
+  auto item = BuildItemMenu();
+  bool taskSelected = false;
+  std::vector<std::u16string> categories;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) {
+      taskSelected = painter_.SelectedKind() == kRowTask;
+      categories = CategoriesInUse();
+    }
+  }
+  menu->Append(kCmdToggleComplete, Str(12002, u"Complete"), taskSelected ? 0 : ui::menuflag::Grayed);
+  if (item->Count() == 0) {
+    item->Append(kCmdNoSelection, u"<>");
+    menu->AppendSubmenu(Str(4301, u"Item"), item, ui::menuflag::Grayed);
+  } else {
+    menu->AppendSubmenu(Str(4301, u"Item"), item);
+  }
+  menu->Append(kCmdShowToday, Str(1700, u"Today"));
+  menu->Append(kCmdPickDate, Str(1701, u"Go to Date"));
+
+  const bool noCategories = res.YesNo(u"Agenda.NoCategories", false);
+  const bool anyFilter = timeFilterActive_ || noCategories || categoryFilter_.Count() > 0;
+  auto filter = ui::Menu::Make();
+  filter->Append(kCmdAllCategories, Str(4300, u"All Categories"),
+                 (!timeFilterActive_ && categoryFilter_.Count() == 0 && !noCategories) ? ui::menuflag::Checked : 0);
+  filter->Append(kCmdNoCategories, Str(1402, u"No Categories"),
+                 (!timeFilterActive_ && noCategories) ? ui::menuflag::Checked : 0);
+  bool timeDefined = false;
+  if (const AgendaServices s = Services(); s.categories) {
+    CategoryEntry e;
+    for (int i = 0; i < s.categories->Count() && !timeDefined; ++i)
+      timeDefined = s.categories->Entry(i, e) && e.window.enabled;
+  }
+  filter->Append(kCmdTimeFilter, Str(1050, u"Time-based Filter"),
+                 (timeDefined ? 0 : ui::menuflag::Grayed) | (timeFilterActive_ ? ui::menuflag::Checked : 0));
+  menuCategories_ = categories;
+  for (size_t i = 0; i < categories.size(); ++i) {
+    const bool in = !timeFilterActive_ && categoryFilter_.Contains(categories[i]);
+    filter->Append(kCmdFirstCategory + static_cast<int>(i), categories[i], in ? ui::menuflag::Checked : 0);
+  }
+  filter->Append(kCmdChooseCategories, Str(4301, u"Choose Categories..."));
+  filter->AppendSeparator();
+  filter->Append(kCmdShowTasks, Str(4302, u"Show Tasks"),
+                 res.YesNo(u"Agenda.Tasks", true) ? ui::menuflag::Checked : 0);
+  menu->AppendSubmenu(anyFilter ? Str(538, u"Filtered") : Str(485, u"Filter"), filter);
+  return menu;
+}
+
+void CView_Agenda::OnContextMenu(WindowId, int x, int y, int, int, bool) {
+  auto menu = BuildItemMenu();
+  if (menu->Count() > 0) ui::TrackPopup(menu, 0, x, y, Handle());
+  SetHandled(0);
+}
+
+void CView_Agenda::FilterCommand(int commandId) {
+  CSettingsStore* settings = CurrentSettings();
+  auto set = [&](const char16_t* key, bool on) {
+    if (settings) settings->SetFromText(key, on ? u"1" : u"0");
+  };
+  std::unique_lock lock(filterLock_);
+  switch (commandId) {
+    case kCmdAllCategories:
+      categoryFilter_.Clear();
+      set(u"Agenda.NoCategories", false);
+      timeFilterActive_ = false;
+      break;
+    case kCmdNoCategories:
+      categoryFilter_.Clear();
+      set(u"Agenda.NoCategories", !Res().YesNo(u"Agenda.NoCategories", false));
+      timeFilterActive_ = false;
+      break;
+    case kCmdShowTasks:
+      set(u"Agenda.Tasks", !Res().YesNo(u"Agenda.Tasks", true));
+      break;
+    case kCmdTimeFilter:
+      timeFilterActive_ = true;
+      break;
+    default: {
+      const size_t i = static_cast<size_t>(commandId - kCmdFirstCategory);
+      if (i >= menuCategories_.size()) return;
+      categoryFilter_.Clear();
+      categoryFilter_.Add(menuCategories_[i]);
+      set(u"Agenda.NoCategories", false);
+      timeFilterActive_ = false;
+      break;
+    }
+  }
+  lock.unlock();
+  OnFilterChanged();
+}
+
+void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
+  ResetMenu(false);
+  CView::OnCommand(commandId, control, code);
+  if (handled_) return;
+  const AgendaServices s = Services();
+  switch (commandId) {
+    case kCmdAllCategories:
+    case kCmdNoCategories:
+    case kCmdShowTasks:
+    case kCmdTimeFilter:
+      FilterCommand(commandId);
+      break;
+    case kCmdToggleComplete:
+      if (code != 1) {
+        ui::Post(Handle(), ui::msg::Command, ui::MakeParam(kCmdToggleComplete, 1), 0);
+      } else {
+        CompleteSelectedTask();
+      }
+      break;
+    case kCmdImportanceHigh:
+    case kCmdImportanceNormal:
+    case kCmdImportanceLow: {
+      std::uint32_t id = 0;
+      int kind = 0;
+      {
+        plat::TryCriticalSectionGuard guard(DataLock());
+        if (guard) painter_.Selected(&id, &kind);
+      }
+      if (kind == kRowTask && id && s.connection)
+        COutlookMobileTask::SetTaskImportance(s.connection, id, commandId == kCmdImportanceHigh ? 2
+                                                               : commandId == kCmdImportanceNormal ? 1 : 0);
+      break;
+    }
+    case kCmdFullMenu: {
+      auto menu = BuildFullMenu();
+      const ui::Rect client = Handle() ? ui::ClientRect(Handle()) : ui::Rect{};
+      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom, Handle());
+      break;
+    }
+    default:
+      if (commandId >= kCmdFirstCategory && commandId <= kCmdLastCategory) {
+        FilterCommand(commandId);
+        break;
+      }
+      return;
+  }
+  SetHandled(0);
+}
+
+}  // namespace agendaview

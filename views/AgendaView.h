@@ -1,0 +1,125 @@
+// CView_Agenda: the appointments, contact events and tasks of a run of days
+// (1 to 7), each day under its header, in one scrolling list painted by the
+// list painter into the view's own window.
+//
+// The class lives in the namespace agendaview until the frame's stand-in of
+// the same name is retired; the application then takes this one.
+//
+// Threads: LoadData (load thread) rebuilds the rows and the day items under
+// DataLock(); Paint (paint thread) paints only when the data is ready and the
+// lock is free; the window thread selects, hit-tests and runs commands only
+// when it gets the lock without waiting.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pim/DayItems.h"
+#include "platform/controls/Menu.h"
+#include "views/AgendaSupport.h"
+#include "views/ItemListPainter.h"
+#include "views/RowList.h"
+#include "views/View.h"
+
+class CPimConnection;
+class CPimLists;
+class CCategoryRegistry;
+class CPimNotifyTarget;
+
+namespace agendaview {
+
+// What the Agenda reaches besides the settings (set by the application before
+// the view starts; absent members turn the matching features off).
+struct AgendaServices {
+  CPimLists* lists = nullptr;
+  CPimConnection* connection = nullptr;
+  CCategoryRegistry* categories = nullptr;
+  CPimNotifyTarget* rangeTarget = nullptr;  // the main window, told 0x8003 when a range is loaded
+  // Opens an item: kind 1 appointment (with the occurrence), 3 task, 2 contact.
+  std::function<void(int kind, std::uint32_t id, double start, double end)> openItem;
+};
+
+inline constexpr std::uint32_t kMsgAgendaTaskCompletion = 0x13A0;  // wParam id, lParam new state
+inline constexpr std::uint32_t kMsgRangeLoaded = 0x8003;
+inline constexpr std::uint32_t kMsgReloadSettings = 0x80C8;
+
+class CView_Agenda : public CView {
+ public:
+  CView_Agenda();
+  ~CView_Agenda() override;
+
+  static void SetServices(const AgendaServices& services);
+
+  void InitIdentity() override;
+  bool Activate(WindowId parent) override;
+  int GetFirstDay() override;
+  int GetLastDay() override;
+  void GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) override;
+  void SetCategoryFilter(const CCategoryItemsBase& set, bool noCategories) override;
+  void GetNewAppointmentTimes(double& start, double& end, double hintDate) override;
+  void GetNewTaskDates(double& start, double& due) override;
+  void OnItemChanged(int kindCode, std::uint32_t itemId, std::uint32_t change) override;
+  void OnOptionsChanged(int flag) override;
+  void OnRangeChanged(int firstDay, int lastDay) override;
+  void OnEventsChanged() override;
+  void OnTasksChanged() override;
+  void OnDateChanged(double date) override;
+  void Reload() override;
+  void OnFilterChanged() override;
+  void Redraw() override;
+  void UpdateTitle() override;
+  void ResetMenu(bool force) override;
+  bool Paint(plat::gdi::Dc& dc) override;
+  void LoadData() override;
+
+  // Moves the first day by a number of days.
+  void MoveDate(int days);
+  // The title UpdateTitle sets.
+  std::u16string Title();
+  // The menus, built from the selected row and the filter state.
+  plat::ui::MenuPtr BuildItemMenu();
+  plat::ui::MenuPtr BuildFullMenu();
+
+  // For tests and tools (use under DataLock()).
+  CItemListPainter& Painter() { return painter_; }
+  RowList& Rows() { return rows_; }
+
+ protected:
+  std::intptr_t OnMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
+  void OnCommand(int commandId, WindowId control, int code) override;
+  void OnKeyDown(std::uint32_t virtualKey, std::intptr_t keyData) override;
+  void OnKeyUp(std::uint32_t virtualKey, std::intptr_t keyData) override;
+  void OnLButtonDown(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
+  void OnLButtonUp(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
+  void OnContextMenu(WindowId window, int x, int y, int clientX, int clientY, bool fromKeyboard) override;
+  void OnSize(int sizeType, int width, int height) override;
+  void OnVScroll(WindowId bar, int code, int position, const plat::ui::ScrollState& info) override;
+
+ private:
+  void RegisterRange();
+  void RequestLoadWhenVisible();
+  void OpenSelected();
+  // Gives the selected task row its new completion state and tells the store.
+  void CompleteSelectedTask();
+  void WriteFilter();
+  void FilterCommand(int commandId);
+  std::vector<std::u16string> CategoriesInUse();
+
+  CItemListPainter painter_;
+  RowList rows_;
+  CDayItems days_[kAgendaMaxDays];
+  int firstDay_ = 0;
+  double ownDate_ = 0;
+  int pressed_ = -1;
+  std::vector<std::u16string> menuCategories_;  // the filter submenu's categories (11200 onwards)
+  CCategoryItemsVariable excluded_;              // guarded by DataLock()
+  CCategoryItemsVariable filterCopy_;            // guarded by DataLock(): the filter of the last load
+  // Guards the view's category set and the time-filter flag, which the window
+  // thread changes and the load thread reads (held briefly, never with DataLock()).
+  std::mutex filterLock_;
+};
+
+}  // namespace agendaview

@@ -1,0 +1,52 @@
+// CCalendarListWnd: a child window ("QV.MobileCalendarList") that hosts a
+// CItemListPainter for a view (Today, Search): it paints the list when the
+// owner's data lock is free, scrolls, passes keys to the owner, selects on
+// stylus down and, on stylus up on the pressed row, completes or reopens a
+// task by its checkbox or opens the item.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "views/ItemListPainter.h"
+#include "views/View.h"
+#include "views/Window.h"
+
+// Posted to the owner view's window when a task's checkbox was tapped:
+// wParam the task's item id, lParam the new state (1 complete, 0 not complete).
+inline constexpr std::uint32_t kMsgTaskCompletion = 0x13A0;
+
+// Gives a task row its new completion state without touching the shared
+// wrapper: the row gets a copy with the complete flag and the completion date
+// (now, or NoDate) set. Returns the new state, or -1 when the row is no task.
+int SetRowTaskComplete(ListRow& row, double now);
+
+class CCalendarListWnd : public CWindow {
+ public:
+  explicit CCalendarListWnd(const CViewResources* resources = nullptr);
+
+  bool Create(CView* owner, std::uint32_t style, std::uint32_t exStyle, int x, int y, int width, int height,
+              WindowId parent, int id);
+  CItemListPainter& Painter() { return painter_; }
+  // Opens a row's item (the preview or the contact card); set by the owner.
+  void SetOpenHandler(std::function<void(ListRow&)> open) { open_ = std::move(open); }
+  int PressedRow() const { return pressed_; }
+
+ protected:
+  void OnPaint(plat::gdi::Dc& dc, const Rect& rect) override;
+  void OnEraseBkgnd(plat::gdi::Dc* dc) override;
+  void OnSize(int sizeType, int width, int height) override;
+  void OnVScroll(WindowId bar, int code, int position, const plat::ui::ScrollState& info) override;
+  void OnGetDlgCode(std::intptr_t message) override;
+  void OnKeyDown(std::uint32_t virtualKey, std::intptr_t keyData) override;
+  void OnKeyUp(std::uint32_t virtualKey, std::intptr_t keyData) override;
+  void OnLButtonDown(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
+  void OnLButtonUp(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
+  void OnSetFocus(WindowId losing) override;
+
+ private:
+  CView* owner_ = nullptr;
+  CItemListPainter painter_;
+  std::function<void(ListRow&)> open_;
+  int pressed_ = -1;
+};

@@ -1,0 +1,690 @@
+#include "views/ItemListPainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/FontSet.h"
+#include "appearance/ImageCache.h"
+#include "pim/DayItems.h"
+#include "platform/gdi/Text.h"
+#include "views/DateTimeFormat.h"
+#include "views/HourlyStatusBar.h"
+#include "views/ItemLine.h"
+#include "views/ViewResources.h"
+
+using plat::gdi::ColorRef;
+using plat::gdi::Dc;
+using plat::gdi::FontPtr;
+using plat::gdi::IconPtr;
+using plat::gdi::Rect;
+namespace TextFlags = plat::gdi::TextFlags;
+
+namespace {
+
+constexpr int kMaxIndicatorIcons = 16;
+constexpr int kMaxCategoryIcons = 3;
+
+FontPtr OrSystem(const FontPtr& font, int dpiY) {
+  return font ? font : plat::gdi::Font::Create(plat::gdi::SystemFontDesc(dpiY));
+}
+
+int LineHeightOf(const FontPtr& font) {
+  if (!font) return 12;
+  const plat::gdi::TextMetrics& m = font->Metrics();
+  return std::max(1, m.height + m.externalLeading);
+}
+
+std::u16string Subject(const CViewResources& res, const CeString& subject) {
+  return subject.IsEmpty() ? res.Text(2300, u"(No subject)") : std::u16string(subject.View());
+}
+
+bool SameDayAppointment(const COutlookMobileAppointment& a) { return std::floor(a.start) == std::floor(a.end); }
+
+std::u16string Joined(const std::u16string& a, const std::u16string& b) { return a + u"-" + b; }
+
+}  // namespace
+
+void LoadListColours(const CViewResources& res, ListDisplayOptions& o) {
+  o.dateColor = res.Colour(u"List.Date");
+  o.dateHighlightColor = res.Colour(u"List.DateHighlight");
+  o.headerColor = res.Colour(u"List.Header");
+  o.headerHighlightColor = res.Colour(u"List.HeaderHighlight");
+  o.headerBoxColor = res.Colour(u"List.HeaderBox");
+  o.backgroundColor = res.Colour(u"List.Bkgd");
+  o.highlightBackgroundColor = res.Colour(u"List.HighlightBkgd");
+  o.highlightBoxColor = res.Colour(u"List.HighlightBox");
+  o.separatorColor = res.Colour(u"List.Separators");
+}
+
+CItemListPainter::CItemListPainter(const CViewResources* resources) : resources_(resources) {}
+
+const CViewResources& CItemListPainter::Res() const { return resources_ ? *resources_ : ViewResources(); }
+
+void CItemListPainter::SetRows(RowList* rows, const ListDisplayOptions* options) {
+  rows_ = rows;
+  if (options) options_ = *options;
+  laidOut_ = false;
+  totalHeight_ = 0;
+  tops_.clear();
+}
+
+// ---- Layout ------------------------------------------------------------------
+
+int CItemListPainter::SubjectLines(ListRow& row, const std::u16string& text, int width, bool mayWrap) {
+  row.subjectLines.clear();
+  if (options_.compressed) return 1;
+  if (options_.contactCards || options_.searchMode) return mayWrap ? std::max(1, options_.maxLines) : 1;
+  if (!mayWrap) {
+    row.subjectLines.push_back(plat::gdi::TextLine{0, text.size(), 0, false});
+    return 1;
+  }
+  row.subjectLines = plat::gdi::WrapText(*OrSystem(options_.textFont, Res().dpiY), text, width);
+  const int count = std::max<int>(1, static_cast<int>(row.subjectLines.size()));
+  return std::min(std::max(1, options_.maxLines), count);
+}
+
+int CItemListPainter::MeasureRows(int width) {
+  const CViewResources& res = Res();
+  textLeft_ = margin_;
+  textRight_ = width - margin_ - 1;
+  const int apptLeft = textLeft_ + (options_.indicatorColors != 0 ? res.ScaleX(6) : 0);
+  const int taskLeft = textLeft_ + iconCell_ * (options_.priorityIcons ? 2 : 1);
+  tops_.assign(static_cast<size_t>(RowCount()) + 1, 0);
+  int total = 0;
+  for (int i = 0; i < RowCount(); ++i) {
+    ListRow& row = *rows_->RowAt(i);
+    tops_[static_cast<size_t>(i)] = total;
+    int lines = 1;
+    switch (row.rowType) {
+      case kRowAppointment:
+        if (const auto* a = row.Appointment()) {
+          row.hasLocation = options_.locationLine && !a->location.IsEmpty();
+          if (options_.compressed) break;
+          lines = SubjectLines(row, Subject(res, a->subject), textRight_ - apptLeft, options_.wrapAppointments);
+          row.textLines = lines;
+          lines += 1 + (row.hasLocation ? 1 : 0);
+        }
+        break;
+      case kRowTask:
+        if (const auto* t = row.Task()) {
+          if (options_.compressed) break;
+          lines = SubjectLines(row, Subject(res, t->subject), textRight_ - taskLeft,
+                               options_.wrapTasks && !t->IsComplete());
+          row.textLines = lines;
+          if (options_.taskDueLine) ++lines;
+        }
+        break;
+      case kRowEvent:
+        lines = (!options_.compressed && (options_.contactCards || options_.searchMode)) ? 2 : 1;
+        break;
+      default:
+        break;
+    }
+    if (row.rowType == kRowHeader) {
+      row.height = res.ScaleY(1) + headerHeight_ + 1 + 2 * pad_;
+    } else {
+      if (options_.compressed) lines = 1;
+      row.height = lines * lineHeight_ + 2 * pad_;
+      if (row.textLines == 0) row.textLines = 1;
+    }
+    total += row.height;
+  }
+  tops_[static_cast<size_t>(RowCount())] = total;
+  return total;
+}
+
+void CItemListPainter::Layout(int mode, std::uint32_t value, int topOffset, const Rect* rect) {
+  const CViewResources& res = Res();
+  topOffset_ = topOffset;
+  explicitArea_ = rect != nullptr;
+  int fullWidth = 0;
+  if (rect) {
+    area_ = Rect{rect->left, rect->top + topOffset, rect->right, rect->bottom};
+    fullWidth = rect->Width();
+  } else if (window_) {
+    const Rect client = plat::ui::ClientRect(window_);
+    fullWidth = client.Width() +
+                (plat::ui::ScrollBarShown(window_, plat::ui::Bar::Vertical) ? plat::ui::kScrollBarWidth : 0);
+    area_ = Rect{0, topOffset, fullWidth, client.bottom};
+  } else {
+    area_ = Rect{};
+  }
+  if (area_.bottom < area_.top) area_.bottom = area_.top;
+
+  margin_ = res.ScaleX(3);
+  pad_ = options_.compressed ? res.ScaleY(1) : res.ScaleY(3);
+  lineHeight_ = LineHeightOf(OrSystem(options_.textFont, res.dpiY));
+  headerHeight_ = LineHeightOf(OrSystem(options_.headerFont, res.dpiY));
+  iconSize_ = SizeClass(lineHeight_);
+  iconCell_ = iconSize_ + res.ScaleX(2);
+
+  dateColumn_ = 0;
+  if (!options_.noDateColumn) {
+    const plat::gdi::Font& font = *OrSystem(options_.headerFont, res.dpiY);
+    for (int month = 1; month <= 12; ++month) {
+      const std::u16string text = FormatDate(MakeDate(month, 28, 2006, 0, 0), options_.datePicture, false, false);
+      dateColumn_ = std::max(dateColumn_, plat::gdi::MeasureText(font, text).cx);
+    }
+    dateColumn_ += res.ScaleX(5);
+  }
+
+  int width = fullWidth;
+  totalHeight_ = MeasureRows(width);
+  if (totalHeight_ > ViewHeight() && window_ && !explicitArea_) {
+    width -= plat::ui::kScrollBarWidth;
+    totalHeight_ = MeasureRows(width);
+  }
+  area_.right = area_.left + std::max(0, width);
+  laidOut_ = true;
+  scrollPos_ = std::clamp(scrollPos_, 0, std::max(0, totalHeight_ - ViewHeight()));
+
+  const int count = RowCount();
+  int index = 0;
+  switch (mode) {
+    case kLayoutRow:
+      index = static_cast<int>(value);
+      break;
+    case kLayoutTaskId:
+      if (value != 0) {
+        for (int i = count - 1; i >= 0; --i) {
+          const ListRow* row = rows_->RowAt(i);
+          if (row->rowType == kRowTask && row->ItemId() == value) {
+            index = i;
+            break;
+          }
+        }
+      }
+      break;
+    case kLayoutRemembered:
+      if (remembered_.itemId != 0 || remembered_.date != 0 || remembered_.rowType != 0)
+        index = rows_ ? rows_->FindRow(remembered_.itemId, remembered_.date, remembered_.rowType) : 0;
+      else
+        index = remembered_.index;
+      if (index >= count) index = count - 1;
+      if (index < 0) index = count == 0 ? -1 : 0;
+      selected_ = index;
+      if (index >= 0) ScrollIntoView(index);
+      UpdateScrollBar();
+      return;
+    default:
+      break;
+  }
+  Select(index);
+  UpdateScrollBar();
+}
+
+// ---- Selection and scrolling ---------------------------------------------------
+
+int CItemListPainter::RowTop(int index) const {
+  if (index < 0 || index >= static_cast<int>(tops_.size())) return area_.top;
+  return area_.top + tops_[static_cast<size_t>(index)] - scrollPos_;
+}
+
+void CItemListPainter::ScrollIntoView(int index) {
+  if (!laidOut_ || index < 0 || index >= RowCount()) return;
+  const int top = tops_[static_cast<size_t>(index)];
+  const int bottom = top + rows_->HeightAt(index);
+  if (top < scrollPos_) scrollPos_ = top;
+  else if (bottom > scrollPos_ + ViewHeight()) scrollPos_ = bottom - ViewHeight();
+  scrollPos_ = std::clamp(scrollPos_, 0, std::max(0, totalHeight_ - ViewHeight()));
+}
+
+void CItemListPainter::UpdateScrollBar() {
+  if (!window_ || explicitArea_ || !plat::ui::Exists(window_)) return;
+  plat::ui::ScrollState state;
+  state.min = 0;
+  state.max = std::max(0, totalHeight_ - 1);
+  state.page = std::max(0, ViewHeight());
+  state.pos = scrollPos_;
+  if (totalHeight_ <= ViewHeight()) state.max = 0;
+  plat::ui::SetScroll(window_, plat::ui::Bar::Vertical, state, true);
+}
+
+void CItemListPainter::Select(int index) {
+  const int count = RowCount();
+  if (count == 0) {
+    selected_ = 0;
+    return;
+  }
+  if (index < 0 || index >= count) index = count - 1;
+  selected_ = index;
+  const int before = scrollPos_;
+  ScrollIntoView(index);
+  if (before != scrollPos_) UpdateScrollBar();
+}
+
+void CItemListPainter::SelectNext() {
+  if (selected_ + 1 < RowCount()) Select(selected_ + 1);
+}
+
+void CItemListPainter::SelectPrevious() {
+  if (selected_ < 0) Select(0);
+  else if (selected_ > 0) Select(selected_ - 1);
+}
+
+void CItemListPainter::RememberSelection(bool indexOnly) {
+  remembered_.index = selected_;
+  remembered_.itemId = 0;
+  remembered_.date = 0;
+  remembered_.rowType = 0;
+  if (indexOnly) return;
+  if (const ListRow* row = rows_ ? rows_->RowAt(selected_) : nullptr) {
+    if (row->rowType != kRowHeader) remembered_.itemId = row->ItemId();
+    remembered_.date = row->date;
+    remembered_.rowType = row->rowType;
+  }
+}
+
+void CItemListPainter::ForgetSelection(std::uint32_t itemId) {
+  remembered_.itemId = itemId;
+  remembered_.date = 0;
+  remembered_.rowType = 0;
+}
+
+bool CItemListPainter::Scroll(int code, int position) {
+  const int maxPos = std::max(0, totalHeight_ - ViewHeight());
+  const int step = std::max(1, rows_ ? rows_->HeightAt(selected_) : 0);
+  int pos = scrollPos_;
+  switch (static_cast<std::uint32_t>(code)) {
+    case plat::ui::scroll::LineUp: pos -= step; break;
+    case plat::ui::scroll::LineDown: pos += step; break;
+    case plat::ui::scroll::PageUp: pos -= ViewHeight(); break;
+    case plat::ui::scroll::PageDown: pos += ViewHeight(); break;
+    case plat::ui::scroll::ThumbTrack: pos = position; break;
+    case plat::ui::scroll::Top: pos = 0; break;
+    case plat::ui::scroll::Bottom: pos = maxPos; break;
+    default: return false;
+  }
+  pos = std::clamp(pos, 0, maxPos);
+  if (pos == scrollPos_) return false;
+  scrollPos_ = pos;
+  UpdateScrollBar();
+  if (window_ && !explicitArea_) plat::ui::Invalidate(window_, nullptr, false);
+  return true;
+}
+
+// ---- Hit tests -------------------------------------------------------------------
+
+int CItemListPainter::HitRow(int x, int y) const {
+  if (!laidOut_ || RowCount() == 0) return -1;
+  if (x < area_.left || x >= area_.right || y < area_.top || y >= area_.bottom) return -1;
+  const int listY = y - area_.top + scrollPos_;
+  if (listY < 0 || listY >= totalHeight_) return -1;
+  auto it = std::upper_bound(tops_.begin(), tops_.end() - 1, listY);
+  return static_cast<int>(it - tops_.begin()) - 1;
+}
+
+int CItemListPainter::HitTest(int x, int y, bool* onCheckbox) const {
+  const int index = HitRow(x, y);
+  if (onCheckbox) {
+    *onCheckbox = false;
+    const ListRow* row = rows_ ? rows_->RowAt(index) : nullptr;
+    if (row && index == selected_ && row->rowType == kRowTask && row->Task()) {
+      // The checkbox cell of the first line (layout geometry).
+      const int top = RowTop(index) + pad_;
+      const int width = options_.compressed ? std::max(1, lineHeight_ - 2) : iconCell_;
+      const Rect box{area_.left + textLeft_, top, area_.left + textLeft_ + width, top + lineHeight_};
+      *onCheckbox = box.Contains(x, y);
+    }
+  }
+  return index;
+}
+
+int CItemListPainter::HitAndSelect(int x, int y, bool* onCheckbox) {
+  const int index = HitRow(x, y);
+  if (onCheckbox) *onCheckbox = false;
+  if (index < 0) return -1;
+  const bool already = index == selected_;
+  Select(index);
+  if (already) return HitTest(x, y, onCheckbox);
+  return index;
+}
+
+ListRow* CItemListPainter::Selected(std::uint32_t* itemId, int* kind, double* dateFrom, double* dateTo) const {
+  ListRow* row = rows_ ? rows_->RowAt(selected_) : nullptr;
+  if (itemId) *itemId = row ? row->ItemId() : 0;
+  if (kind) *kind = row ? row->rowType : 0;
+  double from = row ? row->date : NoDate, to = from;
+  if (row) {
+    if (const auto* a = row->Appointment()) {
+      from = a->start;
+      to = a->end;
+    }
+  }
+  if (dateFrom) *dateFrom = from;
+  if (dateTo) *dateTo = to;
+  return row;
+}
+
+double CItemListPainter::SelectedDate() const {
+  const ListRow* row = rows_ ? rows_->RowAt(selected_) : nullptr;
+  return row ? row->date : NoDate;
+}
+
+int CItemListPainter::SelectedKind() const {
+  const ListRow* row = rows_ ? rows_->RowAt(selected_) : nullptr;
+  return row ? row->rowType : 0;
+}
+
+std::shared_ptr<COutlookMobilePIMItem> CItemListPainter::SelectedItem() const {
+  const ListRow* row = rows_ ? rows_->RowAt(selected_) : nullptr;
+  return row ? row->item : nullptr;
+}
+
+// ---- Painting ---------------------------------------------------------------------
+
+void CItemListPainter::Paint(Dc& dc, const Rect* rect) {
+  if (!laidOut_) return;
+  const Rect target = rect ? *rect : area_;
+  const int w = target.Width(), h = target.Height();
+  if (w <= 0 || h <= 0) return;
+  plat::gdi::Bitmap off(w, h);
+  if (!off.Valid()) return;
+  {
+    Dc odc(off);
+    odc.FillRect(Rect{0, 0, w, h}, options_.backgroundColor);
+    odc.SetBkMode(plat::gdi::BkMode::Transparent);
+    if (RowCount() == 0) {
+      PaintEmpty(odc, Rect{0, 0, w, h});
+    } else {
+      const double now = Now();
+      for (int i = 0; i < RowCount(); ++i) {
+        ListRow& row = *rows_->RowAt(i);
+        const int y = tops_[static_cast<size_t>(i)] - scrollPos_;
+        if (y + row.height <= 0 || y >= h) {
+          row.rowRect = row.checkboxRect = row.priorityRect = Rect{};
+          continue;
+        }
+        PaintRow(odc, row, i, y, w, now);
+        // Hit areas in the coordinates of the painted area.
+        row.rowRect = row.rowRect.Offset(target.left, target.top);
+        if (!row.checkboxRect.IsEmpty()) row.checkboxRect = row.checkboxRect.Offset(target.left, target.top);
+        if (!row.priorityRect.IsEmpty()) row.priorityRect = row.priorityRect.Offset(target.left, target.top);
+      }
+    }
+  }
+  dc.Blit(target, off, 0, 0);
+}
+
+void CItemListPainter::PaintEmpty(Dc& dc, const Rect& r) {
+  const CViewResources& res = Res();
+  if (res.images) {
+    int bw = 0, bh = 0;
+    if (auto list = res.images->Bitmap(4, &bw, &bh); list && bw > 0 && bh > 0) {
+      for (int y = r.top; y < r.bottom; y += bh)
+        for (int x = r.left; x < r.right; x += bw) list->Draw(dc, 0, x, y);
+    }
+  }
+  const std::u16string text = emptyText_.empty() ? res.Text(10205, u"No Items.") : emptyText_;
+  FontPtr font = InterfaceFontSet() ? InterfaceFontSet()->GetFont(9, 0) : nullptr;
+  font = OrSystem(font, res.dpiY);
+  dc.SelectFont(font);
+  const int side = res.ScaleX(7);
+  const int width = r.Width() - 2 * side;
+  const int height = plat::gdi::WrappedTextHeight(*font, text, width);
+  const Rect box{r.left + side, r.top + (r.Height() - height) / 2, r.right - side,
+                 r.top + (r.Height() - height) / 2 + height};
+  const unsigned flags = TextFlags::WordBreak | TextFlags::Center | TextFlags::NoClip;
+  dc.SetTextColor(plat::gdi::kWhite);
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) dc.DrawText(text, box.Offset(dx, dy), flags);
+  dc.SetTextColor(plat::gdi::kBlack);
+  dc.DrawText(text, box, flags);
+}
+
+void CItemListPainter::PaintRow(Dc& dc, ListRow& row, int index, int y, int width, double now) {
+  const CViewResources& res = Res();
+  const Rect r{0, y, width, y + row.height};
+  row.rowRect = r;
+  row.checkboxRect = row.priorityRect = Rect{};
+  const bool selected = index == selected_;
+  const int half = margin_ / 2;
+  const int vHalf = options_.compressed ? 1 : half;
+  if (selected && row.rowType != kRowHeader) {
+    const Rect box = r.Deflate(half, vHalf);
+    if (options_.compressed) {
+      dc.FillRect(box, options_.highlightBackgroundColor);
+    } else {
+      dc.FillRect(box, options_.highlightBoxColor);
+      dc.FillRect(box.Deflate(1, 1), options_.highlightBackgroundColor);
+    }
+  }
+  if (!options_.compressed && row.rowType != kRowHeader) {
+    const ListRow* next = rows_->RowAt(index + 1);
+    if (next && next->rowType != kRowHeader) {
+      dc.SetPen(plat::gdi::Pen{options_.separatorColor, 1, plat::gdi::PenStyle::Dash});
+      dc.Line(textLeft_ + 3, r.bottom - 1, textRight_ - 3, r.bottom - 1);
+    }
+  }
+  dc.SelectFont(OrSystem(options_.textFont, res.dpiY));
+  switch (row.rowType) {
+    case kRowHeader: PaintHeader(dc, row, r, selected); break;
+    case kRowAppointment: PaintAppointment(dc, row, r, now); break;
+    case kRowTask: PaintTask(dc, row, r, now); break;
+    case kRowEvent: PaintEvent(dc, row, r, now); break;
+    default: break;
+  }
+}
+
+void CItemListPainter::PaintHeader(Dc& dc, ListRow& row, const Rect& r, bool selected) {
+  const CViewResources& res = Res();
+  const int half = margin_ / 2;
+  const Rect box = r.Deflate(half, options_.compressed ? 1 : half);
+  dc.FillRect(box, options_.headerBoxColor);
+  const Rect inner = options_.compressed ? box : box.Deflate(1, 1);
+  dc.FillRect(inner, selected ? options_.headerHighlightColor : options_.headerColor);
+  const FontPtr font = OrSystem(options_.headerFont, res.dpiY);
+  dc.SelectFont(font);
+  const Rect line{textLeft_, r.top + pad_, textRight_, r.bottom - pad_};
+  if (row.headerKind == kHeaderDay) {
+    const std::u16string date = FormatDate(row.date, options_.datePicture, false, false);
+    dc.SetTextColor(selected ? options_.dateHighlightColor : options_.dateColor);
+    const int dateWidth = options_.noDateColumn ? dc.TextExtent(date).cx + res.ScaleX(5) : dateColumn_;
+    dc.DrawText(date, Rect{line.left + 1, line.top, line.left + dateWidth, line.bottom},
+                TextFlags::SingleLine | TextFlags::VCenter);
+    if (options_.timeline) {
+      const Rect bar{line.left + dateWidth, inner.top + 1, std::min(line.right, inner.right - 1), inner.bottom - 1};
+      const CDayItems* day = row.dayHeader ? row.dayHeader->dayItems : nullptr;
+      DrawHourlyStatus(LoadStatusBarSettings(res), dc, bar, day);
+    }
+  } else if (row.headerKind == kHeaderTaskGroup && row.groupHeader) {
+    const TaskGroupHeader& g = *row.groupHeader;
+    int x = line.left;
+    const int iconTop = line.top + (line.Height() - iconSize_) / 2;
+    if (!g.iconName.empty()) {
+      if (IconPtr icon = NamedIcon(res, g.iconName, headerHeight_, false)) dc.DrawIcon(*icon, x, iconTop);
+      x += iconCell_;
+    }
+    if (IconPtr node = NamedIcon(res, g.expanded ? u"node1" : u"node0", headerHeight_, false))
+      dc.DrawIcon(*node, x, iconTop);
+    x += iconCell_;
+    std::string count = " (" + std::to_string(g.count) + ")";
+    const std::u16string tail(count.begin(), count.end());
+    const std::u16string text = FitWithEllipsis([&](std::u16string_view t) { return dc.TextExtent(t).cx; }, g.name,
+                                                tail, line.right - x);
+    dc.SetTextColor(g.textColour);
+    dc.DrawText(text, Rect{x, line.top, line.right, line.bottom}, TextFlags::SingleLine | TextFlags::VCenter);
+  }
+}
+
+std::vector<IconPtr> CItemListPainter::RowIcons(const ListRow& row, double now) const {
+  const CViewResources& res = Res();
+  ItemLineContext ctx;
+  ctx.now = now;
+  ctx.linkKinds = row.linkKinds;
+  ctx.noIndicatorIcons = options_.noIndicatorIcons;
+  ctx.conflict = row.conflict;
+  ctx.hasNotes = row.hasNotes;
+  std::vector<std::u16string> names, trailing;
+  if (const auto* a = row.Appointment()) {
+    AppointmentIconNames(res, *a, ctx, names, trailing);
+  } else if (const auto* t = row.Task()) {
+    const double d = std::floor(row.date);
+    if (t->startDate != NoDate && t->dueDate != NoDate && std::floor(t->startDate) != std::floor(t->dueDate))
+      names.push_back(d == std::floor(t->startDate) ? u"mday1" : d == std::floor(t->dueDate) ? u"mday3" : u"mday2");
+    if (!ctx.noIndicatorIcons) {
+      if (t->HasFlag(kItemReminder) && !t->IsComplete() && res.YesNo(u"Icon.Reminder", true))
+        names.push_back(u"reminder");
+      if (t->HasFlag(kItemRecurring) && res.YesNo(u"Icon.Recurring", true)) names.push_back(u"recur");
+    }
+    TaskTrailingIconNames(res, *t, ctx, trailing);
+  }
+  names.insert(names.end(), trailing.begin(), trailing.end());
+  std::vector<IconPtr> icons;
+  for (const std::u16string& name : names) {
+    if (IconPtr icon = NamedIcon(res, name, lineHeight_, false)) icons.push_back(std::move(icon));
+  }
+  if (row.item) {
+    for (IconPtr& icon : CategoryIcons(res, *row.item, iconSize_, kMaxCategoryIcons)) icons.push_back(std::move(icon));
+  }
+  if (icons.size() > kMaxIndicatorIcons) icons.resize(kMaxIndicatorIcons);
+  return icons;
+}
+
+int CItemListPainter::DrawRightIcons(Dc& dc, const std::vector<IconPtr>& icons, int left, int right, int y) {
+  size_t n = icons.size();
+  while (n > 0 && static_cast<int>(n) * iconCell_ > right - left) --n;
+  int x = right - static_cast<int>(n) * iconCell_;
+  const int start = x;
+  for (size_t i = 0; i < n; ++i) {
+    const IconPtr& icon = icons[i];
+    dc.DrawIcon(*icon, x + (iconCell_ - icon->Width()) / 2, y + std::max(0, (lineHeight_ - icon->Height()) / 2));
+    x += iconCell_;
+  }
+  return start;
+}
+
+void CItemListPainter::PaintAppointment(Dc& dc, ListRow& row, const Rect& r, double now) {
+  const CViewResources& res = Res();
+  const auto* a = row.Appointment();
+  if (!a) return;
+  if (options_.compressed) {
+    ItemLineContext ctx{now, row.linkKinds, &row, options_.noIndicatorIcons, row.conflict, row.hasNotes};
+    DrawAppointmentLine(res, dc, Rect{textLeft_, r.top + pad_, textRight_, r.top + pad_ + lineHeight_}, *a, row.date,
+                        ctx);
+    return;
+  }
+  int left = textLeft_;
+  const int top = r.top + pad_;
+  if (options_.indicatorColors != 0) {
+    const Rect bar{left, top, left + res.ScaleX(4), r.bottom - pad_};
+    dc.FillRect(bar, plat::gdi::kBlack);
+    dc.FillRect(bar.Deflate(1, 1), AppointmentIndicatorColour(res, *a));
+    left += res.ScaleX(6);
+  }
+  row.textLeft = left;
+  row.textRight = textRight_;
+  const int width = textRight_ - left;
+  const std::u16string subject = Subject(res, a->subject);
+  const Rect clip{left, r.top, textRight_, r.bottom};
+  dc.SetTextColor(AppointmentTextColour(res, *a, now));
+  int y = top;
+  if (row.subjectLines.empty()) {
+    dc.DrawText(subject, Rect{left, y, textRight_, y + lineHeight_}, TextFlags::SingleLine | TextFlags::EndEllipsis);
+    y += lineHeight_;
+  } else {
+    for (int i = 0; i < row.textLines && i < static_cast<int>(row.subjectLines.size()); ++i) {
+      const plat::gdi::TextLine& line = row.subjectLines[static_cast<size_t>(i)];
+      dc.TextOut(left, y, std::u16string_view(subject).substr(line.start, line.length), &clip);
+      y += lineHeight_;
+    }
+  }
+  if (row.hasLocation) {
+    const std::u16string location = u"(" + std::u16string(a->location.View()) + u")";
+    dc.DrawText(plat::gdi::EllipsizeEnd(*dc.CurrentFont(), location, width), Rect{left, y, textRight_, y + lineHeight_},
+                TextFlags::SingleLine);
+    y += lineHeight_;
+  }
+  // The time line.
+  const double d = std::floor(row.date);
+  std::u16string time;
+  if (a->HasFlag(kItemAllDay)) {
+    time = res.Text(2403, u"All day");
+  } else if (SameDayAppointment(*a)) {
+    time = a->start == a->end ? CompactTime(a->start) : Joined(CompactTime(a->start), CompactTime(a->end));
+  } else if (d == std::floor(a->start)) {
+    time = Joined(CompactTime(a->start), res.Text(2412, u"..."));
+  } else if (d == std::floor(a->end)) {
+    time = Joined(res.Text(2412, u"..."), CompactTime(a->end));
+  } else {
+    time = res.Text(2403, u"All day");
+  }
+  dc.SetTextColor(AppointmentTimeColour(res, *a, now));
+  dc.TextOut(left, y, time, &clip);
+  const int timeWidth = dc.TextExtent(time).cx;
+  DrawRightIcons(dc, RowIcons(row, now), left + timeWidth + res.ScaleX(2), textRight_, y);
+}
+
+void CItemListPainter::PaintTask(Dc& dc, ListRow& row, const Rect& r, double now) {
+  const CViewResources& res = Res();
+  const auto* t = row.Task();
+  if (!t) return;
+  const int top = r.top + pad_;
+  if (options_.compressed) {
+    ItemLineContext ctx{now, row.linkKinds, &row, options_.noIndicatorIcons, false, row.hasNotes};
+    DrawTaskLine(res, dc, Rect{textLeft_, top, textRight_, top + lineHeight_}, *t, row.date, ctx);
+    return;
+  }
+  int x = textLeft_;
+  auto drawCell = [&](const char16_t* name, int index) {
+    const Rect cell{x, top, x + iconCell_, top + lineHeight_};
+    IconPtr icon = index >= 0 && res.images ? res.images->Icon(index, lineHeight_) : NamedIcon(res, name, lineHeight_, false);
+    if (icon) dc.DrawIcon(*icon, x + (iconCell_ - icon->Width()) / 2, top + std::max(0, (lineHeight_ - icon->Height()) / 2));
+    x += iconCell_;
+    return cell;
+  };
+  row.checkboxRect = drawCell(t->IsComplete() ? u"task1" : u"task0", -1);
+  if (options_.priorityIcons) {
+    if (t->importance == 2) row.priorityRect = drawCell(u"taskhi", -1);
+    else if (t->importance == 0) row.priorityRect = drawCell(u"tasklow", -1);
+    else row.priorityRect = drawCell(u"", 0);
+  }
+  row.textLeft = x;
+  row.textRight = textRight_;
+  const std::u16string subject = Subject(res, t->subject);
+  const Rect clip{x, r.top, textRight_, r.bottom};
+  dc.SetTextColor(TaskTextColour(res, *t, now));
+  int y = top;
+  for (int i = 0; i < row.textLines && i < static_cast<int>(row.subjectLines.size()); ++i) {
+    const plat::gdi::TextLine& line = row.subjectLines[static_cast<size_t>(i)];
+    dc.TextOut(x, y, std::u16string_view(subject).substr(line.start, line.length), &clip);
+    y += lineHeight_;
+  }
+  if (row.subjectLines.empty()) {
+    dc.DrawText(subject, Rect{x, y, textRight_, y + lineHeight_}, TextFlags::SingleLine | TextFlags::EndEllipsis);
+    y += lineHeight_;
+  }
+  int iconLineY = top;
+  int iconLeft = x + dc.TextExtent(subject).cx;
+  if (options_.taskDueLine) {
+    std::u16string text;
+    if (t->IsComplete()) text = res.Text(526, u"Completed") + u": " + (t->dateCompleted != NoDate ? ShortDate(t->dateCompleted) : u"");
+    else text = res.Text(522, u"Due") + u": " + (t->dueDate != NoDate ? ShortDate(t->dueDate) : u"");
+    dc.SetTextColor(res.Colour(u"Task.Normal"));
+    dc.TextOut(x, y, text, &clip);
+    iconLineY = y;
+    iconLeft = x + dc.TextExtent(text).cx;
+  }
+  DrawRightIcons(dc, RowIcons(row, now), iconLeft + res.ScaleX(2), textRight_, iconLineY);
+}
+
+void CItemListPainter::PaintEvent(Dc& dc, ListRow& row, const Rect& r, double now) {
+  const CViewResources& res = Res();
+  const auto* c = row.Contact();
+  if (!c) return;
+  const int top = r.top + pad_;
+  if (options_.contactCards || options_.searchMode) {
+    int x = textLeft_;
+    if (IconPtr icon = NamedIcon(res, u"attendees", lineHeight_, false)) dc.DrawIcon(*icon, x, top);
+    x += iconCell_;
+    dc.SetTextColor(res.Colour(u"Contacts.Name"));
+    dc.DrawText(std::u16string(c->GetTitle().View()), Rect{x, top, textRight_, top + lineHeight_},
+                TextFlags::SingleLine | TextFlags::EndEllipsis);
+    dc.SetTextColor(res.Colour(u"Contacts.Info"));
+    dc.DrawText(EventText(res, *c, row.date), Rect{x, top + lineHeight_, textRight_, top + 2 * lineHeight_},
+                TextFlags::SingleLine | TextFlags::EndEllipsis);
+    return;
+  }
+  ItemLineContext ctx{now, 0, &row, options_.noIndicatorIcons, false, row.hasNotes};
+  DrawEventLine(res, dc, Rect{textLeft_, top, textRight_, top + lineHeight_}, *c, row.date, ctx);
+}

@@ -1,0 +1,345 @@
+#include "views/View.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "app/Language.h"
+#include "app/Log.h"
+#include "platform/controls/Menu.h"
+#include "platform/time/Clock.h"
+#include "settings/SettingsStore.h"
+#include "views/DateTimeFormat.h"
+#include "views/ViewManager.h"
+
+namespace ui = plat::ui;
+
+namespace {
+
+std::mutex g_hooksLock;
+CView::IconLoader g_iconLoader;
+AppCommandHandler g_appCommands;
+std::atomic<std::uint32_t> g_mainWindow{0};
+
+constexpr int kIconSizes[5] = {16, 22, 32, 44, 64};
+
+}  // namespace
+
+struct CView::Workers {
+  plat::CriticalSection section;
+  plat::Thread loadThread;
+  plat::Thread paintThread;
+  plat::Event paint;
+  plat::Event load;
+  plat::Event quit;
+  std::atomic<bool> loading{false};
+  std::atomic<bool> loadRequested{false};
+  std::atomic<bool> painting{false};
+  std::atomic<bool> paintRequested{false};
+  std::atomic<bool> started{false};
+  std::atomic<bool> stopping{false};
+  std::atomic<std::uint32_t> window{0};
+  std::atomic<int> loads{0};
+  std::atomic<int> paints{0};
+  std::atomic<int> skipped{0};
+};
+
+void CView::SetIconLoader(IconLoader loader) {
+  std::lock_guard lock(g_hooksLock);
+  g_iconLoader = std::move(loader);
+}
+
+void CView::SetAppCommandHandler(AppCommandHandler handler) {
+  std::lock_guard lock(g_hooksLock);
+  g_appCommands = std::move(handler);
+}
+
+void CView::SetMainWindow(WindowId mainWindow) { g_mainWindow.store(mainWindow.value); }
+CView::WindowId CView::MainWindow() { return WindowId{g_mainWindow.load()}; }
+
+CView::CView() : workers_(std::make_shared<Workers>()) {}
+
+CView::~CView() {
+  if (!Stop()) {
+    // A thread still runs inside this view: its owner should have kept the
+    // view alive. Freeing the data under it is not an option, so wait.
+    LogText(u"View threads did not end; waiting for them.");
+    workers_->loadThread.Join(plat::kInfinite);
+    workers_->paintThread.Join(plat::kInfinite);
+  }
+  if (window_ && !attached_) ui::Destroy(window_);  // OnDestroy of this class runs here
+}
+
+// ---- Worker threads ----------------------------------------------------------------
+
+void CView::LoadThreadMain(std::shared_ptr<Workers> w, CView* view) {
+  for (;;) {
+    const int which = plat::WaitAny({w->load, w->quit});
+    if (which != 0 || w->stopping.load()) break;
+    w->load.Reset();
+    w->loading.store(true);
+    w->loadRequested.store(true);
+    view->LoadData();
+    w->loading.store(false);
+    w->loads.fetch_add(1);
+  }
+  w->loading.store(false);
+}
+
+void CView::PaintThreadMain(std::shared_ptr<Workers> w, CView* view) {
+  for (;;) {
+    const int which = plat::WaitAny({w->paint, w->quit});
+    if (which != 0 || w->stopping.load()) break;
+    w->paint.Reset();
+    w->painting.store(true);
+    w->paintRequested.store(true);
+    const WindowId target{w->window.load()};
+    bool drawn = false;
+    if (target) {
+      auto dc = ui::WindowDc(target);
+      if (dc && dc->Valid()) drawn = view->Paint(*dc);
+    }
+    (drawn ? w->paints : w->skipped).fetch_add(1);
+    w->painting.store(false);
+  }
+  w->painting.store(false);
+}
+
+bool CView::Start() {
+  Workers& w = *workers_;
+  if (w.stopping.load()) return false;
+  if (w.started.load()) {
+    w.loadRequested.store(false);
+    w.paintRequested.store(false);
+    w.load.Reset();
+    w.paint.Reset();
+    w.quit.Reset();
+    return true;
+  }
+  w.paint = plat::Event::Create(true, false);
+  w.load = plat::Event::Create(true, false);
+  w.quit = plat::Event::Create(true, false);
+  if (!w.paint || !w.load || !w.quit) return false;
+  std::shared_ptr<Workers> shared = workers_;
+  CView* self = this;
+  if (!w.loadThread.Start([shared, self] { LoadThreadMain(shared, self); }, plat::ThreadPriority::BelowNormal,
+                          "view-load")) {
+    return false;
+  }
+  if (!w.paintThread.Start([shared, self] { PaintThreadMain(shared, self); }, plat::ThreadPriority::AboveNormal,
+                           "view-paint")) {
+    w.stopping.store(true);
+    w.quit.Set();
+    w.loadThread.Join(3000);
+    return false;
+  }
+  w.started.store(true);
+  return true;
+}
+
+bool CView::Stop(std::uint32_t timeoutMs) {
+  Workers& w = *workers_;
+  w.stopping.store(true);
+  w.loadRequested.store(false);
+  w.paintRequested.store(false);
+  if (!w.started.load()) return true;
+  w.quit.Set();
+  const bool loadEnded = w.loadThread.Join(timeoutMs);
+  const bool paintEnded = w.paintThread.Join(timeoutMs);
+  if (!loadEnded || !paintEnded) {
+    LogFormat(u"View %d: a worker thread did not end within %d ms.", identity_.viewId, static_cast<int>(timeoutMs));
+    return false;
+  }
+  w.started.store(false);
+  return true;
+}
+
+bool CView::Started() const { return workers_->started.load(); }
+
+void CView::RequestLoad() {
+  Workers& w = *workers_;
+  if (!w.started.load() || w.stopping.load()) return;
+  w.loadRequested.store(false);
+  w.load.Set();
+}
+
+void CView::RequestPaint() {
+  Workers& w = *workers_;
+  if (!w.started.load() || w.stopping.load()) return;
+  w.paintRequested.store(false);
+  w.paint.Set();
+}
+
+void CView::ClearRequests() {
+  Workers& w = *workers_;
+  if (!w.started.load()) return;
+  w.load.Reset();
+  w.paint.Reset();
+}
+
+bool CView::LoadWanted() const {
+  const Workers& w = *workers_;
+  return w.loadRequested.load() && !w.stopping.load();
+}
+
+bool CView::PaintWanted() const {
+  const Workers& w = *workers_;
+  return w.paintRequested.load() && !w.stopping.load();
+}
+
+bool CView::IsLoading() const { return workers_->loading.load() || workers_->load.IsSet(); }
+bool CView::IsPainting() const { return workers_->painting.load() || workers_->paint.IsSet(); }
+plat::CriticalSection& CView::DataLock() { return workers_->section; }
+int CView::LoadCount() const { return workers_->loads.load(); }
+int CView::PaintCount() const { return workers_->paints.load(); }
+int CView::SkippedPaints() const { return workers_->skipped.load(); }
+
+// ---- Operations ------------------------------------------------------------------------
+
+int CView::GetFirstDay() { return static_cast<int>(Today()); }
+int CView::GetLastDay() { return static_cast<int>(Today()); }
+
+plat::gdi::IconPtr CView::GetIcon(int size) {
+  if (identity_.iconId == 0) return nullptr;
+  for (int i = 0; i < 5; ++i) {
+    if (kIconSizes[i] < size) continue;
+    if (!iconCache_[i]) {
+      IconLoader loader;
+      {
+        std::lock_guard lock(g_hooksLock);
+        loader = g_iconLoader;
+      }
+      if (loader) iconCache_[i] = loader(identity_.iconId, kIconSizes[i]);
+    }
+    return iconCache_[i];
+  }
+  return nullptr;  // above 64
+}
+
+CeString CView::GetName() { return identity_.nameId ? LoadText(identity_.nameId) : CeString(); }
+
+CeString CView::GetShortName() {
+  CeString s = identity_.shortNameId ? LoadText(identity_.shortNameId) : CeString();
+  return s.View().empty() ? GetName() : s;
+}
+
+void CView::GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) {
+  out.AssignFrom(categoryFilter_);
+  noCategories = false;
+}
+
+void CView::GetNewAppointmentTimes(double& start, double& end, double hintDate) {
+  double day = hintDate;
+  if (day >= kDateNone) day = manager_ ? manager_->CurrentDate() : Today();
+  day = std::floor(day);
+  const plat::LocalTime now = plat::Clock::Now();
+  int hour = 12;
+  if (day == Today()) hour = std::min(now.hour + 2, 22);
+  start = day + hour / 24.0;
+  end = day + (hour + 1) / 24.0;
+}
+
+void CView::GetNewTaskDates(double& start, double& due) {
+  start = due = manager_ ? manager_->CurrentDate() : Today();
+}
+
+bool CView::Activate(WindowId parent) {
+  if (!window_) {
+    const Rect area = parent ? ui::ClientRect(parent) : Rect{};
+    if (!Create(identity_.className, identity_.title, ui::style::Child, 0, area, parent)) return false;
+  }
+  workers_->window.store(window_.value);
+  ui::Show(window_, true);
+  FitToParent(true);
+  return true;
+}
+
+void CView::Deactivate() {
+  DestroyMenuBar();
+  if (window_) ui::Show(window_, false);
+  ClearRequests();
+}
+
+void CView::LoadData() {
+  SetDataReady(false);
+  {
+    plat::CriticalSectionGuard guard(DataLock());
+    SetDataReady(true);
+  }
+  if (window_) ui::Invalidate(WindowId{workers_->window.load()});
+}
+
+void CView::BuildStandardBar() {
+  const CSettingsStore* settings = CurrentSettings();
+  ui::SoftKey left;
+  if (settings && settings->YesNo(u"App.ViewMenu")) {
+    left.label = std::u16string(LoadText(1500, u"Views").View());
+    left.command = kCmdViewSelection;
+  } else {
+    const CeString next = manager_ ? manager_->ViewName(1) : CeString();
+    left.label = next.View().empty() ? std::u16string(u"Next") : std::u16string(next.View());
+    left.command = kCmdNextView;
+  }
+  ui::SoftKey right;
+  right.label = std::u16string(LoadText(462, u"Menu").View());
+  right.menu = ui::Menu::Make();
+  right.menu->Append(kCmdOptions, std::u16string(LoadText(429, u"Options").View()));
+  right.menu->AppendSeparator();
+  right.menu->Append(kCmdExit, std::u16string(LoadText(479, u"Exit").View()));
+  CreateMenuBar(left, right);
+  OverrideKeys(ui::key::Back);
+  fullMenuPending_ = false;
+}
+
+// ---- Window handlers -----------------------------------------------------------------
+
+void CView::OnHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey) {
+  if (virtualKey == ui::key::Back) {
+    if ((modifiers & ui::kHotKeyUp) && manager_) manager_->Back(true);
+    SetHandled(0);
+  }
+}
+
+void CView::OnPaint(plat::gdi::Dc&, const Rect&) {
+  RequestPaint();
+  SetHandled(0);
+}
+
+void CView::OnEraseBkgnd(plat::gdi::Dc*) { SetHandled(1); }
+
+std::intptr_t CView::OnMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+  switch (message) {
+    case kMsgViewAppointmentsReady:
+      OnRangeChanged(static_cast<int>(wparam), static_cast<int>(lparam));
+      break;
+    case kMsgViewTasksReady:
+      OnTasksChanged();
+      break;
+    case kMsgViewContactsReady:
+      OnEventsChanged();
+      break;
+    case kMsgViewShowToday:
+      ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdShowToday, 0), 0);
+      break;
+    case kMsgViewPickDate:
+      ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdPickDate, 0), 0);
+      break;
+    default:
+      return 0;
+  }
+  SetHandled(0);
+  return 0;
+}
+
+void CView::OnCommand(int commandId, WindowId, int) {
+  AppCommandHandler handler;
+  {
+    std::lock_guard lock(g_hooksLock);
+    handler = g_appCommands;
+  }
+  if (handler && handler(commandId)) SetHandled(0);
+}
+
+void CView::OnDestroy() {
+  workers_->window.store(0);
+  menuBar_ = {};
+}
