@@ -28,41 +28,6 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(a, b - a));
 }
 
-bool ValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int len = 0;
-    std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    for (int k = 1; k < len; ++k) {
-      const unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
-  }
-  return true;
-}
 
 // Splits on a separator that is not escaped by a backslash (escapes kept).
 std::vector<std::string> SplitEscaped(std::string_view s, char sep) {
@@ -242,7 +207,7 @@ class CardReader {
     const unsigned page = CodePageOf(p.charset, known);
     if (!known) throw CardError{p.line, p.name, "unknown charset " + p.charset.substr(0, 30)};
     if (page == plat::kCodePageUtf8) {
-      if (ValidUtf8(bytes)) return plat::FromUtf8(bytes);
+      if (plat::IsValidUtf8(bytes)) return plat::FromUtf8(bytes);
       if (v21_ && p.charset.empty()) return plat::FromCodePage(bytes, 1252);
       throw CardError{p.line, p.name, "invalid UTF-8"};
     }
@@ -359,7 +324,7 @@ class CardReader {
     } else {
       // A link: not fetched.
       c.unplaced.push_back(u"PHOTO: " +
-                           plat::FromUtf8(ValidUtf8(v) ? v.substr(0, 200) : std::string("(link)")));
+                           plat::FromUtf8(plat::IsValidUtf8(v) ? v.substr(0, 200) : std::string("(link)")));
       return;
     }
     if (!ok) throw CardError{p.line, p.name, "invalid base64"};

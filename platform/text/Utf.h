@@ -17,6 +17,10 @@ std::string ToUtf8(std::u16string_view text);
 // Converts UTF-8 to UTF-16. Malformed sequences become U+FFFD, one per bad byte run.
 std::u16string FromUtf8(std::string_view text);
 
+// Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points above U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
 // Length of a terminated UTF-16 text; 0 for null.
 std::size_t TextLength(const char16_t* text);
 

@@ -49,6 +49,12 @@ TEST(Utf, RoundTripsAndReplacesBrokenInput) {
   EXPECT_EQ(plat::ToUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");
 }
 
+TEST(Utf, ValidatesUtf8) {
+  EXPECT_TRUE(plat::IsValidUtf8("plain \xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80"));
+  for (const char* bad : {"\x80", "\xc0\xaf", "\xe6\x97", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff"})
+    EXPECT_FALSE(plat::IsValidUtf8(bad)) << bad;
+}
+
 TEST(Utf, CaseInsensitiveComparison) {
   EXPECT_TRUE(plat::EqualNoCase(u"Tahoma", u"tahoma"));
   EXPECT_TRUE(plat::EqualNoCase(u"\u00c9T\u00c9", u"\u00e9t\u00e9"));
