@@ -25,20 +25,46 @@ bool IsCreateOrChange(std::uint32_t m) {
   return m == kPimCreatedLocal || m == kPimChangedLocal || m == kPimCreatedRemote || m == kPimChangedRemote;
 }
 
+// The process's named loader event, or one of the cache's own when the name
+// is already open (another cache lives): a shared manual-reset event would let
+// one loader reset the other's start, and one cache's abort end both loaders.
+plat::Event LoaderEvent(std::u16string_view name, bool& named) {
+  bool existed = false;
+  plat::Event event = plat::Event::Named(name, true, false, &existed);
+  if (!existed) return event;
+  named = false;
+  return plat::Event::Create(true, false);
+}
+
 }  // namespace
 
 CAppointmentCache::CAppointmentCache(CPimConnection* connection) : connection_(connection) {
-  loader_ = std::thread([this] { LoaderMain(); });
+  bool named = true;
+  start_ = LoaderEvent(u"evStart", named);
+  abort_ = LoaderEvent(u"evAbort", named);
+  if (!named) {
+    // Both or neither: a cache never pairs the named start with a private abort.
+    start_ = plat::Event::Create(true, false);
+    abort_ = plat::Event::Create(true, false);
+  }
+  namedEvents_ = named;
+  abort_.Reset();
+  loaderStarted_ = loader_.Start([this] { LoaderMain(); }, plat::ThreadPriority::BelowNormal, "dm-appt-load");
+  if (!loaderStarted_) LogText(u"The appointment loader thread could not be started.");
 }
 
 CAppointmentCache::~CAppointmentCache() {
   enabled_.store(false);
-  {
-    std::lock_guard<std::mutex> lock(requestsLock_);
-    abort_ = true;
-  }
-  requestsChanged_.notify_all();
-  if (loader_.joinable()) loader_.join();
+  // No store change may reach a cache being destroyed (the connection waits
+  // for one in progress).
+  if (connection_) connection_->RemoveChangeObserver(this);
+  abort_.Set();
+  loader_.Join();
+}
+
+void CAppointmentCache::SetQueryHook(QueryHook hook) {
+  std::lock_guard<std::mutex> lock(itemsLock_);
+  queryHook_ = std::move(hook);
 }
 
 void CAppointmentCache::SetPropertyFlags(std::uint32_t flags) { propertyFlags_.store(flags); }
@@ -239,6 +265,10 @@ bool CAppointmentCache::WaitIdle(std::uint32_t timeoutMs) const {
 int CAppointmentCache::RequestRange(double first, double last, CPimNotifyTarget* target, std::uint32_t message,
                                     int priority) {
   if (!StoreOrNull() || !connection_->GetFolder(kPimFolderCalendar)) return 0;
+  if (!loaderStarted_) {
+    if (target && message) target->Post(message, 0, 0);  // nothing will load it
+    return 0;
+  }
   int partFirst = 0, partLast = 0;
   double wantedFirst = 0, wantedLast = 0;
   {
@@ -264,9 +294,9 @@ int CAppointmentCache::RequestRange(double first, double last, CPimNotifyTarget*
     }
     AddRequestLocked(partFirst, partLast, priority);
     enabled_.store(true);
-    startSignalled_ = true;
   }
   requestsChanged_.notify_all();
+  start_.Set();  // after queueing: the loader resets it before it looks
   return 0;
 }
 
@@ -278,15 +308,16 @@ void CAppointmentCache::LoaderMain() {
     loaderId_ = std::this_thread::get_id();
   }
   for (;;) {
+    if (abort_.IsSet()) return;
+    // Reset before looking: a request queued from here on sets it again.
+    start_.Reset();
     LoadRequest request;
     if (TakeNextRequest(request)) {
       RunRequest(request);
       continue;
     }
-    std::unique_lock<std::mutex> lock(requestsLock_);
-    requestsChanged_.wait(lock, [this] { return startSignalled_ || abort_; });
-    if (abort_) return;
-    startSignalled_ = false;
+    // Abort first: it wins over a start set at the same time.
+    if (plat::WaitAny({abort_, start_}) != 1) return;
   }
 }
 
@@ -336,7 +367,13 @@ void CAppointmentCache::RunRequest(const LoadRequest& request) {
   store::ItemCollection range;
   const std::u16string text =
       plat::PrintToString(u"[End] > <%d.0 AND [Start] < <%d.0", request.firstDay, request.lastDay + 1);
-  store::Status status = all.Restrict(text, range);
+  QueryHook hook;
+  {
+    std::lock_guard<std::mutex> lock(itemsLock_);
+    hook = queryHook_;
+  }
+  store::Status status = hook ? hook(request.firstDay, request.lastDay) : store::Status::Ok();
+  if (status.ok()) status = all.Restrict(text, range);
   if (!status.ok()) {
     fail(status);
     return;

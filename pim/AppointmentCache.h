@@ -13,15 +13,21 @@
 //    taking itemsLock_ or the other way round.
 //  - Wrappers are shared (std::shared_ptr) and never changed once in the
 //    cache: a change swaps in a new wrapper, a deletion a copy marked deleted.
-//  - The loader thread is started by the constructor and ended (and joined)
-//    by the destructor. A request the store refuses is dropped, not left
-//    running, and announced as a failure (message with 0, 0); asking again
-//    queues it again.
+//  - The loader thread (below normal priority) is started by the constructor
+//    and ended (and joined) by the destructor. It sleeps on two manual-reset
+//    events: start (set by RequestRange after queueing, reset by the loader
+//    before it looks at the queue) and abort (set by the destructor). The
+//    first cache of the process opens them under the names "evStart" and
+//    "evAbort"; a cache made while those names are open gets events of its
+//    own, so two caches never take or end each other's loads.
+//  - A request the store refuses is dropped, not left running, and announced
+//    as a failure (message with 0, 0); asking again queues it again.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -34,6 +40,9 @@
 #include "pim/PimConnection.h"
 #include "pim/PimHost.h"
 #include "pim/PimItem.h"
+#include "platform/store/StoreTypes.h"
+#include "platform/threads/Event.h"
+#include "platform/threads/Thread.h"
 
 using AppointmentPtr = std::shared_ptr<COutlookMobileAppointment>;
 
@@ -96,6 +105,12 @@ class CAppointmentCache : public CPimChangeObserver {
   // Every range the loader has queried, in order (first, last day).
   std::vector<std::pair<int, int>> LoadLog() const;
   int ItemCount() const;
+  // Called by the loader before each range query (first, last day); a status
+  // that is not ok fails the query as a refusal of the store would. Null: none.
+  using QueryHook = std::function<plat::store::Status(int first, int last)>;
+  void SetQueryHook(QueryHook hook);
+  // Whether the start and abort events are the process's named ones.
+  bool UsesNamedEvents() const { return namedEvents_; }
 
  private:
   struct Range {
@@ -140,11 +155,15 @@ class CAppointmentCache : public CPimChangeObserver {
   LoadRequest requests_[kRequestSlots];
   int nextRequestSlot_ = 0;
   std::uint32_t requestCounter_ = 0;
-  bool startSignalled_ = false;
-  bool abort_ = false;
   std::atomic<bool> enabled_{false};
   std::atomic<bool> busy_{false};
   std::uint64_t generation_ = 0;  // raised by Clear: a load begun before it is not merged
 
-  std::thread loader_;
+  QueryHook queryHook_;  // under itemsLock_
+
+  plat::Event start_;  // manual reset
+  plat::Event abort_;  // manual reset
+  bool namedEvents_ = false;
+  bool loaderStarted_ = false;
+  plat::Thread loader_;
 };

@@ -47,7 +47,11 @@ COutlookMobileContactList::COutlookMobileContactList(CPimConnection* connection,
   contactFlags_.store(flags);
 }
 
-COutlookMobileContactList::~COutlookMobileContactList() { Cancel(true); }
+COutlookMobileContactList::~COutlookMobileContactList() {
+  Cancel(false);    // a running load ends early; a change waiting for the list's lock gets it sooner
+  StopObserving();  // no store change may reach a half-destroyed list
+  Cancel(true);
+}
 
 void COutlookMobileContactList::SetContactFlags(std::uint32_t flags) {
   contactFlags_.store(flags);

@@ -8,7 +8,12 @@ COutlookMobilePIMItemList::COutlookMobilePIMItemList(CPimConnection* connection,
 COutlookMobilePIMItemList::~COutlookMobilePIMItemList() {
   // Derived lists end their loaders in their own destructors (the loader calls
   // their LoadItems); this is the last line of defence.
+  StopObserving();
   Cancel(true);
+}
+
+void COutlookMobilePIMItemList::StopObserving() {
+  if (connection_) connection_->RemoveChangeObserver(this);
 }
 
 COutlookMobilePIMItemList::ItemPtr COutlookMobilePIMItemList::NewItem(bool) { return nullptr; }
@@ -22,7 +27,10 @@ plat::store::Store* COutlookMobilePIMItemList::StoreOrNull() {
 
 void COutlookMobilePIMItemList::CancelLocked(bool wait) {
   keepGoing_.store(false);
-  if (wait && loader_.joinable()) loader_.join();
+  if (wait) {
+    loader_.Join();
+    loader_ = plat::Thread();  // a thread object starts one body only
+  }
 }
 
 void COutlookMobilePIMItemList::Cancel(bool wait) {
@@ -48,9 +56,7 @@ int COutlookMobilePIMItemList::Load(bool asynchronous, CPimNotifyTarget* target,
   keepGoing_.store(true);
   loading_.store(true);
   if (!asynchronous) return RunLoad(false);
-  try {
-    loader_ = std::thread([this] { RunLoad(true); });
-  } catch (...) {
+  if (!loader_.Start([this] { RunLoad(true); }, plat::ThreadPriority::BelowNormal, "dm-list-load")) {
     loading_.store(false);
     failed_.store(true);
     LogText(u"A list loader thread could not be started.");

@@ -13,8 +13,8 @@
 //     unchanged for as long as it is held.
 //  3. A load runs the loader with the list's lock held for the whole load
 //     (store notifications for the list wait for it). Its run flags
-//     (keepGoing, loading) are set before its thread starts, so an early
-//     Cancel is never lost; Cancel(wait) joins the loader thread, and Load
+//     (keepGoing, loading) are set before its thread (below normal priority)
+//     starts, so an early Cancel is never lost; Cancel(wait) joins the loader thread, and Load
 //     first cancels and waits for the previous load. Load and Cancel are
 //     serialised by a second lock (controlLock_) that is never taken under the
 //     list's lock.
@@ -23,6 +23,10 @@
 //     posted with wParam kListLoadFailed, and Load may be called again.
 //  5. Messages go out through CPimNotifyTarget::Post (never blocks), after the
 //     list's lock is released.
+//  6. A list registered as a change observer takes itself out of the
+//     connection first thing in its destructor; the connection waits for a
+//     change it is handing to the list on another thread, so no change
+//     reaches a list being destroyed. The connection outlives its lists.
 #pragma once
 
 #include <atomic>
@@ -36,6 +40,7 @@
 #include "pim/PimConnection.h"
 #include "pim/PimHost.h"
 #include "pim/PimItem.h"
+#include "platform/threads/Thread.h"
 
 // Messages of the lists to the main window.
 inline constexpr std::uint32_t kMsgAppointmentsLoaded = 0x8003;  // wParam first day, lParam last day
@@ -83,6 +88,10 @@ class COutlookMobilePIMItemList : public CPimChangeObserver {
   int IndexOfLocked(std::uint32_t id) const;
   void MarkTagsDirty() { tagsDirty_.store(true); }
   plat::store::Store* StoreOrNull();
+  // Takes the list out of the connection's observers and waits for a store
+  // change being handed to it on another thread. The most derived destructor
+  // calls it first (the connection must outlive its lists).
+  void StopObserving();
 
   CPimConnection* connection_;
   mutable std::mutex lock_;
@@ -97,7 +106,7 @@ class COutlookMobilePIMItemList : public CPimChangeObserver {
 
   int kind_;
   std::mutex controlLock_;  // Load and Cancel, never under lock_
-  std::thread loader_;
+  plat::Thread loader_;  // a fresh one per load, below normal priority
   std::atomic<bool> loading_{false};
   std::atomic<bool> loaded_{false};
   std::atomic<bool> failed_{false};

@@ -41,9 +41,34 @@ std::shared_ptr<store::Store> SharedStore(store::Status* status) {
 // rather than a destroyed one.
 class NotifyReceiver : public store::ChangeSink {
  public:
+  // The owner is called without the lock held (it calls on into the lists,
+  // which take their own locks); the call is counted as in flight so a logoff
+  // can wait for it.
   void OnStoreChange(std::uint32_t message, store::ItemId id, std::uint32_t folder) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (owner_) owner_->OnNotification(message, id, folder);
+    CPimConnection* owner = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      owner = owner_;
+      if (!owner) return;
+      inFlight_.push_back(std::this_thread::get_id());
+    }
+    struct End {
+      NotifyReceiver* self;
+      ~End() {
+        {
+          std::lock_guard<std::mutex> lock(self->mutex_);
+          auto& v = self->inFlight_;
+          for (auto it = v.begin(); it != v.end(); ++it) {
+            if (*it == std::this_thread::get_id()) {
+              v.erase(it);
+              break;
+            }
+          }
+        }
+        self->done_.notify_all();
+      }
+    } end{this};
+    owner->OnNotification(message, id, folder);
   }
   // Claims the receiver; false when another connection holds it.
   bool Claim(CPimConnection* owner) {
@@ -56,14 +81,32 @@ class NotifyReceiver : public store::ChangeSink {
     std::lock_guard<std::mutex> lock(mutex_);
     return owner_ != nullptr;
   }
-  // Waits for a delivery in progress, then forgets the owner.
-  void Release(CPimConnection* owner) {
+  // Forgets the owner (no new delivery reaches it); true when it was the owner.
+  bool Forget(CPimConnection* owner) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (owner_ == owner) owner_ = nullptr;
+    if (owner_ != owner) return false;
+    owner_ = nullptr;
+    return true;
+  }
+  // Waits for deliveries in progress on other threads (one on this thread, a
+  // logoff from inside a notification, cannot be waited for). Called with no
+  // connection lock held: a delivery calls into the lists, which call back
+  // into the connection.
+  void WaitIdle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::thread::id me = std::this_thread::get_id();
+    done_.wait(lock, [&] {
+      for (const auto& t : inFlight_) {
+        if (t != me) return false;
+      }
+      return true;
+    });
   }
 
  private:
   std::mutex mutex_;
+  std::condition_variable done_;
+  std::vector<std::thread::id> inFlight_;
   CPimConnection* owner_ = nullptr;
 };
 
@@ -93,7 +136,21 @@ CPimConnection::~CPimConnection() { Logoff(); }
 
 bool CPimConnection::Logon(PimWindow parent, bool makeWindow, const void* module, int reserved,
                            const char16_t* titlePrefix) {
-  std::lock_guard<std::recursive_mutex> lock(connectionLock_);
+  std::shared_ptr<store::Store> sinkStore;
+  {
+    std::lock_guard<std::recursive_mutex> lock(connectionLock_);
+    if (!LogonLocked(makeWindow, module, titlePrefix, sinkStore)) return false;
+  }
+  // The store holds its delivery lock while it calls the receiver, and a
+  // delivery calls into the lists, which take connectionLock_: the sink is
+  // set without that lock. It is the process's receiver for good (a logoff
+  // only makes the receiver forget its connection).
+  if (sinkStore) sinkStore->SetChangeSink(&Receiver());
+  return true;
+}
+
+bool CPimConnection::LogonLocked(bool makeWindow, const void* module, const char16_t* titlePrefix,
+                                 std::shared_ptr<plat::store::Store>& sinkStore) {
   if (loggedOn_) return true;
   if (makeWindow && Receiver().IsClaimed()) return false;
 
@@ -103,9 +160,13 @@ bool CPimConnection::Logon(PimWindow parent, bool makeWindow, const void* module
     LogStoreFailure(u"PIM logon failed", logonStatus_);
     return false;
   }
-  app_ = std::move(opened);
+  {
+    std::lock_guard<std::mutex> appLock(appLock_);
+    app_ = std::move(opened);
+  }
   if (makeWindow && module) {
     if (!Receiver().Claim(this)) {
+      std::lock_guard<std::mutex> appLock(appLock_);
       app_.reset();
       return false;
     }
@@ -115,7 +176,7 @@ bool CPimConnection::Logon(PimWindow parent, bool makeWindow, const void* module
     ownWindowTitle_ = titlePrefix ? CeString(plat::PrintToString(u"%s%s", titlePrefix, time.c_str()))
                                   : CeString(time);
     ownWindowMade_ = true;
-    app_->SetChangeSink(&Receiver());
+    sinkStore = app_;
   }
   loggedOn_ = true;
   self_ = this;
@@ -124,6 +185,16 @@ bool CPimConnection::Logon(PimWindow parent, bool makeWindow, const void* module
 }
 
 bool CPimConnection::Logoff() {
+  bool wasReceiver = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(connectionLock_);
+    wasReceiver = ownWindowMade_ && Receiver().Forget(this);
+  }
+  // No new change reaches this connection now; one already on its way ends
+  // before the store is let go. Waited for with no lock held: the lists it
+  // calls call back into this connection, and the store holds its own lock
+  // while it delivers.
+  if (wasReceiver) Receiver().WaitIdle();
   std::lock_guard<std::recursive_mutex> lock(connectionLock_);
   return LogoffLocked();
 }
@@ -133,9 +204,8 @@ bool CPimConnection::LogoffLocked() {
     if (app_) {
       for (std::uint32_t folder : {kPimFolderCalendar, kPimFolderContacts, kPimFolderTasks})
         SetFolderNotifications(folder, 0);
-      app_->SetChangeSink(nullptr);
     }
-    Receiver().Release(this);
+    Receiver().Forget(this);
     ownWindowMade_ = false;
     ownWindowTitle_ = CeString();
   }
@@ -144,7 +214,10 @@ bool CPimConnection::LogoffLocked() {
   contactsFolder_.reset();
   tasksFolder_.reset();
   infraredFolder_.reset();
-  app_.reset();
+  {
+    std::lock_guard<std::mutex> appLock(appLock_);
+    app_.reset();
+  }
   self_ = nullptr;
   logonTime_ = plat::LocalTime{};
   return true;
@@ -296,8 +369,33 @@ void CPimConnection::SetChangeTarget(CPimNotifyTarget* target, std::uint32_t mes
 void CPimConnection::SetChangeObserver(std::uint32_t folder, CPimChangeObserver* observer) {
   const int slot = FolderSlot(folder);
   if (slot < 0) return;
-  std::lock_guard<std::mutex> lock(changesLock_);
+  std::unique_lock<std::mutex> lock(changesLock_);
+  CPimChangeObserver* previous = observers_[slot];
   observers_[slot] = observer;
+  if (!previous || previous == observer) return;
+  for (CPimChangeObserver* other : observers_) {
+    if (other == previous) return;  // still registered for another folder
+  }
+  WaitForDeliveriesLocked(lock, previous);
+}
+
+void CPimConnection::RemoveChangeObserver(CPimChangeObserver* observer) {
+  if (!observer) return;
+  std::unique_lock<std::mutex> lock(changesLock_);
+  for (CPimChangeObserver*& slot : observers_) {
+    if (slot == observer) slot = nullptr;
+  }
+  WaitForDeliveriesLocked(lock, observer);
+}
+
+void CPimConnection::WaitForDeliveriesLocked(std::unique_lock<std::mutex>& lock, CPimChangeObserver* observer) {
+  const std::thread::id me = std::this_thread::get_id();
+  deliveriesDone_.wait(lock, [&] {
+    for (const Delivery& d : deliveries_) {
+      if (d.observer == observer && d.thread != me) return false;
+    }
+    return true;
+  });
 }
 
 void CPimConnection::Suspend() {
@@ -370,18 +468,46 @@ void CPimConnection::OnNotification(std::uint32_t message, std::uint32_t itemId,
     registry = categoryRegistry_;
     const int slot = FolderSlot(folder);
     observer = slot >= 0 ? observers_[slot] : nullptr;
+    // Taken with the pointer, under the same lock: whoever unregisters the
+    // observer now waits for this call before the observer may go.
+    if (observer) deliveries_.push_back(Delivery{observer, std::this_thread::get_id()});
   }
   // A new item's categories become known to the registry.
-  if (registry && (message == kPimCreatedLocal || message == kPimCreatedRemote) && app_) {
+  std::shared_ptr<store::Store> app;
+  if (registry && (message == kPimCreatedLocal || message == kPimCreatedRemote)) {
+    std::lock_guard<std::mutex> lock(appLock_);  // a logoff may be resetting app_
+    app = app_;
+  }
+  if (app) {
     std::vector<store::PropValue> values;
-    if (app_->GetProps(itemId, {store::tag::kCategories}, values).ok() && !values.empty() && values[0].found) {
+    if (app->GetProps(itemId, {store::tag::kCategories}, values).ok() && !values.empty() && values[0].found) {
       std::u16string text = values[0].text.substr(0, 1023);
       CCategoryItemsVariable names;
       names.Parse(text);
       for (int i = 0; i < names.Count(); ++i) registry->RegisterCategory(names.Name(i));
     }
   }
-  if (observer) observer->OnStoreChange(itemId, message);
+  if (observer) {
+    // Ends the in-flight record even when the observer throws.
+    struct DeliveryEnd {
+      CPimConnection* self;
+      CPimChangeObserver* observer;
+      ~DeliveryEnd() {
+        {
+          std::lock_guard<std::mutex> lock(self->changesLock_);
+          const std::thread::id me = std::this_thread::get_id();
+          for (auto it = self->deliveries_.begin(); it != self->deliveries_.end(); ++it) {
+            if (it->observer == observer && it->thread == me) {
+              self->deliveries_.erase(it);
+              break;
+            }
+          }
+        }
+        self->deliveriesDone_.notify_all();
+      }
+    } end{this, observer};
+    observer->OnStoreChange(itemId, message);
+  }
 
   CPimNotifyTarget* target = nullptr;
   std::uint32_t notify = 0;

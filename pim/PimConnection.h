@@ -14,15 +14,24 @@
 // Locks: connectionLock_ around logon and logoff; changesLock_ around the change
 // queue and skipCount_ (filled by the store's watcher thread, emptied by the
 // main window); suspendLock_ around suspended_; the target and observers are
-// set at start-up before notifications are switched on, and read under
-// changesLock_.
+// set and read under changesLock_.
+//
+// Observers are called WITHOUT any lock held (an observer may call back into
+// the connection). Each call is recorded as in flight (under changesLock_)
+// while it runs; unregistering an observer (SetChangeObserver with another
+// observer or null, RemoveChangeObserver) waits until no other thread is
+// still inside it, so once it returns the observer may be destroyed. A call
+// made from inside the observer itself is not waited for (it could never end).
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/CeString.h"
 #include "pim/CategoryItems.h"
@@ -113,7 +122,12 @@ class CPimConnection {
   std::uint32_t NotifyState(std::uint32_t folder) const;
   void SetChangeTarget(CPimNotifyTarget* target, std::uint32_t message, CPimCategorySink* registry);
   // The item list that takes the changes of a folder (9, 10, 13); null: none.
+  // The observer it replaces is no longer called once this returns (a call in
+  // progress on another thread is waited for).
   void SetChangeObserver(std::uint32_t folder, CPimChangeObserver* observer);
+  // Takes the observer out of every folder and waits for calls to it in
+  // progress on other threads (the lists call it from their destructors).
+  void RemoveChangeObserver(CPimChangeObserver* observer);
 
   void Suspend();
   void Resume();
@@ -135,6 +149,15 @@ class CPimConnection {
 
  private:
   bool LogoffLocked();
+  bool LogonLocked(bool makeWindow, const void* module, const char16_t* titlePrefix,
+                   std::shared_ptr<plat::store::Store>& sinkStore);
+  // Waits (changesLock_ held through lock) until no other thread is inside observer.
+  void WaitForDeliveriesLocked(std::unique_lock<std::mutex>& lock, CPimChangeObserver* observer);
+
+  struct Delivery {
+    CPimChangeObserver* observer;
+    std::thread::id thread;
+  };
 
   CPimConnection* self_ = nullptr;
   int suspended_ = 0;
@@ -147,10 +170,13 @@ class CPimConnection {
   std::uint32_t notifyMessage_ = 0;
   CPimCategorySink* categoryRegistry_ = nullptr;
   CPimChangeObserver* observers_[3] = {nullptr, nullptr, nullptr};
+  std::vector<Delivery> deliveries_;        // observer calls in progress, under changesLock_
+  std::condition_variable deliveriesDone_;  // with changesLock_
   bool ownWindowMade_ = false;
   CeString ownWindowTitle_;
   plat::LocalTime logonTime_{};
   std::shared_ptr<plat::store::Store> app_;
+  std::mutex appLock_;  // around setting app_ and the notification handler's copy (a leaf lock)
   plat::store::Status logonStatus_;
   std::unique_ptr<CPimFolder> calendarFolder_, contactsFolder_, tasksFolder_, infraredFolder_;
   bool loggedOn_ = false;

@@ -40,7 +40,11 @@ COutlookMobileTaskList::COutlookMobileTaskList(CPimConnection* connection, int u
     : COutlookMobilePIMItemList(connection, kPimTask),
       useDirect_(useDirect < 0 ? !TaskObjectModelSwitch() : useDirect != 0) {}
 
-COutlookMobileTaskList::~COutlookMobileTaskList() { Cancel(true); }
+COutlookMobileTaskList::~COutlookMobileTaskList() {
+  Cancel(false);    // a running load ends early; a change waiting for the list's lock gets it sooner
+  StopObserving();  // no store change may reach a half-destroyed list
+  Cancel(true);
+}
 
 COutlookMobilePIMItemList::ItemPtr COutlookMobileTaskList::NewItem(bool append) {
   auto task = std::make_shared<COutlookMobileTask>();

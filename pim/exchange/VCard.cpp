@@ -341,7 +341,10 @@ class CardReader {
     else {
       type = Upper(type);
       if (type.rfind("IMAGE/", 0) == 0) type = type.substr(6);
-      c.photoType = type;
+      // The type goes back into a parameter when written: keep only a plain name.
+      const bool plainName = !type.empty() && type.size() <= 16 &&
+          type.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") == std::string::npos;
+      c.photoType = plainName ? type : "";
     }
   }
 
@@ -859,17 +862,24 @@ class CardWriter {
     }
     std::string qp;
     std::size_t lineLen = head.size() + 50;
-    auto put = [&](const std::string& piece) {
+    // A blank next to a soft break is written as "=20": readers drop trailing
+    // blanks, and a line that starts with one reads as a folded continuation.
+    auto put = [&](std::string piece) {
       if (lineLen + piece.size() > 73) {
+        if (!qp.empty() && qp.back() == ' ') {
+          qp.pop_back();
+          qp += "=20";
+        }
         qp += "=\r\n";
         lineLen = 0;
+        if (piece == " ") piece = "=20";
       }
       qp += piece;
       lineLen += piece.size();
     };
     for (char c : utf8) {
       const unsigned char u = static_cast<unsigned char>(c);
-      if (u >= 0x80 || u < 0x20 || c == '=' || (c == ' ' && false)) {
+      if (u >= 0x80 || u < 0x20 || c == '=') {
         char buf[4];
         std::snprintf(buf, sizeof buf, "=%02X", u);
         put(buf);
