@@ -13,6 +13,7 @@
 #include "app/Language.h"
 #include "app/Log.h"
 #include "app/Version.h"
+#include "editing/LinkFinder.h"
 #include "platform/controls/SoftKeyBar.h"
 #include "platform/device/Device.h"
 #include "platform/display/Display.h"
@@ -22,6 +23,7 @@
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "views/DateTimeFormat.h"
+#include "views/ViewResources.h"
 
 namespace ui = plat::ui;
 namespace gdi = plat::gdi;
@@ -81,6 +83,17 @@ class CApplication::NotifyTarget : public CPimNotifyTarget {
   CApplication* app_;
 };
 
+// Reads category icon files for the category registry; the icons it hands
+// out are drawable icons, which the view resources' converter takes back.
+class CApplication::CategoryIconLoader : public CCategoryIconLoader {
+ public:
+  CategoryIcon LoadIcon(const std::u16string& path, int sizeClass) override {
+    gdi::IconPtr icon;
+    if (LoadIconFile(path.c_str(), sizeClass, 0, true, &icon) != kIconFileOk || !icon) return nullptr;
+    return icon;
+  }
+};
+
 CApplication* CApplication::Current() { return g_current.load(); }
 CApplication* App() { return CApplication::Current(); }
 
@@ -94,7 +107,7 @@ CApplication::CApplication()
   views_.push_back(std::make_unique<CFrameView_Tasks>());
   views_.push_back(std::make_unique<CFrameView_Contacts>());
   views_.push_back(std::make_unique<CFrameView_Week>());
-  views_.push_back(std::make_unique<CFrameView_Agenda>());
+  views_.push_back(std::make_unique<CView_Agenda>());
   views_.push_back(std::make_unique<CFrameView_Month>());
   views_.push_back(std::make_unique<CFrameView_Today>());
   views_.push_back(std::make_unique<CFrameView_Search>());
@@ -118,6 +131,13 @@ CApplication::~CApplication() {
     }
   }
   views_.clear();
+  if (viewServicesSet_) {
+    // Nothing that reads these runs any more; they point into this object.
+    CView_Agenda::SetServices(AgendaServices{});
+    ViewResources() = CViewResources{};
+    categories_.SetIconLoader(nullptr);
+    CView::SetIconLoader(nullptr);
+  }
   if (MainWindow()) {
     CView::SetAppCommandHandler(nullptr);
     CView::SetMainWindow(ui::WindowId{});
@@ -424,6 +444,39 @@ void CApplication::PaintSplash(ui::WindowId w) {
   scope.dc().Blit(client, frame, 0, 0);
 }
 
+void CApplication::SetUpViewServices() {
+  const auto& profile = plat::device::Current();
+  categoryIconLoader_ = std::make_unique<CategoryIconLoader>();
+  categories_.SetIconLoader(categoryIconLoader_.get());
+
+  CViewResources& res = ViewResources();
+  res = CViewResources{};
+  res.settings = &settings_;
+  res.colours = &colours_;
+  res.images = &images_;
+  res.categories = &categories_;
+  res.categoryIcon = [](const CategoryIcon& icon) { return std::static_pointer_cast<const gdi::Icon>(icon); };
+  res.dpiX = profile.dpiX > 0 ? profile.dpiX : 96;
+  res.dpiY = profile.dpiY > 0 ? profile.dpiY : 96;
+  CView::SetIconLoader([](int iconId, int size) { return ModuleIcon(iconId, size); });
+
+  SetPhoneLinksAvailable(device_->HasPhone());
+
+  AgendaServices services;
+  services.lists = lists_.get();
+  services.connection = &pim_;
+  services.categories = &categories_;
+  services.rangeTarget = notifyTarget_.get();
+  services.openItem = [this](int kind, std::uint32_t id, double, double) {
+    // The preview dialog comes with its own part of the program.
+    LogText(u"preview not available in this build");
+    Trace("open item " + std::to_string(id) + " kind " + std::to_string(kind));
+  };
+  CView_Agenda::SetServices(services);
+  viewServicesSet_ = true;
+  Trace("view services");
+}
+
 void CApplication::SetUpRegistryNotifications() {
   const ui::WindowId main = MainWindow();
   clockWatch_ = reg::Watch(reg::Hive::LocalMachine, kDateTimeKey, u"Time",
@@ -716,6 +769,7 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
 
   // 9. Paths, folders, settings, colours, categories.
   SetUpDataFiles();
+  SetUpViewServices();
 
   // The screen.
   std::unique_ptr<plat::display::Display> display;

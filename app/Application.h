@@ -35,6 +35,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/Window.h"
 #include "settings/SettingsStore.h"
+#include "views/AgendaView.h"
 #include "views/FrameViews.h"
 #include "views/ViewManager.h"
 
@@ -120,6 +121,7 @@ class CApplication {
 
  private:
   class NotifyTarget;
+  class CategoryIconLoader;
   std::intptr_t MainProc(plat::ui::WindowId w, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
   bool SetUpDataFiles();
   bool SingleInstance(const AppRunOptions& options);
@@ -128,6 +130,8 @@ class CApplication {
   void StartFirstLoad();
   void EndSplash();
   void PaintSplash(plat::ui::WindowId w);
+  // Hands the drawing code and the Agenda what they read (before any view runs).
+  void SetUpViewServices();
   void SetUpRegistryNotifications();
   void CloseRegistryNotifications();
   void OnRegistryNotification(int which);
@@ -154,6 +158,8 @@ class CApplication {
   std::string instanceRoot_;
   std::unique_ptr<plat::instance::Instance> instance_;
   std::unique_ptr<NotifyTarget> notifyTarget_;
+  std::unique_ptr<CategoryIconLoader> categoryIconLoader_;
+  bool viewServicesSet_ = false;
   std::atomic<std::uint32_t> mainWindow_{0};
   plat::ui::WindowId startMenuBar_;
   plat::registry::WatchId clockWatch_ = 0;

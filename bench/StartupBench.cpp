@@ -1,8 +1,8 @@
 // Start-up to the first painted view on a store of 10,000 appointments (with
-// 200 tasks and 500 contacts): the entry routine from the language module to
-// the Week view painted after its first appointment range arrived. The time is
-// measured from the start of the entry routine to that paint; closing and the
-// writing of the files are left out.
+// 200 tasks and 500 contacts): the entry routine ("goto agenda") from the
+// language module to the Agenda painted from a load that ran after its first
+// appointment range arrived. The time is measured from the start of the entry
+// routine to that paint; closing and the writing of the files are left out.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -50,17 +50,30 @@ struct StartupStore {
   ~StartupStore() { std::filesystem::remove_all(root); }
 };
 
-void BM_StartupToFirstPaintedView(benchmark::State& state) {
+void BM_StartupToFirstPaintedAgenda(benchmark::State& state) {
   static StartupStore store;
   for (auto _ : state) {
     plat::ui::ResetForTests();
     const auto& profile = plat::device::Current();
     plat::ui::MakeScreen(profile.screenWidth, profile.screenHeight);
     std::atomic<bool> appointmentsIn{false};
+    // The Agenda's loads when its first range arrived (taken on the
+    // user-interface thread before the view is told, so no reload is missed).
+    std::atomic<int> loadsAtRange{-1};
+    std::atomic<int> paintsAtRange{-1};
+    std::atomic<CApplication*> current{nullptr};
     const bool verbose = std::getenv("DM_STARTUP_TRACE") != nullptr;
     const auto t0 = std::chrono::steady_clock::now();
     SetAppTrace([&](const std::string& line) {
-      if (line == "loaded 0x8003") appointmentsIn.store(true);
+      if (line == "loaded 0x8003" && !appointmentsIn.load()) {
+        CApplication* a = current.load();
+        CView* v = a ? a->ViewManager().FindView(1) : nullptr;
+        if (v) {
+          paintsAtRange.store(v->PaintCount());
+          loadsAtRange.store(v->LoadCount() + (v->IsLoading() ? 1 : 0));
+        }
+        appointmentsIn.store(true);
+      }
       if (verbose) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
         std::fprintf(stderr, "%5lld ms  %s\n", static_cast<long long>(ms.count()), line.c_str());
@@ -72,23 +85,46 @@ void BM_StartupToFirstPaintedView(benchmark::State& state) {
     options.makeDisplay = false;
     std::chrono::steady_clock::time_point start, painted;
     CApplication* raw = app.get();
+    current.store(raw);
+    bool reached = false;
     options.driver = [&] {
-      CView* week = raw->ViewManager().FindView(3);
-      int paintsBefore = -1;
-      for (int i = 0; i < 20000; ++i) {
-        if (appointmentsIn.load() && paintsBefore < 0) paintsBefore = week->PaintCount();
-        if (paintsBefore >= 0 && week->PaintCount() > paintsBefore && week->DataReady()) break;
+      CView* agenda = raw->ViewManager().FindView(1);
+      for (int i = 0; i < 5000 && agenda; ++i) {
+        // A load that began after the range arrived has ended, and the view
+        // has painted since the range arrived, with nothing under way.
+        if (appointmentsIn.load() && loadsAtRange.load() >= 0 && agenda->LoadCount() > loadsAtRange.load() &&
+            agenda->PaintCount() > paintsAtRange.load() && !agenda->IsLoading() && !agenda->IsPainting() &&
+            agenda->DataReady()) {
+          reached = true;
+          break;
+        }
         plat::Thread::SleepReal(1);
       }
       painted = std::chrono::steady_clock::now();
+      if (verbose && agenda) {
+        std::fprintf(stderr, "%5lld ms  agenda painted (loads %d, paints %d, skipped %d)\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(painted - t0).count()),
+                     agenda->LoadCount(), agenda->PaintCount(), agenda->SkippedPaints());
+      }
     };
     start = std::chrono::steady_clock::now();
-    app->Run(u"", options);
+    app->Run(u"goto agenda", options);
+    if (!reached) {
+      if (verbose) {
+        CView* v = raw->ViewManager().FindView(1);
+        std::fprintf(stderr, "agenda loads %d (at range %d) paints %d skipped %d ready %d\n", v ? v->LoadCount() : -1,
+                     loadsAtRange.load(), v ? v->PaintCount() : -1, v ? v->SkippedPaints() : -1, v ? int(v->DataReady()) : -1);
+      }
+      state.SkipWithError("the Agenda was not painted from the loaded range");
+      app.reset();
+      SetAppTrace(nullptr);
+      break;
+    }
     state.SetIterationTime(std::chrono::duration<double>(painted - start).count());
     app.reset();
     SetAppTrace(nullptr);
   }
 }
-BENCHMARK(BM_StartupToFirstPaintedView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupToFirstPaintedAgenda)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -18,8 +18,6 @@
 
 namespace ui = plat::ui;
 
-namespace agendaview {
-
 namespace {
 
 std::mutex g_servicesLock;
@@ -441,7 +439,7 @@ std::intptr_t CView_Agenda::OnMessage(std::uint32_t message, std::uintptr_t wpar
     }
     case kMsgViewPageForward: MoveDate(AgendaDayCount(Res())); break;
     case kMsgViewPageBack: MoveDate(-AgendaDayCount(Res())); break;
-    case kMsgReloadSettings: Reload(); break;
+    case kMsgAgendaReload: Reload(); break;
     default: return 0;
   }
   SetHandled(0);
@@ -649,4 +647,3 @@ void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
   SetHandled(0);
 }
 
-}  // namespace agendaview

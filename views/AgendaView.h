@@ -2,9 +2,6 @@
 // (1 to 7), each day under its header, in one scrolling list painted by the
 // list painter into the view's own window.
 //
-// The class lives in the namespace agendaview until the frame's stand-in of
-// the same name is retired; the application then takes this one.
-//
 // Threads: LoadData (load thread) rebuilds the rows and the day items under
 // DataLock(); Paint (paint thread) paints only when the data is ready and the
 // lock is free; the window thread selects, hit-tests and runs commands only
@@ -29,8 +26,6 @@ class CPimLists;
 class CCategoryRegistry;
 class CPimNotifyTarget;
 
-namespace agendaview {
-
 // What the Agenda reaches besides the settings (set by the application before
 // the view starts; absent members turn the matching features off).
 struct AgendaServices {
@@ -44,7 +39,7 @@ struct AgendaServices {
 
 inline constexpr std::uint32_t kMsgAgendaTaskCompletion = 0x13A0;  // wParam id, lParam new state
 inline constexpr std::uint32_t kMsgRangeLoaded = 0x8003;
-inline constexpr std::uint32_t kMsgReloadSettings = 0x80C8;
+inline constexpr std::uint32_t kMsgAgendaReload = 0x80C8;  // options or colours reloaded: Reload
 
 class CView_Agenda : public CView {
  public:
@@ -122,4 +117,3 @@ class CView_Agenda : public CView {
   std::mutex filterLock_;
 };
 
-}  // namespace agendaview

@@ -15,7 +15,6 @@
 
 using namespace listtest;
 namespace ui = plat::ui;
-using agendaview::CView_Agenda;
 
 namespace {
 
@@ -50,7 +49,7 @@ class AgendaViewTest : public ::testing::Test {
     lists->Appointments().SetPropertyFlags(211);
     lists->Tasks().SetPauses(false);
     ASSERT_GE(lists->Tasks().Load(false, nullptr, 0), 0);
-    agendaview::AgendaServices services;
+    AgendaServices services;
     services.lists = lists.get();
     services.connection = conn.get();
     services.categories = &r.categories;
@@ -74,7 +73,7 @@ class AgendaViewTest : public ::testing::Test {
   void TearDown() override {
     view.reset();
     CView::SetMainWindow(ui::WindowId{});
-    CView_Agenda::SetServices(agendaview::AgendaServices{});
+    CView_Agenda::SetServices(AgendaServices{});
     lists.reset();
     conn.reset();
     ui::ResetForTests();
@@ -179,9 +178,9 @@ TEST_F(AgendaViewTest, TapOnTheCheckboxCompletesTheTaskInTheStore) {
   ui::PumpPending();
   EXPECT_TRUE(StoredComplete());
   // The message carries the new state: the same message again leaves the task complete.
-  ui::Send(view->Handle(), agendaview::kMsgAgendaTaskCompletion, taskId, 1);
+  ui::Send(view->Handle(), kMsgAgendaTaskCompletion, taskId, 1);
   EXPECT_TRUE(StoredComplete());
-  ui::Send(view->Handle(), agendaview::kMsgAgendaTaskCompletion, taskId, 0);
+  ui::Send(view->Handle(), kMsgAgendaTaskCompletion, taskId, 0);
   EXPECT_FALSE(StoredComplete());
 }
 
@@ -239,7 +238,7 @@ TEST_F(AgendaViewTest, CategoryFilterFromTheMenu) {
 
 TEST_F(AgendaViewTest, EnterOpensTheSelectedRow) {
   std::vector<std::pair<int, std::uint32_t>> opened;
-  agendaview::AgendaServices services;
+  AgendaServices services;
   services.lists = lists.get();
   services.connection = conn.get();
   services.openItem = [&](int kind, std::uint32_t id, double, double) { opened.emplace_back(kind, id); };
