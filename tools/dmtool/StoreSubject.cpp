@@ -484,13 +484,14 @@ int Watch(const dmtool::Args& args) {
     return dmtool::UsageError("store watch [--seconds N]");
   }
   static const int module = 0;
+  // The observers outlive the connection that calls them.
+  std::mutex lock;
+  Printer calendar(kPimFolderCalendar, lock), contacts(kPimFolderContacts, lock), tasks(kPimFolderTasks, lock);
   CPimConnection c;
   if (!c.Logon(nullptr, true, &module, 0, u"dmtool ")) {
     const auto& st = c.LogonStatus();
     return Fail(std::string("cannot open the store: ") + st.message);
   }
-  std::mutex lock;
-  Printer calendar(kPimFolderCalendar, lock), contacts(kPimFolderContacts, lock), tasks(kPimFolderTasks, lock);
   c.SetChangeObserver(kPimFolderCalendar, &calendar);
   c.SetChangeObserver(kPimFolderContacts, &contacts);
   c.SetChangeObserver(kPimFolderTasks, &tasks);
