@@ -12,6 +12,7 @@
 #include "app/FontSet.h"
 #include "app/Language.h"
 #include "app/Log.h"
+#include "app/SettingsEnvironment.h"
 #include "app/Version.h"
 #include "editing/LinkFinder.h"
 #include "platform/controls/SoftKeyBar.h"
@@ -163,24 +164,7 @@ bool CApplication::SetUpDataFiles() {
   folders.BuildPaths(programFile_.View().data());
   folders.CreateFolders();
 
-  const auto& profile = plat::device::Current();
-  CSettingsEnvironment env;
-  env.pocketPc = !device_->IsSmartphone();
-  env.hasPhone = device_->HasPhone();
-  env.verticalDpi = profile.dpiY;
-  env.screenWidth = profile.screenWidth;
-  env.screenHeight = profile.screenHeight;
-  env.imagesFolder = std::u16string(folders.FolderPath(CDataFolders::kImages).View());
-  env.monthBeforeDay = MonthBeforeDay();
-  env.datePicture = [](int type) {
-    std::u16string p;
-    BuildDatePicture(type, p, false, false);
-    return p;
-  };
-  if (CFontList* fonts = InstalledFontList()) {
-    for (int i = 0; i < fonts->Count(); ++i) env.fonts.push_back(fonts->FontName(i));
-  }
-  if (CFontSet* set = InterfaceFontSet()) env.systemFont = std::u16string(set->SystemFace().View());
+  const CSettingsEnvironment env = MakeSettingsEnvironment(*device_, folders);
   settings_.SetUp(std::u16string(folders.DataFile(CDataFolders::kSettingsFile).View()),
                   std::u16string(VersionText().View()), env);
   settings_.SetDeviceLine(std::u16string(device_->Description().View()));

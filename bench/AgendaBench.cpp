@@ -53,7 +53,7 @@ struct AgendaFrame {
 
     const char16_t* subjects[] = {u"Project meeting about the quarterly figures and the next release",
                                   u"Lunch", u"Call 030 1234567 about the offer", u"Dentist",
-                                  u"Review www.example.org/spec with the team", u"Gym"};
+                                  u"Review www.example.org/plan with the team", u"Gym"};
     std::uint32_t id = 1;
     for (int d = 0; d < 5; ++d) {
       auto day = std::make_unique<CDayItems>();

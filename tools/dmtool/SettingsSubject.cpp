@@ -9,6 +9,7 @@
 #include "app/FontSet.h"
 #include "app/Install.h"
 #include "app/Language.h"
+#include "app/SettingsEnvironment.h"
 #include "app/Version.h"
 #include "integration/DeviceInfo.h"
 #include "platform/device/Device.h"
@@ -30,25 +31,8 @@ void SetUpStore(CSettingsStore& store, CDataFolders& folders) {
   InstallProgramFiles(CeString(programFile.c_str()));
   LoadLanguageModule(folders.FolderPath(CDataFolders::kProgram), plat::device::Current().userLanguage);
 
-  const auto& profile = plat::device::Current();
   const CDeviceInfo device;
-  CSettingsEnvironment env;
-  env.pocketPc = !device.IsSmartphone();
-  env.hasPhone = device.HasPhone();
-  env.verticalDpi = profile.dpiY;
-  env.screenWidth = profile.screenWidth;
-  env.screenHeight = profile.screenHeight;
-  env.imagesFolder = std::u16string(folders.FolderPath(CDataFolders::kImages).View());
-  env.monthBeforeDay = MonthBeforeDay();
-  env.datePicture = [](int type) {
-    std::u16string p;
-    BuildDatePicture(type, p, false, false);
-    return p;
-  };
-  if (CFontList* fonts = InstalledFontList()) {
-    for (int i = 0; i < fonts->Count(); ++i) env.fonts.push_back(fonts->FontName(i));
-  }
-  if (CFontSet* set = InterfaceFontSet()) env.systemFont = std::u16string(set->SystemFace().View());
+  const CSettingsEnvironment env = MakeSettingsEnvironment(device, folders);
   store.SetUp(std::u16string(folders.DataFile(CDataFolders::kSettingsFile).View()),
               std::u16string(VersionText().View()), env);
   store.SetDeviceLine(std::u16string(device.Description().View()));
