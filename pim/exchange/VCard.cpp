@@ -987,7 +987,7 @@ class CardWriter {
            DateText(*c.anniversary, version_));
     if (!c.categories.empty()) Structured("CATEGORIES", c.categories, ',');
     Text("NOTE", c.notes);
-    if (!c.uid.empty()) Line("UID:" + c.uid);
+    if (!c.uid.empty()) Line("UID:" + Escape(plat::FromUtf8(c.uid), false));
     if (!c.photo.empty()) {
       const std::string type = c.photoType.empty() ? "JPEG" : c.photoType;
       const std::string data = EncodeBase64(c.photo);

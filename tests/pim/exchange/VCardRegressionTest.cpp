@@ -17,7 +17,7 @@ std::string Fixture(const char* name) {
 }
 
 TEST(VCardRegression, ContactsSurviveAWriteInEveryVersion) {
-  for (const char* name : {"fuzz-roundtrip-count.vcf", "fuzz-roundtrip-count-2.vcf"}) {
+  for (const char* name : {"fuzz-roundtrip-count.vcf", "fuzz-roundtrip-count-2.vcf", "fuzz-roundtrip-count-3.vcf"}) {
     const std::string bytes = Fixture(name);
     ASSERT_FALSE(bytes.empty()) << name;
     const VCardReadResult first = ReadVCards(bytes);
