@@ -812,19 +812,7 @@ class CardWriter {
 
   std::string out;
 
-  void Line(const std::string& text) {
-    std::size_t pos = 0, limit = 75;
-    while (text.size() - pos > limit) {
-      std::size_t cut = pos + limit;
-      while (cut > pos && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-      out.append(text, pos, cut - pos);
-      out += "\r\n ";
-      pos = cut;
-      limit = 74;
-    }
-    out.append(text, pos, std::string::npos);
-    out += "\r\n";
-  }
+  void Line(const std::string& text) { plat::AppendFoldedLine(out, text); }
 
   static std::string Escape(const std::u16string& value, bool structured) {
     std::string s;

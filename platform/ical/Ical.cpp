@@ -1411,21 +1411,7 @@ class Writer {
   }
 
  private:
-  // Folds at 75 octets without splitting a UTF-8 sequence.
-  void Line(const std::string& text) {
-    std::size_t pos = 0;
-    std::size_t limit = 75;
-    while (text.size() - pos > limit) {
-      std::size_t cut = pos + limit;
-      while (cut > pos && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-      out_.append(text, pos, cut - pos);
-      out_ += "\r\n ";
-      pos = cut;
-      limit = 74;
-    }
-    out_.append(text, pos, std::string::npos);
-    out_ += "\r\n";
-  }
+  void Line(const std::string& text) { plat::AppendFoldedLine(out_, text); }
 
   void Text(const char* name, const std::u16string& value) {
     if (!value.empty()) Line(std::string(name) + ":" + EscapeText(ToUtf8(value)));
