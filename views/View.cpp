@@ -35,6 +35,7 @@ struct CView::Workers {
   std::atomic<bool> loadRequested{false};
   std::atomic<bool> painting{false};
   std::atomic<bool> paintRequested{false};
+  std::atomic<bool> paintAfterLoad{false};
   std::atomic<bool> started{false};
   std::atomic<bool> stopping{false};
   std::atomic<std::uint32_t> window{0};
@@ -81,8 +82,45 @@ void CView::LoadThreadMain(std::shared_ptr<Workers> w, CView* view) {
     view->LoadData();
     w->loading.store(false);
     w->loads.fetch_add(1);
+    // A paint that gave up while this load ran is owed one now, whatever the
+    // view's LoadData did about invalidating.
+    if (w->paintAfterLoad.exchange(false)) w->paint.Set();
   }
   w->loading.store(false);
+}
+
+namespace {
+
+// How often and how long a skipped paint is tried again while no load runs.
+constexpr int kPaintRetries = 50;
+constexpr std::uint32_t kPaintRetryMs = 10;
+
+}  // namespace
+
+bool CView::PaintOnce(Workers& w, CView* view) {
+  const WindowId target{w.window.load()};
+  if (!target) return false;
+  auto dc = ui::WindowDc(target);
+  return dc && dc->Valid() && view->Paint(*dc);
+}
+
+// A paint that finds the data being rebuilt or its lock held gives up. When a
+// load runs or is pending, that load owes the paint (paintAfterLoad). When the
+// lock was held by someone else for a moment (the window thread laying out or
+// hit-testing), nobody would ask again, so the paint is tried again shortly,
+// unless a newer request or Stop comes first.
+bool CView::PaintOrDefer(Workers& w, CView* view) {
+  for (int attempt = 0;; ++attempt) {
+    if (PaintOnce(w, view)) return true;
+    if (w.stopping.load() || attempt >= kPaintRetries) return false;
+    if (w.loading.load() || w.load.IsSet()) {
+      w.paintAfterLoad.store(true);
+      // The load may have ended between the test and the flag: take the debt back.
+      if (w.loading.load() || w.load.IsSet() || !w.paintAfterLoad.exchange(false)) return false;
+    }
+    const int which = plat::WaitAny({w.paint, w.quit}, kPaintRetryMs);
+    if (which != plat::kWaitTimeout) return false;  // a newer request (or Stop) takes over
+  }
 }
 
 void CView::PaintThreadMain(std::shared_ptr<Workers> w, CView* view) {
@@ -92,12 +130,7 @@ void CView::PaintThreadMain(std::shared_ptr<Workers> w, CView* view) {
     w->paint.Reset();
     w->painting.store(true);
     w->paintRequested.store(true);
-    const WindowId target{w->window.load()};
-    bool drawn = false;
-    if (target) {
-      auto dc = ui::WindowDc(target);
-      if (dc && dc->Valid()) drawn = view->Paint(*dc);
-    }
+    const bool drawn = PaintOrDefer(*w, view);
     (drawn ? w->paints : w->skipped).fetch_add(1);
     w->painting.store(false);
   }

@@ -9,7 +9,9 @@
 //    holds DataLock() for the whole rebuild, sets dataReady, leaves and
 //    invalidates the window;
 //  - the paint thread (above normal) runs Paint, which draws only when
-//    dataReady is set and DataLock() can be taken without waiting.
+//    dataReady is set and DataLock() can be taken without waiting. A paint
+//    that gives up is never lost: the running (or pending) load repaints when
+//    it ends, and a lock held briefly by the window thread is tried again.
 // The lock, the three manual-reset events and the flags live in a worker
 // block shared by the view and its two threads, so they stay alive for as
 // long as a thread runs. Stop cancels cooperatively (the request flags are
@@ -183,6 +185,8 @@ class CView : public CWindow {
   struct Workers;
   static void LoadThreadMain(std::shared_ptr<Workers> workers, CView* view);
   static void PaintThreadMain(std::shared_ptr<Workers> workers, CView* view);
+  static bool PaintOnce(Workers& workers, CView* view);
+  static bool PaintOrDefer(Workers& workers, CView* view);
 
   ViewIdentity identity_;
   CViewManager* manager_ = nullptr;

@@ -190,8 +190,36 @@ TEST_F(UiFixture, PaintDuringALoadDrawsNothingAndTheLoadBringsItBack) {
   view.Open();
   ASSERT_TRUE(WaitUntil([&] { return view.LoadCount() == 1; }));
   EXPECT_TRUE(view.DataReady());
+  // The skipped paint is owed by the load: it comes without a new request
+  // (this view's LoadData does not invalidate).
+  ASSERT_TRUE(WaitUntil([&] { return view.PaintCount() == 1; }));
+  EXPECT_TRUE(view.Stop());
+}
+
+TEST_F(UiFixture, APaintThatFindsTheLockHeldElsewhereIsNotLost) {
+  GateView view;
+  ASSERT_TRUE(view.Start());
+  ASSERT_TRUE(view.Activate(main_));
+  view.RequestLoad();
+  ASSERT_TRUE(WaitUntil([&] { return view.LoadCount() == 1; }));
   view.RequestPaint();
   ASSERT_TRUE(WaitUntil([&] { return view.PaintCount() == 1; }));
+  // Another thread (as the window thread does while laying out) holds the
+  // lock for a moment when a paint is asked for; no load follows.
+  std::atomic<bool> holding{false};
+  std::atomic<bool> release{false};
+  std::thread holder([&] {
+    plat::CriticalSectionGuard guard(view.DataLock());
+    holding.store(true);
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  ASSERT_TRUE(WaitUntil([&] { return holding.load(); }));
+  view.RequestPaint();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(view.PaintCount(), 1);
+  release.store(true);
+  holder.join();
+  ASSERT_TRUE(WaitUntil([&] { return view.PaintCount() == 2; }));
   EXPECT_TRUE(view.Stop());
 }
 
