@@ -194,7 +194,8 @@ void COutlookMobileContactList::OnStoreChange(std::uint32_t id, std::uint32_t me
 void COutlookMobileContactList::EventsOn(double day, std::vector<ContactPtr>& out) const {
   plat::LocalTime date{};
   if (!plat::FromOleDate(std::floor(day), date)) return;
-  std::lock_guard<std::mutex> lock(lock_);
+  const auto lock = WalkLockUnlessLoading();
+  if (!lock.owns_lock()) return;
   for (const auto& w : items_) {
     if (w->deleted) continue;
     const auto& c = static_cast<const COutlookMobileContact&>(*w);

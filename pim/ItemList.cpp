@@ -85,6 +85,13 @@ int COutlookMobilePIMItemList::RunLoad(bool asynchronous) {
   return result.ok ? result.count : -1;
 }
 
+std::unique_lock<std::mutex> COutlookMobilePIMItemList::WalkLockUnlessLoading() const {
+  std::unique_lock<std::mutex> lock(lock_, std::try_to_lock);
+  // Busy for a moment (a change, another walk) rather than for a whole load: wait.
+  if (!lock.owns_lock() && !loading_.load()) lock.lock();
+  return lock;
+}
+
 int COutlookMobilePIMItemList::IndexOfLocked(std::uint32_t id) const {
   if (id == 0) return -1;
   for (std::size_t i = 0; i < items_.size(); ++i) {

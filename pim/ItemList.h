@@ -12,7 +12,10 @@
 //     holds a wrapper reads it without any lock, and it stays alive and
 //     unchanged for as long as it is held.
 //  3. A load runs the loader with the list's lock held for the whole load
-//     (store notifications for the list wait for it). Its run flags
+//     (store notifications for the list wait for it). The day walks of the
+//     calendar views (GatherTasksForDay, EventsOn) do not wait for a load:
+//     while one holds the lock they find nothing, and the load's message
+//     makes the views gather again. Its run flags
 //     (keepGoing, loading) are set before its thread (below normal priority)
 //     starts, so an early Cancel is never lost; Cancel(wait) joins the loader thread, and Load
 //     first cancels and waits for the previous load. Load and Cancel are
@@ -84,6 +87,9 @@ class COutlookMobilePIMItemList : public CPimChangeObserver {
   // Fills fresh (called with lock_ held, on the loader's thread). ok = false
   // when the store or its database could not be read.
   virtual DirectLoadResult LoadItems(std::vector<ItemPtr>& fresh) = 0;
+  // The list's lock for a read-only walk that must not wait for a load: not
+  // owned while a load holds it (the walk then finds nothing).
+  std::unique_lock<std::mutex> WalkLockUnlessLoading() const;
   // Index of the first wrapper with the id that is not deleted; -1. Lock held.
   int IndexOfLocked(std::uint32_t id) const;
   void MarkTagsDirty() { tagsDirty_.store(true); }

@@ -132,7 +132,8 @@ void COutlookMobileTaskList::GatherTasksForDay(double day, std::vector<TaskPtr>&
                                                const CCategoryItemsBase* filterSet, int filterType) const {
   const double d = std::floor(day);
   const bool isToday = d == std::floor(plat::Clock::NowOle());
-  std::lock_guard<std::mutex> lock(lock_);
+  const auto lock = WalkLockUnlessLoading();
+  if (!lock.owns_lock()) return;
   for (const auto& w : items_) {
     if (w->deleted) continue;
     const auto& t = static_cast<const COutlookMobileTask&>(*w);

@@ -162,6 +162,30 @@ TEST_F(ListsTest, TasksOfADay) {
   EXPECT_EQ(open.size(), 4u);
 }
 
+TEST_F(ListsTest, DayWalksDoNotWaitForALoadAndSeeItsResultAfterwards) {
+  AddTask(S(), u"due today", NoDate, Date(2026, 3, 10));
+  COutlookMobileTaskList list(conn.get(), 1);
+  RecordingTarget target;
+  // With its pauses the loader holds the list for most of a second.
+  ASSERT_EQ(list.Load(true, &target, kMsgTasksLoaded), 0);
+  std::vector<TaskPtr> out;
+  int returnedDuringLoad = 0;
+  while (list.IsLoading() && out.empty()) {
+    list.GatherTasksForDay(Date(2026, 3, 10), out, false, false, false, false, nullptr, 0);
+    if (list.IsLoading()) {
+      // Returned while the load still holds the list: it found nothing.
+      ++returnedDuringLoad;
+      EXPECT_TRUE(out.empty());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_GT(returnedDuringLoad, 0);
+  ASSERT_TRUE(target.WaitFor(1));
+  out.clear();
+  list.GatherTasksForDay(Date(2026, 3, 10), out, false, false, false, false, nullptr, 0);
+  EXPECT_EQ(Subjects(out), std::vector<std::u16string>{u"due today"});
+}
+
 TEST_F(ListsTest, CompletionIsWrittenAsTheNewStateAndPutBackOnFailure) {
   const auto id = AddTask(S(), u"task", NoDate, Date(2026, 3, 10));
   COutlookMobileTaskList list(conn.get(), 1);
