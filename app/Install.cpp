@@ -18,13 +18,27 @@ std::uint64_t Fnv1a(std::uint64_t hash, const std::string& bytes) {
   return hash;
 }
 
+bool WriteShipped(const std::u16string& folder, const std::vector<plat::resources::ShippedFile>& files,
+                  std::string* detail) {
+  for (const auto& file : files) {
+    const std::u16string target = folder + plat::FromUtf8(file.name);
+    if (!plat::fs::WriteFileAtomic(target, file.bytes)) {
+      if (detail) *detail = "cannot write " + plat::ToUtf8(target);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string InstallMarkerText() {
   std::uint64_t hash = 1469598103934665603ull;
-  for (const auto& file : plat::resources::ShippedLanguageModules()) {
-    hash = Fnv1a(hash, file.name);
-    hash = Fnv1a(hash, file.bytes);
+  for (const auto& files : {plat::resources::ShippedLanguageModules(), plat::resources::ShippedIcons()}) {
+    for (const auto& file : files) {
+      hash = Fnv1a(hash, file.name);
+      hash = Fnv1a(hash, file.bytes);
+    }
   }
   char fingerprint[32];
   std::snprintf(fingerprint, sizeof fingerprint, "%016llx", static_cast<unsigned long long>(hash));
@@ -49,18 +63,18 @@ InstallResult InstallProgramFiles(const CeString& programFile, std::string* deta
     return InstallResult::Failed;
   }
   plat::fs::CreateDirectories(folder);
-  for (const auto& module : modules) {
-    const std::u16string target = folder + plat::FromUtf8(module.name);
-    if (!plat::fs::WriteFileAtomic(target, module.bytes)) {
-      if (detail) *detail = "cannot write " + plat::ToUtf8(target);
-      return InstallResult::Failed;
-    }
-  }
+  if (!WriteShipped(folder, modules, detail)) return InstallResult::Failed;
+  // The program's own icon set lives in the Icons folder itself; further sets
+  // are its sub-folders and are never touched here.
+  const auto icons = plat::resources::ShippedIcons();
+  const std::u16string iconFolder = folder + u"Icons\\";
+  plat::fs::CreateDirectories(iconFolder);
+  if (!WriteShipped(iconFolder, icons, detail)) return InstallResult::Failed;
   // The marker last: an interrupted install is done again at the next start.
   if (!plat::fs::WriteFileAtomic(file, marker)) {
     if (detail) *detail = "cannot write " + plat::ToUtf8(file);
     return InstallResult::Failed;
   }
-  if (detail) *detail = std::to_string(modules.size()) + " language modules";
+  if (detail) *detail = std::to_string(modules.size()) + " language modules, " + std::to_string(icons.size()) + " icons";
   return InstallResult::Installed;
 }

@@ -1,5 +1,6 @@
 // Puts the shipped program files into the device: the language modules go to
-// the folder of the program file, and the program file itself ("Daymire.exe")
+// the folder of the program file, the program's own icon set to its "Icons"
+// folder, and the program file itself ("Daymire.exe")
 // is a marker that holds the installed version. Runs at start-up before the
 // language module is loaded.
 #pragma once

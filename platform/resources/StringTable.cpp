@@ -158,13 +158,13 @@ const std::string& ShippedDir() { return ShippedFolder(); }
 
 void SetShippedDir(const std::string& folder) { ShippedFolder() = folder; }
 
-std::vector<ShippedFile> ShippedLanguageModules() {
+std::vector<ShippedFile> ShippedFiles(const std::string& subfolder, const std::string& extension) {
   namespace stdfs = std::filesystem;
   std::vector<ShippedFile> files;
   std::error_code ec;
-  const stdfs::path lang = stdfs::path(ShippedDir()) / "lang";
-  for (stdfs::directory_iterator it(lang, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec) || it->path().extension() != ".mui") continue;
+  const stdfs::path folder = stdfs::path(ShippedDir()) / subfolder;
+  for (stdfs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != extension) continue;
     std::ifstream in(it->path(), std::ios::binary);
     if (!in) continue;
     std::ostringstream bytes;
@@ -174,5 +174,9 @@ std::vector<ShippedFile> ShippedLanguageModules() {
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   return files;
 }
+
+std::vector<ShippedFile> ShippedLanguageModules() { return ShippedFiles("lang", ".mui"); }
+
+std::vector<ShippedFile> ShippedIcons() { return ShippedFiles("icons", ".ico"); }
 
 }  // namespace plat::resources

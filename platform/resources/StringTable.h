@@ -61,4 +61,10 @@ void SetShippedDir(const std::string& folder);
 // when the folder is missing.
 std::vector<ShippedFile> ShippedLanguageModules();
 
+// The program's own icon set ("*.ico" of <shipped>/icons), sorted by name.
+std::vector<ShippedFile> ShippedIcons();
+
+// Every file of <shipped>/<subfolder> whose name ends in extension (".mui").
+std::vector<ShippedFile> ShippedFiles(const std::string& subfolder, const std::string& extension);
+
 }  // namespace plat::resources

@@ -100,6 +100,12 @@ TEST_F(LanguageTest, InstallRewritesModulesOnlyForANewMarker) {
   dir_.Write("Program Files/Daymire/Daymire.exe", "Daymire 0.99.1\r\n");
   EXPECT_EQ(InstallProgramFiles(kProgramFile), InstallResult::Installed);
   EXPECT_TRUE(std::filesystem::exists(Linux("Daymire.exe.0407.mui")));
+  // The program's own icon set lands in the Icons folder itself, byte for byte.
+  const auto icons = plat::resources::ShippedIcons();
+  ASSERT_FALSE(icons.empty());
+  for (const auto& icon : icons) {
+    EXPECT_EQ(dir_.Read("Program Files/Daymire/Icons/" + icon.name), icon.bytes) << icon.name;
+  }
 }
 
 TEST(StringIds, EveryIdTheProgramUsesIsInTheEnglishModule) {
