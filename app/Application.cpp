@@ -24,6 +24,7 @@
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "views/DateTimeFormat.h"
+#include "views/MessageBoxes.h"
 #include "views/ViewResources.h"
 
 namespace ui = plat::ui;
@@ -43,11 +44,6 @@ constexpr std::uint32_t kMsgBringToFront = 0x81F0;
 
 constexpr char16_t kDateTimeKey[] = u"System\\State\\DateTime";
 constexpr char16_t kSyncKey[] = u"System\\State\\ActiveSync";
-
-std::u16string Number16(long long n) {
-  const std::string s = std::to_string(n);
-  return std::u16string(s.begin(), s.end());
-}
 
 int ScaleBy(int n, int dpi) {
   const int magnitude = (std::abs(n) * dpi + 48) / 96;
@@ -140,6 +136,7 @@ CApplication::~CApplication() {
     CView::SetIconLoader(nullptr);
   }
   if (MainWindow()) {
+    SetMessagePresenter(nullptr);
     CView::SetAppCommandHandler(nullptr);
     CView::SetMainWindow(ui::WindowId{});
   }
@@ -780,6 +777,8 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   const ui::WindowId main = ui::MakeWindow(params);
   if (!main) return 0;
   Trace("main window");
+  // From here on questions are boxes of the window system (scripts answer them).
+  SetMessagePresenter(WindowMessagePresenter);
   if (instance_ && instance_->Holds()) {
     instance_->Listen([this](const plat::instance::Request& r) { OnInstanceRequest(r); });
   }

@@ -130,7 +130,9 @@ TEST(Ico, BrokenFilesAreRefused) {
     std::string why;
     EXPECT_EQ(img::ReadIco(file, 16, 0, true, out, &why), c.expected) << why;
     EXPECT_TRUE(out.Empty());
-    if (c.expected != IcoResult::NoSuchSize) EXPECT_FALSE(why.empty());
+    if (c.expected != IcoResult::NoSuchSize) {
+      EXPECT_FALSE(why.empty());
+    }
   }
 }
 
