@@ -19,7 +19,14 @@ CCategoryItemsBase& CCategoryItemsBase::operator=(const CCategoryItemsBase& othe
   if (this == &other) return *this;
   std::vector<std::u16string> names;
   for (int i = 0; i < other.Count() && i < Capacity(); ++i) names.emplace_back(other.Name(i));
-  // Rebuild the storage from the copied names.
+  StoreNames(names);
+  textLength_ = other.textLength_;
+  parsed_ = other.parsed_;
+  joined_.clear();
+  return *this;
+}
+
+void CCategoryItemsBase::StoreNames(const std::vector<std::u16string>& names) {
   text_.clear();
   for (const auto& n : names) {
     text_ += n;
@@ -32,10 +39,6 @@ CCategoryItemsBase& CCategoryItemsBase::operator=(const CCategoryItemsBase& othe
     slots[count_++] = text_.data() + pos;
     pos += n.size() + 1;
   }
-  textLength_ = other.textLength_;
-  parsed_ = other.parsed_;
-  joined_.clear();
-  return *this;
 }
 
 void CCategoryItemsBase::Parse(const char16_t* text) {
@@ -121,18 +124,7 @@ void CCategoryItemsBase::Add(std::u16string_view name) {
   std::vector<std::u16string> names;
   for (auto n : Collect(*this)) names.emplace_back(n);
   names.emplace_back(name);
-  text_.clear();
-  for (const auto& n : names) {
-    text_ += n;
-    text_ += u'\0';
-  }
-  const char16_t** slots = Names();
-  std::size_t pos = 0;
-  count_ = 0;
-  for (const auto& n : names) {
-    slots[count_++] = text_.data() + pos;
-    pos += n.size() + 1;
-  }
+  StoreNames(names);
   parsed_ = true;
 }
 

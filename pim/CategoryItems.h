@@ -63,6 +63,9 @@ class CCategoryItemsBase {
   bool SameNames(const CCategoryItemsBase& other) const;
 
  private:
+  // Rebuilds the storage and the name slots from names (within the capacity).
+  void StoreNames(const std::vector<std::u16string>& names);
+
   std::u16string text_;        // the parsed copy: names separated by terminators
   std::u16string joined_;      // the last JoinedText
   int count_ = 0;

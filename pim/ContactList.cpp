@@ -47,25 +47,14 @@ COutlookMobileContactList::COutlookMobileContactList(CPimConnection* connection,
   contactFlags_.store(flags);
 }
 
-COutlookMobileContactList::~COutlookMobileContactList() {
-  Cancel(false);    // a running load ends early; a change waiting for the list's lock gets it sooner
-  StopObserving();  // no store change may reach a half-destroyed list
-  Cancel(true);
-}
+COutlookMobileContactList::~COutlookMobileContactList() { EndLoadsAndChanges(); }
 
 void COutlookMobileContactList::SetContactFlags(std::uint32_t flags) {
   contactFlags_.store(flags);
   MarkTagsDirty();
 }
 
-COutlookMobilePIMItemList::ItemPtr COutlookMobileContactList::NewItem(bool append) {
-  auto contact = std::make_shared<COutlookMobileContact>();
-  if (append) {
-    std::lock_guard<std::mutex> lock(lock_);
-    items_.push_back(contact);
-  }
-  return contact;
-}
+COutlookMobilePIMItemList::ItemPtr COutlookMobileContactList::NewItem(bool append) { return MakeItem<COutlookMobileContact>(append); }
 
 std::vector<std::uint32_t> COutlookMobileContactList::GetTags(bool) {
   const std::uint32_t f = contactFlags_.load();

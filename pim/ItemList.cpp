@@ -16,6 +16,12 @@ void COutlookMobilePIMItemList::StopObserving() {
   if (connection_) connection_->RemoveChangeObserver(this);
 }
 
+void COutlookMobilePIMItemList::EndLoadsAndChanges() {
+  Cancel(false);
+  StopObserving();
+  Cancel(true);
+}
+
 COutlookMobilePIMItemList::ItemPtr COutlookMobilePIMItemList::NewItem(bool) { return nullptr; }
 
 std::vector<std::uint32_t> COutlookMobilePIMItemList::GetTags(bool) { return {}; }

@@ -98,6 +98,20 @@ class COutlookMobilePIMItemList : public CPimChangeObserver {
   // change being handed to it on another thread. The most derived destructor
   // calls it first (the connection must outlive its lists).
   void StopObserving();
+  // What the most derived destructor runs: a running load is told to end (a
+  // change waiting for the lock gets it sooner), no store change may reach the
+  // half-destroyed list, then the loader thread is joined.
+  void EndLoadsAndChanges();
+  // A new wrapper of type T, appended under the lock when asked.
+  template <class T>
+  ItemPtr MakeItem(bool append) {
+    auto item = std::make_shared<T>();
+    if (append) {
+      std::lock_guard<std::mutex> lock(lock_);
+      items_.push_back(item);
+    }
+    return item;
+  }
 
   CPimConnection* connection_;
   mutable std::mutex lock_;

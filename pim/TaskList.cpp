@@ -40,20 +40,9 @@ COutlookMobileTaskList::COutlookMobileTaskList(CPimConnection* connection, int u
     : COutlookMobilePIMItemList(connection, kPimTask),
       useDirect_(useDirect < 0 ? !TaskObjectModelSwitch() : useDirect != 0) {}
 
-COutlookMobileTaskList::~COutlookMobileTaskList() {
-  Cancel(false);    // a running load ends early; a change waiting for the list's lock gets it sooner
-  StopObserving();  // no store change may reach a half-destroyed list
-  Cancel(true);
-}
+COutlookMobileTaskList::~COutlookMobileTaskList() { EndLoadsAndChanges(); }
 
-COutlookMobilePIMItemList::ItemPtr COutlookMobileTaskList::NewItem(bool append) {
-  auto task = std::make_shared<COutlookMobileTask>();
-  if (append) {
-    std::lock_guard<std::mutex> lock(lock_);
-    items_.push_back(task);
-  }
-  return task;
-}
+COutlookMobilePIMItemList::ItemPtr COutlookMobileTaskList::NewItem(bool append) { return MakeItem<COutlookMobileTask>(append); }
 
 std::vector<std::uint32_t> COutlookMobileTaskList::GetTags(bool) {
   return {tag::kRecordId,  tag::kCategories, tag::kSubject,  tag::kSensitivity,  tag::kIsRecurring,
