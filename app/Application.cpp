@@ -659,15 +659,27 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
 // ---- The script ----------------------------------------------------------------------
 
 void CApplication::RunScript(const AppRunOptions& options) {
-  auto viewsIdle = [this] {
-    for (int i = 0; i < 500; ++i) {
-      bool busy = false;
-      for (auto& v : views_) busy = busy || v->IsLoading() || v->IsPainting();
-      if (!busy) return;
+  plat::testkit::Driver driver;
+  // Views draw on their own threads and the lists load on theirs, and each
+  // posts to the window thread when done: a step waits until the window
+  // thread, the views and the lists are all idle at once, so a picture shows
+  // what the user sees once things have settled.
+  auto busy = [this] {
+    bool any = false;
+    for (auto& v : views_) any = any || v->IsLoading() || v->IsPainting();
+    if (lists_) {
+      any = any || lists_->Tasks().IsLoading() || lists_->Contacts().IsLoading() ||
+            !lists_->Appointments().WaitIdle(0);
+    }
+    return any;
+  };
+  auto settle = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (driver.WaitIdle() && !busy() && driver.WaitIdle() && !busy()) return;
       plat::Thread::SleepReal(10);
     }
   };
-  plat::testkit::Driver driver;
   driver.WaitIdle();
   if (options.driver) {
     options.driver();
@@ -686,16 +698,12 @@ void CApplication::RunScript(const AppRunOptions& options) {
     std::ostream& out = options.scriptOutput.empty() ? std::cout : file;
     for (const auto& step : steps) {
       if (!error.empty()) break;
-      // Views draw on their own threads: let them finish before looking.
-      driver.WaitIdle();
-      viewsIdle();
-      driver.WaitIdle();
+      settle();
       if (!driver.Run({step}, out, error)) break;
     }
     if (!error.empty()) std::cerr << "daymire: script: " << error << "\n";
   }
-  driver.WaitIdle();
-  viewsIdle();
+  settle();
   ui::Post(MainWindow(), ui::msg::Close);
 }
 
