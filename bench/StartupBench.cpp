@@ -1,8 +1,11 @@
 // Start-up to the first painted view on a store of 10,000 appointments (with
 // 200 tasks and 500 contacts): the entry routine ("goto agenda") from the
-// language module to the Agenda painted from a load that ran after its first
-// appointment range arrived. The time is measured from the start of the entry
-// routine to that paint; closing and the writing of the files are left out.
+// language module to the Agenda painted from a load that ran after a list
+// arrived: /0 the first appointment range (the first full frame), /1 the task
+// list (the Agenda with its tasks; the task loader yields the processor eight
+// times per load, so this includes those pauses). The time is measured from
+// the start of the entry routine to that paint; closing and the writing of the
+// files are left out.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -52,12 +55,13 @@ struct StartupStore {
 
 void BM_StartupToFirstPaintedAgenda(benchmark::State& state) {
   static StartupStore store;
+  const std::string awaited = state.range(0) == 0 ? "loaded 0x8003" : "loaded 0x8005";
   for (auto _ : state) {
     plat::ui::ResetForTests();
     const auto& profile = plat::device::Current();
     plat::ui::MakeScreen(profile.screenWidth, profile.screenHeight);
-    std::atomic<bool> appointmentsIn{false};
-    // The Agenda's loads when its first range arrived (taken on the
+    std::atomic<bool> listIn{false};
+    // The Agenda's loads when the awaited list arrived (taken on the
     // user-interface thread before the view is told, so no reload is missed).
     std::atomic<int> loadsAtRange{-1};
     std::atomic<int> paintsAtRange{-1};
@@ -65,14 +69,14 @@ void BM_StartupToFirstPaintedAgenda(benchmark::State& state) {
     const bool verbose = std::getenv("DM_STARTUP_TRACE") != nullptr;
     const auto t0 = std::chrono::steady_clock::now();
     SetAppTrace([&](const std::string& line) {
-      if (line == "loaded 0x8003" && !appointmentsIn.load()) {
+      if (line == awaited && !listIn.load()) {
         CApplication* a = current.load();
         CView* v = a ? a->ViewManager().FindView(1) : nullptr;
         if (v) {
           paintsAtRange.store(v->PaintCount());
           loadsAtRange.store(v->LoadCount() + (v->IsLoading() ? 1 : 0));
         }
-        appointmentsIn.store(true);
+        listIn.store(true);
       }
       if (verbose) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
@@ -90,9 +94,9 @@ void BM_StartupToFirstPaintedAgenda(benchmark::State& state) {
     options.driver = [&] {
       CView* agenda = raw->ViewManager().FindView(1);
       for (int i = 0; i < 5000 && agenda; ++i) {
-        // A load that began after the range arrived has ended, and the view
-        // has painted since the range arrived, with nothing under way.
-        if (appointmentsIn.load() && loadsAtRange.load() >= 0 && agenda->LoadCount() > loadsAtRange.load() &&
+        // A load that began after the list arrived has ended, and the view
+        // has painted since it arrived, with nothing under way.
+        if (listIn.load() && loadsAtRange.load() >= 0 && agenda->LoadCount() > loadsAtRange.load() &&
             agenda->PaintCount() > paintsAtRange.load() && !agenda->IsLoading() && !agenda->IsPainting() &&
             agenda->DataReady()) {
           reached = true;
@@ -125,6 +129,6 @@ void BM_StartupToFirstPaintedAgenda(benchmark::State& state) {
     SetAppTrace(nullptr);
   }
 }
-BENCHMARK(BM_StartupToFirstPaintedAgenda)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupToFirstPaintedAgenda)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
