@@ -1,6 +1,7 @@
 #include "settings/OptionStore.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "app/Language.h"
 #include "app/Log.h"
@@ -172,6 +173,11 @@ COption* COptionStore::OptionAt(int index) const {
 }
 
 void COptionStore::ResetById(int id) {
+  std::unique_lock lock(valuesLock_);
+  ResetLocked(id);
+}
+
+void COptionStore::ResetLocked(int id) {
   if (id == 0) {
     for (COption* o : options_) o->ResetToDefault();
     return;
@@ -212,16 +218,25 @@ int COptionStore::ParseLines(std::u16string_view text) {
 }
 
 int COptionStore::LoadFromText(std::string_view bytes) {
+  std::unique_lock lock(valuesLock_);
+  return LoadBytesLocked(bytes);
+}
+
+int COptionStore::LoadBytesLocked(std::string_view bytes) {
   bool whole = true;
   std::u16string text = DecodeFile(bytes, whole);
   if (!whole) damaged_ = true;
   return ParseLines(text);
 }
 
-int COptionStore::LoadFromText16(std::u16string_view text) { return ParseLines(text); }
+int COptionStore::LoadFromText16(std::u16string_view text) {
+  std::unique_lock lock(valuesLock_);
+  return ParseLines(text);
+}
 
 bool COptionStore::Load() {
-  ResetById(0);
+  std::unique_lock lock(valuesLock_);
+  ResetLocked(0);
   loaded_ = false;
   damaged_ = false;
   rejected_ = 0;
@@ -244,7 +259,7 @@ bool COptionStore::Load() {
     loaded_ = true;
     return true;
   }
-  LoadFromText(*bytes);
+  LoadBytesLocked(*bytes);
   if (rejected_ > 0) damaged_ = true;
   if (damaged_)
     LogFormat(u"%s: %d line(s) could not be read; their options keep their defaults.", path_.c_str(), rejected_);
@@ -267,6 +282,7 @@ std::u16string COptionStore::FileValue(const COption& option) {
 }
 
 std::string COptionStore::SaveToBytes() const {
+  std::shared_lock lock(valuesLock_);
   std::string out = "\xFF\xFE";
   if (applicationName_) AppendUtf16Le(out, u"Application=" + *applicationName_ + u"\r\n");
   if (version_) AppendUtf16Le(out, u"Version=" + *version_ + u"\r\n");
@@ -306,24 +322,28 @@ bool COptionStore::Save() {
 }
 
 std::uint32_t COptionStore::Number(std::u16string_view key, std::uint32_t fallback) const {
+  std::shared_lock lock(valuesLock_);
   COption* o = FindByKey(key);
   if (!o || o->TransferType() != COptionValue::Type::Number) return fallback;
   return o->ToVariant().number;
 }
 
 bool COptionStore::YesNo(std::u16string_view key, bool fallback) const {
+  std::shared_lock lock(valuesLock_);
   COption* o = FindByKey(key);
   if (!o || o->TransferType() != COptionValue::Type::Number) return fallback;
   return o->ToVariant().number != 0;
 }
 
 std::u16string COptionStore::TextValue(std::u16string_view key) const {
+  std::shared_lock lock(valuesLock_);
   COption* o = FindByKey(key);
   if (!o || o->TransferType() != COptionValue::Type::Text) return {};
   return o->ToVariant().text;
 }
 
 bool COptionStore::SetFromText(std::u16string_view key, std::u16string_view value) {
+  std::unique_lock lock(valuesLock_);
   COption* o = FindByKey(key);
   if (!o) return false;
   // Take the value only when it converts; keep the old one otherwise.

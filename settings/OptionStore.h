@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,10 @@ class COptionStore {
 
   // Convenience for readers: the number / yes-no / colour / text of a key;
   // fallback when the key is unknown or of another kind.
+  // THREADS: these readers, SetFromText, Load, LoadFromText*, ResetById and
+  // SaveToBytes/Save take the store's values lock, so the views' load and
+  // paint threads may read options while the window thread changes them. An
+  // option object itself (FindByKey, OptionAt) is the window thread's alone.
   std::uint32_t Number(std::u16string_view key, std::uint32_t fallback = 0) const;
   bool YesNo(std::u16string_view key, bool fallback = false) const;
   std::u16string TextValue(std::u16string_view key) const;
@@ -91,9 +96,13 @@ class COptionStore {
   bool SetFromText(std::u16string_view key, std::u16string_view value);
 
  private:
+  // The values lock is held (exclusively) by the callers of these three.
   int ParseLines(std::u16string_view text);
+  int LoadBytesLocked(std::string_view bytes);
+  void ResetLocked(int id);
   bool KeepAside();
 
+  mutable std::shared_mutex valuesLock_;
   TextSource texts_;
   std::u16string path_;
   int pathState_ = 0;

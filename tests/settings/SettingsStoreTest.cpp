@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/fs/DeviceFs.h"
 #include "platform/locale/Locale.h"
 #include "platform/text/Print.h"
@@ -365,6 +368,36 @@ TEST_F(SettingsTable, FreshFileHasHeaderAndEveryLineInOrder) {
   EXPECT_EQ(again.Number(u"Agenda.Days"), 3u);
   EXPECT_EQ(again.TextValue(u"Week.Categories"), u"Work,Home");
   EXPECT_FALSE(again.Damaged());
+}
+
+}  // namespace
+
+namespace {
+
+// The views read options on their load and paint threads while the window
+// thread changes them (filter commands write "Agenda.Categories" and
+// "Agenda.Tasks"). Under ThreadSanitizer this shows any unguarded access.
+TEST_F(SettingsTable, OptionsReadOnOtherThreadsWhileTheyChange) {
+  Build(Env());
+  std::atomic<bool> stop{false};
+  std::atomic<int> readsSeen{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      const std::u16string text = store.TextValue(u"Agenda.Categories");
+      EXPECT_TRUE(text.empty() || text == u"Work, Home" || text == u"Birthdays") << plat::ToUtf8(text);
+      store.YesNo(u"Agenda.Tasks", true);
+      store.SaveToBytes();
+      readsSeen.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 2000 || readsSeen.load() < 100; ++i) {
+    ASSERT_TRUE(store.SetFromText(u"Agenda.Categories", i % 2 ? u"Work, Home" : u"Birthdays"));
+    ASSERT_TRUE(store.SetFromText(u"Agenda.Tasks", i % 2 ? u"1" : u"0"));
+  }
+  stop.store(true);
+  reader.join();
+  ASSERT_TRUE(store.SetFromText(u"Agenda.Categories", u"Birthdays"));
+  EXPECT_EQ(store.TextValue(u"Agenda.Categories"), u"Birthdays");
 }
 
 }  // namespace
