@@ -333,6 +333,20 @@ int CPimConnection::BeamItem(std::uint32_t id) {
   return static_cast<int>(status.error);
 }
 
+bool CPimConnection::DeleteItem(std::uint32_t id) {
+  if (!EnsureLoggedOn(true) || id == 0) return false;
+  const store::Status status = app_->DeleteItem(id);
+  if (!status.ok()) LogStoreFailure(u"Deleting an item failed", status);
+  return status.ok();
+}
+
+bool CPimConnection::DeleteOccurrence(std::uint32_t series, double start) {
+  if (!EnsureLoggedOn(true) || series == 0) return false;
+  const store::Status status = app_->DeleteOccurrence(series, start);
+  if (!status.ok()) LogStoreFailure(u"Deleting an occurrence failed", status);
+  return status.ok();
+}
+
 bool CPimConnection::SetFolderNotifications(std::uint32_t folder, std::uint32_t mode) {
   const int slot = FolderSlot(folder);
   if (slot < 0 || !GetFolder(folder)) return false;

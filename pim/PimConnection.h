@@ -116,6 +116,11 @@ class CPimConnection {
   // Queues the item in the infrared folder and sends it: 0, or a non-zero
   // store error number.
   int BeamItem(std::uint32_t id);
+  // Deletes an item (with its exceptions and associations), or one occurrence
+  // of a series (the occurrence starting at `start`, moved or not). False when
+  // nothing was deleted (the failure is logged).
+  bool DeleteItem(std::uint32_t id);
+  bool DeleteOccurrence(std::uint32_t series, double start);
 
   bool SetFolderNotifications(std::uint32_t folder, std::uint32_t mode);
   bool SetAllNotifications(std::uint32_t mode);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "app/Message.h"
+#include "platform/device/Device.h"
 
 namespace {
 std::atomic<CPimPrompt*> g_prompt{nullptr};
@@ -17,6 +18,6 @@ int PimAsk(PimWindow owner, int textId, int captionId, unsigned style) {
 }
 
 bool PimIsSmartphone() {
-  CPimPrompt* p = g_prompt.load();
-  return p && p->IsSmartphone();
+  if (CPimPrompt* p = g_prompt.load()) return p->IsSmartphone();
+  return plat::device::Current().IsSmartphone();
 }

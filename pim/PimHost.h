@@ -41,8 +41,8 @@ class CPimPrompt {
   virtual bool IsSmartphone() const { return false; }
 };
 
-// The process's prompt (null: the application's ShowMessage, touch device).
-// Set at start-up and by tests.
+// The process's prompt (null: the application's ShowMessage, and the device
+// kind of the device profile). Set at start-up and by tests.
 void SetPimPrompt(CPimPrompt* prompt);
 CPimPrompt* GetPimPrompt();
 // Asks through the process's prompt.

@@ -6,6 +6,7 @@
 #include "app/Log.h"
 #include "app/Message.h"
 #include "platform/locale/Locale.h"
+#include "platform/store/Recurrence.h"
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
@@ -870,6 +871,49 @@ PimSaveResult COutlookMobileTask::SetTaskImportance(CPimConnection* connection, 
   put(item.SetU32(tag::kImportance, value));
   if (put.status.ok()) put(c.use->GetStore()->SaveItem(item));
   return put.status.ok() ? PimSaveResult::kSaved : PimSaveResult::kFailed;
+}
+
+PimSaveResult COutlookMobileTask::SkipOccurrence(CPimConnection* connection, std::uint32_t taskId) {
+  TempConnection c(connection);
+  if (!c.Ready()) return PimSaveResult::kFailed;
+  store::Item item;
+  if (!c.use->GetStoreItem(taskId, item).ok() || item.Kind() != store::ItemKind::kTask || !item.Pattern())
+    return PimSaveResult::kNotFound;
+  const double due = item.Date(tag::kDueDate);
+  if (IsNoDate(due)) return PimSaveResult::kNotFound;
+  const double start = item.Date(tag::kStartDate);
+  const store::RecurrencePattern& pattern = *item.Pattern();
+  // The store runs a task's pattern from its start date (its due date when it
+  // has none); the occurrence being skipped is the one on the due day, or, for
+  // a pattern that counts start days, the one on the start day.
+  const double seriesStart = IsNoDate(start) ? due : start;
+  const double timeOfDay = seriesStart - std::floor(seriesStart);
+  double current = std::floor(due);
+  if (!IsNoDate(start) && !store::IsOccurrenceStart(pattern, seriesStart, current + timeOfDay) &&
+      store::IsOccurrenceStart(pattern, seriesStart, std::floor(start) + timeOfDay)) {
+    current = std::floor(start);
+  }
+  // A hundred years ahead covers the longest interval a pattern can have.
+  const store::ExpandResult next = store::ExpandOccurrences(
+      pattern, seriesStart, seriesStart, item.Exceptions(), current + 1, current + 1 + 36525, 1);
+  Writes put;
+  if (next.occurrences.empty()) {
+    put(item.SetBool(tag::kComplete, true));
+    put(item.SetDate(tag::kDateCompleted, plat::Clock::NowOle()));
+  } else {
+    const double shift = std::floor(next.occurrences.front().start) - current;
+    put(item.SetDate(tag::kDueDate, due + shift));
+    if (!IsNoDate(start)) put(item.SetDate(tag::kStartDate, start + shift));
+    const double reminder = item.Date(tag::kReminderTime);
+    if (item.BoolProp(tag::kReminderSet) && !IsNoDate(reminder))
+      put(item.SetDate(tag::kReminderTime, reminder + shift));
+  }
+  if (put.status.ok()) put(c.use->GetStore()->SaveItem(item));
+  if (!put.status.ok()) {
+    LogFailure(u"Skipping a task occurrence failed", put.status);
+    return PimSaveResult::kFailed;
+  }
+  return PimSaveResult::kSaved;
 }
 
 // ---------------------------------------------------------------- contact

@@ -199,6 +199,11 @@ class COutlookMobileTask : public COutlookMobilePIMItem {
   // mode 0 clears, 1 sets, other values toggle the stored complete state.
   static PimSaveResult SetTaskComplete(CPimConnection* connection, std::uint32_t id, int mode);
   static PimSaveResult SetTaskImportance(CPimConnection* connection, std::uint32_t id, std::uint32_t importance);
+  // Skips the current occurrence of a recurring task: its due date (with its
+  // start date and reminder) moves to the next day of its pattern after the
+  // current one; after the last occurrence the task is completed instead.
+  // kNotFound for a task that does not recur or has no due date.
+  static PimSaveResult SkipOccurrence(CPimConnection* connection, std::uint32_t id);
 
   static const std::vector<std::uint32_t>& FullTags();
 

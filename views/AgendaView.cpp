@@ -5,14 +5,20 @@
 #include <mutex>
 
 #include "app/Language.h"
+#include "app/Log.h"
+#include "app/Message.h"
+#include "app/Version.h"
 #include "pim/AppointmentCache.h"
 #include "pim/CategoryRegistry.h"
 #include "pim/PimLists.h"
+#include "platform/controls/TapAndHold.h"
 #include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "settings/SettingsStore.h"
 #include "views/CalendarListWnd.h"
 #include "views/DateTimeFormat.h"
+#include "views/ItemDelete.h"
+#include "views/MessageBoxes.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
 
@@ -55,6 +61,18 @@ constexpr int kCmdShowTasks = 14027;
 constexpr int kCmdTimeFilter = 14028;
 constexpr int kCmdFirstCategory = 11200;
 constexpr int kCmdLastCategory = 11209;
+
+// The occurrence an appointment row shows: FindAppointment on the row's date
+// with secondMatch on, then off. False when neither finds one.
+bool ShownOccurrence(const AgendaServices& s, std::uint32_t id, double date, double& start, double& end) {
+  if (!s.lists) return false;
+  AppointmentPtr occurrence = s.lists->Appointments().FindAppointment(id, date, true);
+  if (!occurrence) occurrence = s.lists->Appointments().FindAppointment(id, date, false);
+  if (!occurrence) return false;
+  start = occurrence->start;
+  end = occurrence->end;
+  return true;
+}
 
 }  // namespace
 
@@ -343,13 +361,24 @@ void CView_Agenda::OnKeyUp(std::uint32_t, std::intptr_t) { ResetMenu(false); }
 
 void CView_Agenda::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
   ResetMenu(false);
-  plat::TryCriticalSectionGuard guard(DataLock());
-  if (guard) {
+  SetHandled(0);
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (!guard) return;
     bool onBox = false;
     pressed_ = painter_.HitAndSelect(x, y, &onBox);
+    // The menu a hold opens is the pressed row's, made now: when the hold is
+    // recognised the paint or load thread may hold the data.
+    if (pressed_ >= 0) holdMenu_ = ItemMenuFor(painter_.Selected());
     Redraw();
   }
-  SetHandled(0);
+  if (pressed_ < 0) return;
+  // A hold on the row opens its item menu (OnContextMenu at the stylus); the
+  // lifting stylus then neither opens nor completes the item. The question
+  // sound that goes with a hold is left out: the platform has no sounds.
+  const int gesture = ui::RecognizeTapAndHold(Handle(), ui::Point{x, y}, ui::kHoldNotify);
+  holdMenu_.reset();
+  if (gesture == ui::kGestureHold) pressed_ = -1;
 }
 
 void CView_Agenda::OnLButtonUp(std::uintptr_t, int x, int y, int, int) {
@@ -401,21 +430,10 @@ void CView_Agenda::OpenSelected() {
     case kRowHeader:
       ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdPickDate, 0), 0);
       break;
-    case kRowAppointment: {
-      AppointmentPtr occurrence;
-      if (s.lists) {
-        occurrence = s.lists->Appointments().FindAppointment(id, date, true);
-        if (!occurrence) occurrence = s.lists->Appointments().FindAppointment(id, date, false);
-      }
-      if (occurrence) {
-        start = occurrence->start;
-        end = occurrence->end;
-      } else {
-        start = end = date;
-      }
+    case kRowAppointment:
+      if (!ShownOccurrence(s, id, date, start, end)) start = end = date;
       if (s.openItem) s.openItem(1, id, start, end);
       break;
-    }
     case kRowTask:
       if (s.openItem) s.openItem(3, id, date, date);
       break;
@@ -460,10 +478,14 @@ std::vector<std::u16string> CView_Agenda::CategoriesInUse() {
 }
 
 ui::MenuPtr CView_Agenda::BuildItemMenu() {
-  auto menu = ui::Menu::Make();
   plat::TryCriticalSectionGuard guard(DataLock());
-  if (!guard) return menu;
-  const ListRow* row = painter_.Selected();
+  if (!guard) return ui::Menu::Make();
+  return ItemMenuFor(painter_.Selected());
+}
+
+ui::MenuPtr CView_Agenda::ItemMenuFor(const ListRow* row) {
+  auto menu = ui::Menu::Make();
+  menuTarget_ = row ? ItemTarget{row->rowType, row->ItemId(), row->date} : ItemTarget{};
   if (!row) return menu;
   switch (row->rowType) {
     case kRowAppointment:
@@ -556,7 +578,7 @@ ui::MenuPtr CView_Agenda::BuildFullMenu() {
 }
 
 void CView_Agenda::OnContextMenu(WindowId, int x, int y, int, int, bool) {
-  auto menu = BuildItemMenu();
+  auto menu = holdMenu_ ? holdMenu_ : BuildItemMenu();
   if (menu->Count() > 0) ui::TrackPopup(menu, 0, x, y, Handle());
   SetHandled(0);
 }
@@ -598,6 +620,60 @@ void CView_Agenda::FilterCommand(int commandId) {
   OnFilterChanged();
 }
 
+bool CView_Agenda::SelectedItemRow(int& kind, std::uint32_t& id, double& date) {
+  ItemTarget target = menuTarget_;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) {
+      const ListRow* row = painter_.Selected();
+      target = row ? ItemTarget{row->rowType, row->ItemId(), row->date} : ItemTarget{};
+    }
+  }
+  // Else the paint or load thread has the data: the row of the item menu the
+  // command comes from.
+  if (target.id == 0 || (target.kind != kRowAppointment && target.kind != kRowTask)) return false;
+  kind = target.kind;
+  id = target.id;
+  date = target.date;
+  return true;
+}
+
+void CView_Agenda::DeleteSelected() {
+  int kind = 0;
+  ItemDeleteRequest request;
+  double date = NoDate;
+  if (!SelectedItemRow(kind, request.id, date)) return;
+  const AgendaServices s = Services();
+  request.owner = Handle();
+  double end = NoDate;
+  if (kind == kRowAppointment && !ShownOccurrence(s, request.id, date, request.occurrenceStart, end))
+    request.occurrenceStart = date;
+  DeleteItemAsked(Res(), s.connection, request);
+}
+
+void CView_Agenda::MakeCounterpart(int commandId) {
+  int kind = 0;
+  std::uint32_t id = 0;
+  double date = NoDate;
+  if (!SelectedItemRow(kind, id, date)) return;
+  if (kind != (commandId == kCmdMakeTask ? kRowAppointment : kRowTask)) return;
+  const AgendaServices s = Services();
+  const PimWindow owner = MessageOwnerOf(Handle());
+  COutlookMobileAppointment appointment;
+  COutlookMobileTask task;
+  COutlookMobilePIMItem* item = &task;
+  double occurrence = NoDate;
+  if (kind == kRowAppointment) {
+    appointment.openFlags = 0x100;  // the occurrence shown, without asking
+    double end = NoDate;
+    if (!ShownOccurrence(s, id, date, occurrence, end)) occurrence = date;
+    item = &appointment;
+  }
+  if (item->Open(s.connection, owner, id, 0, kLoadRichNotes, occurrence) != 1) return;
+  if (item->CreateCounterpart(s.connection, owner) == 0) return;
+  ShowMessageText(owner, Str(4706, u"The new item was created."), kProgramTitle, kMbOk | kMbIconInformation);
+}
+
 void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
   ResetMenu(false);
   CView::OnCommand(commandId, control, code);
@@ -617,16 +693,38 @@ void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
         CompleteSelectedTask();
       }
       break;
+    case kCmdDelete:
+      DeleteSelected();
+      break;
+    case kCmdDuplicateAppt:
+    case kCmdDuplicateTask:
+    case kCmdBeam: {
+      int kind = 0;
+      std::uint32_t id = 0;
+      double date = NoDate;
+      if (!s.connection || !SelectedItemRow(kind, id, date)) break;
+      // A failed copy or beam is logged by the connection; nothing is shown.
+      if (commandId == kCmdBeam)
+        s.connection->BeamItem(id);
+      else
+        s.connection->DuplicateItem(id);
+      break;
+    }
+    case kCmdMakeTask:
+    case kCmdMakeAppointment:
+      MakeCounterpart(commandId);
+      break;
+    case kCmdChooseCategories:
+      // The category choice dialog comes with its own part of the program.
+      LogText(u"Category choice: not available in this build.");
+      break;
     case kCmdImportanceHigh:
     case kCmdImportanceNormal:
     case kCmdImportanceLow: {
-      std::uint32_t id = 0;
       int kind = 0;
-      {
-        plat::TryCriticalSectionGuard guard(DataLock());
-        if (guard) painter_.Selected(&id, &kind);
-      }
-      if (kind == kRowTask && id && s.connection)
+      std::uint32_t id = 0;
+      double date = NoDate;
+      if (s.connection && SelectedItemRow(kind, id, date) && kind == kRowTask)
         COutlookMobileTask::SetTaskImportance(s.connection, id, commandId == kCmdImportanceHigh ? 2
                                                                : commandId == kCmdImportanceNormal ? 1 : 0);
       break;

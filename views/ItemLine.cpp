@@ -129,11 +129,11 @@ ColorRef TaskTextColour(const CViewResources& res, const COutlookMobileTask& t, 
   const double today = std::floor(now);
   switch (res.Number(u"App.TextColors", 0)) {
     case 1:
-      if (!t.IsComplete() && t.dueDate != NoDate && std::floor(t.dueDate) < today)
+      if (!t.IsComplete() && !IsNoDate(t.dueDate) && std::floor(t.dueDate) < today)
         return res.Colour(u"Task.Overdue");
       if (t.IsComplete()) return res.Colour(u"Task.Complete");
-      if (t.startDate != NoDate && std::floor(t.startDate) > today) return res.Colour(u"Task.Future");
-      if (t.dueDate == NoDate) return res.Colour(u"Task.Undated");
+      if (!IsNoDate(t.startDate) && std::floor(t.startDate) > today) return res.Colour(u"Task.Future");
+      if (IsNoDate(t.dueDate)) return res.Colour(u"Task.Undated");
       return res.Colour(u"Task.Normal");
     case 2: {
       ColorRef c;

@@ -44,6 +44,13 @@ std::u16string Joined(const std::u16string& a, const std::u16string& b) { return
 
 }  // namespace
 
+std::u16string TaskDateLine(const CViewResources& res, const COutlookMobileTask& task) {
+  const bool complete = task.IsComplete();
+  const double date = complete ? task.dateCompleted : task.dueDate;
+  const std::u16string label = complete ? res.Text(526, u"Completed") : res.Text(522, u"Due");
+  return label + u": " + (IsNoDate(date) ? res.Text(723, u"None") : ShortDate(date));
+}
+
 void LoadListColours(const CViewResources& res, ListDisplayOptions& o) {
   o.dateColor = res.Colour(u"List.Date");
   o.dateHighlightColor = res.Colour(u"List.DateHighlight");
@@ -657,9 +664,7 @@ void CItemListPainter::PaintTask(Dc& dc, ListRow& row, const Rect& r, double now
   int iconLineY = top;
   int iconLeft = x + dc.TextExtent(subject).cx;
   if (options_.taskDueLine) {
-    std::u16string text;
-    if (t->IsComplete()) text = res.Text(526, u"Completed") + u": " + (t->dateCompleted != NoDate ? ShortDate(t->dateCompleted) : u"");
-    else text = res.Text(522, u"Due") + u": " + (t->dueDate != NoDate ? ShortDate(t->dueDate) : u"");
+    const std::u16string text = TaskDateLine(res, *t);
     dc.SetTextColor(res.Colour(u"Task.Normal"));
     dc.TextOut(x, y, text, &clip);
     iconLineY = y;

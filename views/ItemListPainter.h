@@ -47,6 +47,11 @@ struct ListDisplayOptions {
 // The list colours ("List.Date" ... "List.Separators") into the options.
 void LoadListColours(const CViewResources& res, ListDisplayOptions& options);
 
+// The second line of a task row: "Completed: <date>" for a complete task,
+// else "Due: <date>"; a missing date reads "None" (string 723), as the task
+// groups name it.
+std::u16string TaskDateLine(const CViewResources& res, const COutlookMobileTask& task);
+
 // Layout modes.
 inline constexpr int kLayoutRow = 1;
 inline constexpr int kLayoutTaskId = 2;

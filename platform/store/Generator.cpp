@@ -1,6 +1,7 @@
 #include "platform/store/Generator.h"
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "platform/store/CivilTime.h"
@@ -32,8 +33,17 @@ class Rng {
   std::uint64_t s_;
 };
 
-const char16_t* const kCategories[] = {u"Business", u"Personal", u"Family", u"Holiday", u"Sport",
-                                       u"Travel",   u"Health",   u"Project Lark", u"Clients", u"Errands"};
+constexpr std::uint32_t ColourRef(int red, int green, int blue) {
+  return static_cast<std::uint32_t>(red | (green << 8) | (blue << 16));
+}
+
+// In the order the items draw them from (the same seed gives the same items).
+const GeneratedCategory kCategories[] = {
+    {u"Business", ColourRef(0x1F, 0x5F, 0xBF)}, {u"Personal", ColourRef(0x2E, 0x9E, 0x4F)},
+    {u"Family", ColourRef(0xE0, 0x7B, 0x1A)},   {u"Holiday", ColourRef(0xF2, 0xC2, 0x1B)},
+    {u"Sport", ColourRef(0xC0, 0x2A, 0x2A)},    {u"Travel", ColourRef(0x1A, 0xA6, 0xB7)},
+    {u"Health", ColourRef(0xD9, 0x4F, 0x8C)},   {u"Project Lark", ColourRef(0x7A, 0x4F, 0xC9)},
+    {u"Clients", ColourRef(0x8A, 0x5A, 0x2B)},  {u"Errands", ColourRef(0x6E, 0x7B, 0x8B)}};
 const char16_t* const kFirst[] = {u"Anna", u"Ben", u"Carla", u"David", u"Eva", u"Felix", u"Greta", u"Hugo",
                                   u"Ines", u"Jonas", u"Karin", u"Lukas", u"Mara", u"Nils", u"Olga", u"Paul",
                                   u"Rita", u"Sven", u"Tara", u"Ulf", u"Vera", u"Willem", u"Yara", u"Zoe",
@@ -56,7 +66,7 @@ const char16_t* const kThings[] = {u"report", u"tickets", u"invoice", u"the plum
 std::u16string Categories(Rng& r, int most) {
   std::vector<std::u16string> names;
   int n = static_cast<int>(r.Below(static_cast<std::uint32_t>(most) + 1));
-  for (int i = 0; i < n; ++i) names.emplace_back(r.Pick(kCategories));
+  for (int i = 0; i < n; ++i) names.emplace_back(r.Pick(kCategories).name);
   return JoinCategories(SplitCategories(JoinCategories(names)));
 }
 
@@ -91,6 +101,11 @@ class Batch {
 };
 
 }  // namespace
+
+const std::vector<GeneratedCategory>& GeneratedCategories() {
+  static const std::vector<GeneratedCategory> all(std::begin(kCategories), std::end(kCategories));
+  return all;
+}
 
 Status GenerateStore(Store& store, const GenerateOptions& o, GenerateResult* result) {
   GenerateResult res;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/store/Store.h"
 
@@ -25,6 +26,17 @@ struct GenerateResult {
   std::uint32_t appointments = 0, recurring = 0, exceptions = 0, allDay = 0;
   std::uint32_t tasks = 0, contacts = 0, categories = 0;
 };
+
+// The categories the generator gives its items, each with the colour a user
+// might have chosen for it (a colour reference: red in the low byte, then
+// green, then blue). The store keeps no colours; whoever wants a generated
+// store seen in colour puts them into the program's category information
+// (dmtool store gen does).
+struct GeneratedCategory {
+  const char16_t* name;
+  std::uint32_t colour;
+};
+const std::vector<GeneratedCategory>& GeneratedCategories();
 
 // Adds the items to the store (in large transactions; the change log gets one
 // entry per item). Recurring series get exceptions (moved and deleted), items get

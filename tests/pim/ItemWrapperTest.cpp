@@ -136,6 +136,71 @@ TEST_F(ItemWrapper, TaskRoundTripWithRecurrenceCategoriesAndNotes) {
   EXPECT_EQ(ItemFields(back), ItemFields(t));
 }
 
+// Skipping an occurrence moves the task to the next day of its pattern; after
+// the last one it is completed. 10 March 2026 is a Tuesday.
+TEST_F(ItemWrapper, SkippingATaskOccurrence) {
+  struct Case {
+    const char* name;
+    RecurrenceInfo pattern;
+    plat::LocalTime patternStart;
+    double start, due;
+    double wantStart, wantDue;
+  };
+  const Case cases[] = {
+      {"weekly on its due day", Pattern(1, 1, 1u << 2, 0, 0, 0, 0), Day(2026, 3, 10), Date(2026, 3, 9),
+       Date(2026, 3, 10), Date(2026, 3, 16), Date(2026, 3, 17)},
+      {"weekly on its start day", Pattern(1, 1, 1u << 1, 0, 0, 0, 0), Day(2026, 3, 9), Date(2026, 3, 9),
+       Date(2026, 3, 11), Date(2026, 3, 16), Date(2026, 3, 18)},
+      {"monthly, no start date", Pattern(2, 1, 0, 10, 0, 0, 0), Day(2026, 3, 10), NoDate, Date(2026, 3, 10),
+       NoDate, Date(2026, 4, 10)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    COutlookMobileTask t;
+    t.subject = u"Report";
+    t.SetStartDate(k.start);
+    t.SetDueDate(k.due);
+    t.SetFlag(kItemReminder, true);
+    t.SetReminderTime(k.due + 8 / 24.0);
+    t.SetFlag(kItemRecurring, true);
+    t.recurrence = k.pattern;
+    t.recurrence.patternStart = k.patternStart;
+    ASSERT_EQ(t.Save(conn.get(), nullptr, false), PimSaveResult::kSaved);
+
+    ASSERT_EQ(COutlookMobileTask::SkipOccurrence(conn.get(), t.id), PimSaveResult::kSaved);
+    COutlookMobileTask back;
+    ASSERT_EQ(back.Open(conn.get(), nullptr, t.id, 0, 0, NoDate), 1);
+    EXPECT_EQ(back.dueDate, k.wantDue);
+    EXPECT_EQ(back.startDate, k.wantStart);
+    EXPECT_EQ(back.reminderTime, k.wantDue + 8 / 24.0);
+    EXPECT_TRUE(back.HasFlag(kItemRecurring));
+    EXPECT_FALSE(back.IsComplete());
+  }
+
+  // Two occurrences: the first skip moves the task, the second completes it.
+  COutlookMobileTask last;
+  last.subject = u"Twice";
+  last.SetDueDate(Date(2026, 3, 10));
+  last.SetFlag(kItemRecurring, true);
+  last.recurrence = Pattern(0, 1, 0, 0, 0, 0, 2);
+  last.recurrence.patternStart = Day(2026, 3, 10);
+  ASSERT_EQ(last.Save(conn.get(), nullptr, false), PimSaveResult::kSaved);
+  ASSERT_EQ(COutlookMobileTask::SkipOccurrence(conn.get(), last.id), PimSaveResult::kSaved);
+  ASSERT_EQ(COutlookMobileTask::SkipOccurrence(conn.get(), last.id), PimSaveResult::kSaved);
+  COutlookMobileTask back;
+  ASSERT_EQ(back.Open(conn.get(), nullptr, last.id, 0, 0, NoDate), 1);
+  EXPECT_EQ(back.dueDate, Date(2026, 3, 11));
+  EXPECT_TRUE(back.IsComplete());
+
+  // Nothing to skip: a task that does not recur, an item that is gone.
+  COutlookMobileTask once;
+  once.subject = u"Once";
+  once.SetDueDate(Date(2026, 3, 10));
+  ASSERT_EQ(once.Save(conn.get(), nullptr, false), PimSaveResult::kSaved);
+  EXPECT_EQ(COutlookMobileTask::SkipOccurrence(conn.get(), once.id), PimSaveResult::kNotFound);
+  EXPECT_EQ(COutlookMobileTask::SkipOccurrence(conn.get(), 0xC0FFFFFF), PimSaveResult::kNotFound);
+}
+
 // Face one (the property database) and face two (the object model) give the
 // same wrapper for the same task or contact.
 TEST_F(ItemWrapper, BothFacesGiveTheSameWrapper) {

@@ -1,17 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "ListFixture.h"
+#include "app/Message.h"
 #include "pim/PimLists.h"
+#include "platform/controls/Menu.h"
+#include "platform/controls/MessageBox.h"
 #include "platform/fs/DeviceFs.h"
+#include "platform/store/Tags.h"
+#include "platform/testkit/Driver.h"
 #include "platform/time/Clock.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
 #include "support/TempDir.h"
 #include "views/AgendaView.h"
 #include "views/DateTimeFormat.h"
+#include "views/MessageBoxes.h"
 
 using namespace listtest;
 namespace ui = plat::ui;
@@ -20,7 +29,8 @@ namespace {
 
 double At(double day, int hour, int minute) { return day + (hour * 60 + minute) / 1440.0; }
 
-class AgendaViewTest : public ::testing::Test {
+// The store, lists and services of an Agenda: Monday 9 March 2026, 08:00.
+class AgendaFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::fs::SetRoot(dir.str());
@@ -36,6 +46,7 @@ class AgendaViewTest : public ::testing::Test {
     Add(u"Standup", At(kMonday, 9, 0), At(kMonday, 10, 10), u"Work");
     Add(u"Dentist", At(kMonday + 3, 14, 0), At(kMonday + 3, 15, 0), u"");
     Add(u"Cinema", At(kMonday + 6, 20, 0), At(kMonday + 6, 22, 0), u"");
+    Add(u"Yoga", At(kMonday, 7, 0), At(kMonday, 8, 0), u"", true);  // every day
     COutlookMobileTask task;
     task.subject = u"Send report";
     task.SetDueDate(kMonday + 1);
@@ -53,41 +64,31 @@ class AgendaViewTest : public ::testing::Test {
     services.lists = lists.get();
     services.connection = conn.get();
     services.categories = &r.categories;
+    services.openItem = [this](int, std::uint32_t, double, double) { ++openCount; };
     CView_Agenda::SetServices(services);
-
-    ui::ResetForTests();
-    ui::SetInputThread();
-    ui::MakeScreen(240, 320);
-    ui::DefineClass(ui::WindowClass{u"Test.AgendaMain", [](ui::WindowId w, std::uint32_t m, std::uintptr_t wp,
-                                                           std::intptr_t lp) { return ui::DefaultProc(w, m, wp, lp); }});
-    ui::WindowParams p;
-    p.className = u"Test.AgendaMain";
-    p.style = ui::style::Visible;
-    p.rect = ui::Rect{0, 0, 240, 320};
-    main = ui::MakeWindow(p);
-    CView::SetMainWindow(main);
-    view = std::make_unique<CView_Agenda>();
-    ASSERT_TRUE(view->Activate(main));
   }
 
   void TearDown() override {
-    view.reset();
-    CView::SetMainWindow(ui::WindowId{});
     CView_Agenda::SetServices(AgendaServices{});
     lists.reset();
     conn.reset();
-    ui::ResetForTests();
     SetCurrentSettings(nullptr);
     ViewResources() = savedResources;
     plat::Clock::UseRealTime();
   }
 
-  void Add(const char16_t* subject, double start, double end, const char16_t* categories) {
+  void Add(const char16_t* subject, double start, double end, const char16_t* categories,
+           bool daily = false) {
     COutlookMobileAppointment a;
     a.SetSubject(subject);
     a.start = start;
     a.end = end;
     a.SetCategoryText(categories);
+    if (daily) {
+      a.SetFlag(kItemRecurring, true);
+      a.recurrence.recurring = true;
+      a.recurrence.interval = 1;
+    }
     ASSERT_EQ(a.Save(conn.get(), nullptr, false), PimSaveResult::kSaved);
   }
 
@@ -98,26 +99,28 @@ class AgendaViewTest : public ::testing::Test {
     view->LoadData();
   }
 
-  std::vector<double> HeaderDates() {
-    std::vector<double> out;
-    for (int i = 0; i < view->Rows().Count(); ++i)
-      if (view->Rows().RowAt(i)->rowType == kRowHeader) out.push_back(view->Rows().RowAt(i)->date);
-    return out;
-  }
-
-  int RowOf(const char16_t* subject) {
+  // The first row of an item with that subject (on a day, when given).
+  int RowOf(const char16_t* subject, double day = NoDate) {
     for (int i = 0; i < view->Rows().Count(); ++i) {
       const ListRow* row = view->Rows().RowAt(i);
+      if (day != NoDate && row->date != day) continue;
       if (const auto* a = row->Appointment(); a && a->subject.View() == subject) return i;
       if (const auto* t = row->Task(); t && t->subject.View() == subject) return i;
     }
     return -1;
   }
 
-  bool StoredComplete() {
-    COutlookMobileTask back;
-    EXPECT_EQ(back.Open(conn.get(), nullptr, taskId, 0, 0, NoDate), 1);
-    return back.IsComplete();
+  // The stored items of a folder with that subject.
+  std::vector<plat::store::Item> Stored(std::uint32_t folder, std::u16string_view subject) {
+    std::vector<plat::store::Item> out;
+    plat::store::ItemCollection items;
+    EXPECT_TRUE(conn->GetFolderItems(folder, nullptr, false, items));
+    plat::store::Item item;
+    for (std::size_t i = 1; i <= items.Count(); ++i) {
+      if (items.GetItem(i, item).ok() && item.Text(plat::store::tag::kSubject) == subject)
+        out.push_back(item);
+    }
+    return out;
   }
 
   dmtest::TempDir dir;
@@ -128,6 +131,71 @@ class AgendaViewTest : public ::testing::Test {
   ui::WindowId main;
   std::unique_ptr<CView_Agenda> view;
   std::uint32_t taskId = 0;
+  std::atomic<int> openCount{0};
+};
+
+void MakeMainWindow(ui::WindowId& main) {
+  ui::MakeScreen(240, 320);
+  ui::DefineClass(
+      ui::WindowClass{u"Test.AgendaMain", [](ui::WindowId w, std::uint32_t m, std::uintptr_t wp,
+                                             std::intptr_t lp) { return ui::DefaultProc(w, m, wp, lp); }});
+  ui::WindowParams p;
+  p.className = u"Test.AgendaMain";
+  p.style = ui::style::Visible;
+  p.rect = ui::Rect{0, 0, 240, 320};
+  main = ui::MakeWindow(p);
+  CView::SetMainWindow(main);
+}
+
+// The view's window on this thread; questions are boxes the test answers first.
+class AgendaViewTest : public AgendaFixture {
+ protected:
+  void SetUp() override {
+    AgendaFixture::SetUp();
+    ui::ResetForTests();
+    ui::SetInputThread();
+    MakeMainWindow(main);
+    view = std::make_unique<CView_Agenda>();
+    ASSERT_TRUE(view->Activate(main));
+    ui::ClearMessageBoxLog();
+    SetMessagePresenter(WindowMessagePresenter);
+  }
+
+  void TearDown() override {
+    SetMessagePresenter(nullptr);
+    ui::ClearMessageBoxLog();
+    view.reset();
+    CView::SetMainWindow(ui::WindowId{});
+    ui::ResetForTests();
+    AgendaFixture::TearDown();
+  }
+
+  void Select(int index) {
+    plat::CriticalSectionGuard guard(view->DataLock());
+    view->Painter().Select(index);
+  }
+
+  // Sends a command with the answers to its questions queued; the boxes it showed.
+  std::vector<ui::MessageBoxRecord> Command(int id, std::initializer_list<int> answers = {}) {
+    ui::ClearMessageBoxLog();
+    for (int a : answers) ui::AnswerMessageBox(a);
+    ui::Send(view->Handle(), ui::msg::Command, ui::MakeParam(id, 0), 0);
+    ui::PumpPending();
+    return ui::MessageBoxLog();
+  }
+
+  std::vector<double> HeaderDates() {
+    std::vector<double> out;
+    for (int i = 0; i < view->Rows().Count(); ++i)
+      if (view->Rows().RowAt(i)->rowType == kRowHeader) out.push_back(view->Rows().RowAt(i)->date);
+    return out;
+  }
+
+  bool StoredComplete() {
+    COutlookMobileTask back;
+    EXPECT_EQ(back.Open(conn.get(), nullptr, taskId, 0, 0, NoDate), 1);
+    return back.IsComplete();
+  }
 };
 
 }  // namespace
@@ -171,8 +239,10 @@ TEST_F(AgendaViewTest, TapOnTheCheckboxCompletesTheTaskInTheStore) {
   const int x = (row->checkboxRect.left + row->checkboxRect.right) / 2;
   const int y = (row->checkboxRect.top + row->checkboxRect.bottom) / 2;
   ASSERT_FALSE(StoredComplete());
+  // A quick tap: the stylus is up again before the hold could be recognised.
+  ui::Post(view->Handle(), ui::msg::LButtonUp, 0, ui::MakeParam(x, y));
   ui::Send(view->Handle(), ui::msg::LButtonDown, ui::kStylusDown, ui::MakeParam(x, y));
-  ui::Send(view->Handle(), ui::msg::LButtonUp, 0, ui::MakeParam(x, y));
+  ui::PumpPending();
   EXPECT_EQ(view->Painter().SelectedIndex(), index);
   EXPECT_TRUE(view->Rows().RowAt(index)->Task()->IsComplete());  // the row shows it at once
   ui::PumpPending();
@@ -268,4 +338,168 @@ TEST_F(AgendaViewTest, EnterOpensTheSelectedRow) {
   EXPECT_EQ(view->Painter().SelectedIndex(), 0);
   for (int i = 0; i < 30; ++i) ui::Send(view->Handle(), ui::msg::KeyDown, ui::key::Down, 0);
   EXPECT_EQ(view->Painter().SelectedIndex(), view->Rows().Count() - 1);
+}
+
+TEST_F(AgendaViewTest, DeleteAsksAndDeletesTheSelectedItem) {
+  ASSERT_TRUE(r.settings.SetFromText(u"App.ConfirmOnDelete", u"1"));
+  Load();
+  // A day header has nothing to delete: no question.
+  Select(0);
+  EXPECT_TRUE(Command(14010).empty());
+
+  Select(RowOf(u"Dentist"));
+  const std::uint32_t dentist = view->Rows().RowAt(RowOf(u"Dentist"))->ItemId();
+  auto boxes = Command(14010, {ui::answer::No});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Delete the selected item?");
+  EXPECT_EQ(boxes[0].caption, u"Daymire");
+  EXPECT_NE(conn->GetItemType(dentist), 0);
+  EXPECT_EQ(Command(14010, {ui::answer::Yes}).size(), 1u);
+  EXPECT_EQ(conn->GetItemType(dentist), 0);
+
+  // The recurring one: Yes to the occurrence question takes only the row's day.
+  Select(RowOf(u"Yoga", kMonday + 1));
+  EXPECT_EQ(Command(14010, {ui::answer::Yes}).size(), 1u);
+  const std::uint32_t yoga = Stored(kPimFolderCalendar, u"Yoga").at(0).Id();
+  plat::store::Item occurrence;
+  EXPECT_FALSE(conn->GetStore()->GetOccurrence(yoga, At(kMonday + 1, 7, 0), occurrence).ok());
+  EXPECT_TRUE(conn->GetStore()->GetOccurrence(yoga, At(kMonday, 7, 0), occurrence).ok());
+  EXPECT_TRUE(conn->GetStore()->GetOccurrence(yoga, At(kMonday + 2, 7, 0), occurrence).ok());
+
+  // The task, without asking when "App.ConfirmOnDelete" is off.
+  ASSERT_TRUE(r.settings.SetFromText(u"App.ConfirmOnDelete", u"0"));
+  Select(RowOf(u"Send report"));
+  EXPECT_TRUE(Command(14010).empty());
+  EXPECT_EQ(conn->GetItemType(taskId), 0);
+}
+
+TEST_F(AgendaViewTest, DuplicateCounterpartAndImportanceReachTheStore) {
+  Load();
+  Select(RowOf(u"Dentist"));
+  Command(14015);
+  EXPECT_EQ(Stored(kPimFolderCalendar, u"Dentist").size(), 2u);
+  Select(RowOf(u"Send report"));
+  Command(14044);
+  EXPECT_EQ(Stored(kPimFolderTasks, u"Send report").size(), 2u);
+
+  // A task of the appointment (Thursday 14:00 to 15:00), then the box that says so.
+  Select(RowOf(u"Dentist"));
+  EXPECT_TRUE(Command(11301).empty());  // an appointment has no appointment to make
+  auto boxes = Command(11300, {ui::answer::Ok});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"The new item was created.");
+  EXPECT_EQ(boxes[0].style, std::uint32_t{kMbOk | kMbIconInformation});
+  const auto made = Stored(kPimFolderTasks, u"Dentist");
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_NEAR(made[0].Date(plat::store::tag::kStartDate), At(kMonday + 3, 14, 0), 1e-6);
+  EXPECT_NEAR(made[0].Date(plat::store::tag::kDueDate), At(kMonday + 3, 15, 0), 1e-6);
+
+  // An appointment of the task due Tuesday: noon to noon.
+  Select(RowOf(u"Send report"));
+  EXPECT_EQ(Command(11301, {ui::answer::Ok}).size(), 1u);
+  const auto appointment = Stored(kPimFolderCalendar, u"Send report");
+  ASSERT_EQ(appointment.size(), 1u);
+  EXPECT_NEAR(appointment[0].Date(plat::store::tag::kStart), At(kMonday + 1, 12, 0), 1e-6);
+
+  // Importance: high, then low.
+  auto importance = [&] {
+    COutlookMobileTask back;
+    EXPECT_EQ(back.Open(conn.get(), nullptr, taskId, 0, 0, NoDate), 1);
+    return back.importance;
+  };
+  Command(14041);
+  EXPECT_EQ(importance(), 2u);
+  Command(14043);
+  EXPECT_EQ(importance(), 0u);
+}
+
+// A chosen menu command may find the paint or load thread holding the data:
+// it acts on the row its menu was built for.
+TEST_F(AgendaViewTest, ItemCommandWhileAnotherThreadHasTheData) {
+  Load();
+  Select(RowOf(u"Dentist"));
+  ASSERT_EQ(view->BuildItemMenu()->Count(), 4u);
+  std::promise<void> held, release;
+  std::thread other([&] {
+    plat::CriticalSectionGuard guard(view->DataLock());
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+  Command(14015);
+  release.set_value();
+  other.join();
+  EXPECT_EQ(Stored(kPimFolderCalendar, u"Dentist").size(), 2u);
+}
+
+// The view on a thread of its own, driven by the script driver's stylus.
+class AgendaHoldTest : public AgendaFixture {
+ protected:
+  void SetUp() override {
+    AgendaFixture::SetUp();
+    ui::ResetForTests();
+    uiThread = std::make_unique<plat::testkit::UiThread>();
+    uiThread->Call([this] {
+      MakeMainWindow(main);
+      view = std::make_unique<CView_Agenda>();
+      ASSERT_TRUE(view->Activate(main));
+    });
+  }
+
+  void TearDown() override {
+    uiThread->Call([this] {
+      view.reset();
+      CView::SetMainWindow(ui::WindowId{});
+    });
+    uiThread.reset();
+    ui::ResetForTests();
+    AgendaFixture::TearDown();
+  }
+
+  // The screen point in the middle of a row (painted once on the view's thread).
+  ui::Point CentreOf(int index) {
+    ui::Point p{};
+    uiThread->Call([&] {
+      auto dc = ui::WindowDc(view->Handle());
+      ASSERT_TRUE(view->Paint(*dc));
+      const ui::Rect r = view->Rows().RowAt(index)->rowRect;
+      ASSERT_FALSE(r.IsEmpty());
+      p = ui::ToScreen(view->Handle(), ui::Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    });
+    return p;
+  }
+
+  static ui::WindowId OpenMenu() {
+    for (ui::WindowId w : ui::TopLevelWindows())
+      if (ui::ClassName(w) == ui::kMenuClass && ui::IsVisible(w)) return w;
+    return {};
+  }
+
+  std::unique_ptr<plat::testkit::UiThread> uiThread;
+  plat::testkit::Driver driver;
+};
+
+TEST_F(AgendaHoldTest, HoldingARowOpensItsItemMenu) {
+  Load();
+  const int standup = RowOf(u"Standup");  // on the first screen
+  ASSERT_GE(standup, 0);
+  const ui::Point p = CentreOf(standup);
+
+  ASSERT_TRUE(driver.Hold(p.x, p.y));
+  const ui::WindowId menu = OpenMenu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(ui::Text(menu), u"Delete|Duplicate|Beam Appointment|Make Task");
+  EXPECT_EQ(view->Painter().SelectedIndex(), standup);
+  EXPECT_EQ(openCount.load(), 0);  // lifting the stylus after the hold opens nothing
+
+  // Duplicate from the menu acts on the held row.
+  ASSERT_TRUE(driver.Key(ui::key::Down));
+  ASSERT_TRUE(driver.Key(ui::key::Return));
+  EXPECT_FALSE(OpenMenu());
+  EXPECT_EQ(Stored(kPimFolderCalendar, u"Standup").size(), 2u);
+
+  // A tap without holding opens the item and no menu.
+  ASSERT_TRUE(driver.Tap(p.x, p.y));
+  EXPECT_EQ(openCount.load(), 1);
+  EXPECT_FALSE(OpenMenu());
 }

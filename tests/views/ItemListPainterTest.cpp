@@ -336,3 +336,26 @@ TEST(ItemLine, MultiDayAppointmentMarksEachDay) {
     EXPECT_EQ(differing, 0) << plat::ToUtf8(c.mark);
   }
 }
+
+// The second line of a task row; a missing date reads "None", never a bare label.
+TEST(ItemLine, TaskDateLineNamesAMissingDate) {
+  Resources r;
+  struct Case {
+    double due;
+    bool complete;
+    double completed;
+    std::u16string want;
+  };
+  const Case cases[] = {
+      {kMonday, false, NoDate, u"Due: " + ShortDate(kMonday)},
+      {NoDate, false, NoDate, u"Due: None"},
+      {949998.0 + 400, false, NoDate, u"Due: None"},  // a year after 4500 is no date either
+      {kMonday, true, kMonday + 1, u"Completed: " + ShortDate(kMonday + 1)},
+      {NoDate, true, NoDate, u"Completed: None"},
+  };
+  for (const Case& k : cases) {
+    auto t = MakeTask(1, u"Report", k.due, k.complete);
+    t->SetDateCompleted(k.completed);
+    EXPECT_EQ(TaskDateLine(r.res, *t), k.want);
+  }
+}

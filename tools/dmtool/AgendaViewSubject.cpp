@@ -3,6 +3,9 @@
 //
 //   agendaview --date YYYY-MM-DD [--days N] [--size WxH] [--dpi N] [--select N] [--png FILE]
 //
+// The rows are drawn as the device's settings ("App.IndicatorColors" ...) and
+// category colours ("categoryinfo.dat") have them.
+//
 // Output, one fact per line (tab-separated):
 //   size <width> <height>, total <laid-out height>, rows <count>, selected <index>,
 //   row <index> <header|appointment|task|event> <top> <height> <date YYYY-MM-DD> <item id or -> <links> <text>
@@ -14,12 +17,19 @@
 #include <string>
 #include <vector>
 
+#include "app/DataFolders.h"
+#include "app/SettingsEnvironment.h"
+#include "app/Version.h"
 #include "appearance/ColorScheme.h"
 #include "appearance/ImageCache.h"
+#include "integration/DeviceInfo.h"
+#include "pim/CategoryRegistry.h"
 #include "pim/PimLists.h"
+#include "platform/fs/DeviceFs.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Time.h"
+#include "settings/SettingsStore.h"
 #include "tools/dmtool/Subcommand.h"
 #include "views/ItemListPainter.h"
 #include "views/RowList.h"
@@ -112,10 +122,22 @@ int RunAgendaView(const dmtool::GlobalOptions&, const dmtool::Args& args) {
     rows.MergeDay(*dayItems.back(), true, true);
   }
 
+  // The device's settings and categories, read as the program reads them.
+  CDataFolders folders;
+  folders.BuildPaths(plat::fs::ProgramFilePath().c_str());
+  CSettingsStore settings;
+  settings.SetUp(std::u16string(folders.DataFile(CDataFolders::kSettingsFile).View()),
+                 std::u16string(VersionText().View()), MakeSettingsEnvironment(CDeviceInfo(), folders));
+  settings.Load();
+  CCategoryRegistry categories;
+  categories.Load(&c, folders.DataFile(CDataFolders::kCategoryFile).View(),
+                  folders.FolderPath(CDataFolders::kAssigned).View());
   CColorScheme colours;
   colours.SetUp(u"");
   CImageCache images;
   CViewResources res;
+  res.settings = &settings;
+  res.categories = &categories;
   res.colours = &colours;
   res.images = &images;
   res.dpiX = res.dpiY = dpi;
@@ -131,6 +153,7 @@ int RunAgendaView(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   options.headerFont = plat::gdi::Font::Create(header);
   options.datePicture = u"dddd, MMMM d";
   options.timeline = true;
+  options.indicatorColors = static_cast<int>(res.Number(u"App.IndicatorColors", 0));
   LoadListColours(res, options);
 
   CItemListPainter painter(&res);

@@ -12,6 +12,8 @@
 //   store watch [--seconds N]     prints each change as it arrives:
 //       message, name, id, folder (N = 0 or none: until interrupted)
 //   store gen [--appointments N] [--tasks N] [--contacts N] [--seed S] [--centre DATE|today]
+//       also gives the generated categories that have no colour yet their
+//       colours in the category information file "categoryinfo.dat"
 //
 // Keys: appointments subject location start end (YYYY-MM-DDTHH:MM) allday busy
 // sensitivity reminder (minutes) categories notes attendee ("Name <address>",
@@ -32,10 +34,13 @@
 #include <string>
 #include <thread>
 
+#include "app/DataFolders.h"
 #include "app/Message.h"
+#include "pim/CategoryRegistry.h"
 #include "pim/PimConnection.h"
 #include "pim/PimFormat.h"
 #include "pim/PimItem.h"
+#include "platform/fs/DeviceFs.h"
 #include "platform/store/Generator.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
@@ -510,6 +515,29 @@ int Watch(const dmtool::Args& args) {
   return 0;
 }
 
+// The store keeps no category colours: the generated categories get theirs
+// in the category information file, as a user who had coloured them would
+// have it. Colours set before are kept. The number of colours given, or -1
+// when the file could not be written.
+int ColourGeneratedCategories(CPimConnection& c) {
+  CDataFolders folders;
+  folders.BuildPaths(plat::fs::ProgramFilePath().c_str());
+  plat::fs::CreateDirectories(folders.FolderPath(CDataFolders::kProgram).View());
+  CCategoryRegistry registry;
+  registry.Load(&c, folders.DataFile(CDataFolders::kCategoryFile).View(),
+                folders.FolderPath(CDataFolders::kAssigned).View());
+  int given = 0;
+  for (const store::GeneratedCategory& g : store::GeneratedCategories()) {
+    int index = -1;
+    CategoryEntry entry;
+    if (!registry.Find(g.name, &index) || !registry.Entry(index, entry) || entry.colour != kNoColour)
+      continue;
+    if (registry.SetColour(g.name, g.colour)) ++given;
+  }
+  if (given > 0 && !registry.SaveInfo()) return -1;
+  return given;
+}
+
 int Gen(CPimConnection& c, const dmtool::Args& args) {
   store::GenerateOptions o;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -541,6 +569,9 @@ int Gen(CPimConnection& c, const dmtool::Args& args) {
   if (!st.ok()) return Fail(st.message);
   std::printf("appointments\t%u\nrecurring\t%u\nexceptions\t%u\nallday\t%u\ntasks\t%u\ncontacts\t%u\ncategories\t%u\n",
               r.appointments, r.recurring, r.exceptions, r.allDay, r.tasks, r.contacts, r.categories);
+  const int coloured = ColourGeneratedCategories(c);
+  if (coloured < 0) return Fail("cannot write the category information file");
+  std::printf("coloured\t%d\n", coloured);
   return 0;
 }
 
