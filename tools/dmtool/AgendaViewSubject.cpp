@@ -68,15 +68,10 @@ int RunAgendaView(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   std::string png;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
+    auto value = [&](std::string& out) { return dmtool::TakeValue(args, i, out); };
     std::string v;
     if (a == "--date" && value(v)) {
-      const auto t = plat::ParseIsoLocal(v.c_str());
-      if (!t || !plat::ToOleDate(*t, date)) return dmtool::UsageError("bad date '" + v + "'");
+      if (!dmtool::ParseDateArg(v, date)) return dmtool::UsageError("bad date '" + v + "'");
       haveDate = true;
     } else if (a == "--days" && value(v)) {
       days = std::atoi(v.c_str());

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/time/Time.h"
 #include "tools/dmtool/Subcommand.h"
 #include "tools/dmtool/Setup.h"
 
@@ -17,6 +18,17 @@ std::vector<Subject>& Subjects() {
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "dmtool: %s\n", message.c_str());
   return 2;
+}
+
+bool TakeValue(const Args& args, std::size_t& i, std::string& out) {
+  if (i + 1 >= args.size()) return false;
+  out = args[++i];
+  return true;
+}
+
+bool ParseDateArg(const std::string& text, double& out) {
+  const auto t = plat::ParseIsoLocal(text.c_str());
+  return t && plat::ToOleDate(*t, out);
 }
 
 }  // namespace dmtool

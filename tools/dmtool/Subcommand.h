@@ -3,6 +3,7 @@
 // "key: value" or tab-separated columns, stable from release to release.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct Registration {
 
 // Prints "dmtool: <message>" to standard error and returns 2.
 int UsageError(const std::string& message);
+
+// The value after args[i], moving i on to it; false when none is left.
+bool TakeValue(const Args& args, std::size_t& i, std::string& out);
+// "YYYY-MM-DD" (or with "THH:MM") as an OLE date; false when it is no date.
+bool ParseDateArg(const std::string& text, double& out);
 
 }  // namespace dmtool
 
