@@ -84,12 +84,8 @@ std::vector<std::uint32_t> COutlookMobileContactList::GetTags(bool) {
 
 DirectLoadResult COutlookMobileContactList::LoadItems(std::vector<ItemPtr>& fresh) {
   DirectLoadResult result;
-  store::Store* s = StoreOrNull();
-  if (!s) {
-    result.ok = false;
-    result.status = store::Status::Fail(store::StoreError::kNotLoggedOn, "no store");
-    return result;
-  }
+  store::Store* s = StoreForLoad(result);
+  if (!s) return result;
   const std::vector<std::uint32_t> tags = GetTags(false);
   const bool onlyEvents = (contactFlags_.load() & kContactOnlyEvents) != 0;
   if (useDirect_.load()) {

@@ -31,6 +31,15 @@ plat::store::Store* COutlookMobilePIMItemList::StoreOrNull() {
   return connection_->GetStore();
 }
 
+plat::store::Store* COutlookMobilePIMItemList::StoreForLoad(DirectLoadResult& result) {
+  plat::store::Store* s = StoreOrNull();
+  if (!s) {
+    result.ok = false;
+    result.status = plat::store::Status::Fail(plat::store::StoreError::kNotLoggedOn, "no store");
+  }
+  return s;
+}
+
 void COutlookMobilePIMItemList::CancelLocked(bool wait) {
   keepGoing_.store(false);
   if (wait) {

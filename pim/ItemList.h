@@ -94,6 +94,8 @@ class COutlookMobilePIMItemList : public CPimChangeObserver {
   int IndexOfLocked(std::uint32_t id) const;
   void MarkTagsDirty() { tagsDirty_.store(true); }
   plat::store::Store* StoreOrNull();
+  // The store for a load; null, with result marked failed, when it cannot be reached.
+  plat::store::Store* StoreForLoad(DirectLoadResult& result);
   // Takes the list out of the connection's observers and waits for a store
   // change being handed to it on another thread. The most derived destructor
   // calls it first (the connection must outlive its lists).

@@ -70,35 +70,44 @@ bool FieldMatches(std::u16string_view field, std::u16string_view text, bool whol
 
 // ---- Recurrence patterns ----
 
-void ReadPattern(const store::RecurrencePattern& p, RecurrenceInfo& r) {
-  r.type = static_cast<int>(p.type);
-  switch (p.type) {
+// The fields each pattern kind uses, copied between the store's pattern and the
+// wrapper's (either way). Daily and weekly patterns have rules of their own.
+template <class From, class To>
+void CopyPatternFields(store::RecurrenceType type, const From& from, To& to) {
+  switch (type) {
     case store::RecurrenceType::kDaily:
-      r.interval = p.interval;
-      if (p.interval == 0) r.dayOfWeekMask = p.dayOfWeekMask;
-      break;
     case store::RecurrenceType::kWeekly:
-      r.interval = p.interval > 999 ? p.interval / 1440 : p.interval;
-      r.dayOfWeekMask = p.dayOfWeekMask == 0 ? 1 : p.dayOfWeekMask;
       break;
     case store::RecurrenceType::kMonthly:
-      r.interval = p.interval;
-      r.dayOfMonth = p.dayOfMonth;
+      to.interval = from.interval;
+      to.dayOfMonth = from.dayOfMonth;
       break;
     case store::RecurrenceType::kMonthNth:
-      r.interval = p.interval;
-      r.dayOfWeekMask = p.dayOfWeekMask;
-      r.instance = p.instance;
+      to.interval = from.interval;
+      to.dayOfWeekMask = from.dayOfWeekMask;
+      to.instance = from.instance;
       break;
     case store::RecurrenceType::kYearly:
-      r.monthOfYear = p.monthOfYear;
-      r.dayOfMonth = p.dayOfMonth;
+      to.monthOfYear = from.monthOfYear;
+      to.dayOfMonth = from.dayOfMonth;
       break;
     case store::RecurrenceType::kYearNth:
-      r.dayOfWeekMask = p.dayOfWeekMask;
-      r.instance = p.instance;
-      r.monthOfYear = p.monthOfYear;
+      to.dayOfWeekMask = from.dayOfWeekMask;
+      to.instance = from.instance;
+      to.monthOfYear = from.monthOfYear;
       break;
+  }
+}
+
+void ReadPattern(const store::RecurrencePattern& p, RecurrenceInfo& r) {
+  r.type = static_cast<int>(p.type);
+  CopyPatternFields(p.type, p, r);
+  if (p.type == store::RecurrenceType::kDaily) {
+    r.interval = p.interval;
+    if (p.interval == 0) r.dayOfWeekMask = p.dayOfWeekMask;
+  } else if (p.type == store::RecurrenceType::kWeekly) {
+    r.interval = p.interval > 999 ? p.interval / 1440 : p.interval;
+    r.dayOfWeekMask = p.dayOfWeekMask == 0 ? 1 : p.dayOfWeekMask;
   }
   r.patternStart = TimeOf(std::floor(p.patternStart));
   r.noEndDate = p.noEndDate;
@@ -132,40 +141,20 @@ bool WritePattern(const RecurrenceInfo& r, double seriesStart, store::Item& item
     p.patternEnd = DayOf(r.patternEnd);
   }
   p.type = static_cast<store::RecurrenceType>(r.type);
-  switch (p.type) {
-    case store::RecurrenceType::kDaily:
-      if (r.interval == 0 && r.dayOfWeekMask == store::kMaskWeekdays) {
-        // Every weekday is kept as a weekly pattern.
-        p.type = store::RecurrenceType::kWeekly;
-        p.interval = 1;
-        p.dayOfWeekMask = store::kMaskWeekdays;
-      } else {
-        p.interval = r.interval;
-        if (r.interval == 0) p.dayOfWeekMask = r.dayOfWeekMask;
-      }
-      break;
-    case store::RecurrenceType::kWeekly:
+  CopyPatternFields(p.type, r, p);
+  if (p.type == store::RecurrenceType::kDaily) {
+    if (r.interval == 0 && r.dayOfWeekMask == store::kMaskWeekdays) {
+      // Every weekday is kept as a weekly pattern.
+      p.type = store::RecurrenceType::kWeekly;
+      p.interval = 1;
+      p.dayOfWeekMask = store::kMaskWeekdays;
+    } else {
       p.interval = r.interval;
-      p.dayOfWeekMask = r.dayOfWeekMask;
-      break;
-    case store::RecurrenceType::kMonthly:
-      p.interval = r.interval;
-      p.dayOfMonth = r.dayOfMonth;
-      break;
-    case store::RecurrenceType::kMonthNth:
-      p.interval = r.interval;
-      p.dayOfWeekMask = r.dayOfWeekMask;
-      p.instance = r.instance;
-      break;
-    case store::RecurrenceType::kYearly:
-      p.monthOfYear = r.monthOfYear;
-      p.dayOfMonth = r.dayOfMonth;
-      break;
-    case store::RecurrenceType::kYearNth:
-      p.dayOfWeekMask = r.dayOfWeekMask;
-      p.instance = r.instance;
-      p.monthOfYear = r.monthOfYear;
-      break;
+      if (r.interval == 0) p.dayOfWeekMask = r.dayOfWeekMask;
+    }
+  } else if (p.type == store::RecurrenceType::kWeekly) {
+    p.interval = r.interval;
+    p.dayOfWeekMask = r.dayOfWeekMask;
   }
   if (old && *old == p) return false;
   item.SetPattern(p);

@@ -52,12 +52,8 @@ std::vector<std::uint32_t> COutlookMobileTaskList::GetTags(bool) {
 
 DirectLoadResult COutlookMobileTaskList::LoadItems(std::vector<ItemPtr>& fresh) {
   DirectLoadResult result;
-  store::Store* s = StoreOrNull();
-  if (!s) {
-    result.ok = false;
-    result.status = store::Status::Fail(store::StoreError::kNotLoggedOn, "no store");
-    return result;
-  }
+  store::Store* s = StoreForLoad(result);
+  if (!s) return result;
   const std::vector<std::uint32_t> tags = GetTags(false);
   if (useDirect_) {
     std::vector<TaskPtr> tasks;
