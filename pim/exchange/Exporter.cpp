@@ -1,15 +1,12 @@
 #include "pim/exchange/Exporter.h"
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include "pim/exchange/ContactMapping.h"
 #include "pim/exchange/Importer.h"
 #include "pim/exchange/VCard.h"
+#include "platform/fs/DeviceFs.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
@@ -40,21 +37,38 @@ std::string UidOf(const store::Item& item) {
   return buf;
 }
 
-// The series' rule with its end, in the form the writer wants.
+// The zone a series runs on (invalid for local time).
+ical::SeriesZone ZoneOf(const store::RecurrencePattern& p, bool allDay) {
+  return allDay || p.zone.empty() ? ical::SeriesZone() : ical::SeriesZone(plat::ToUtf8(p.zone));
+}
+
+// The series' rule with its end, in the form the writer wants (UNTIL as a
+// local time to be written in UTC).
 std::optional<ical::Rule> RuleOf(const store::RecurrencePattern& p, double start, bool allDay) {
   ical::Rule rule;
   std::string why;
   if (!ical::ParseRule(store::PatternToRule(p), rule, why)) return std::nullopt;
+  // The pattern's days and a raw rule's UNTIL are on the series' clock.
+  const ical::SeriesZone zone = ZoneOf(p, allDay);
+  double clockStart = start;
+  plat::LocalTime local, wall;
+  if (zone.valid() && plat::FromOleDate(start, local) && zone.FromLocal(local, wall)) {
+    plat::OleDate d = 0;
+    if (plat::ToOleDate(wall, d)) clockStart = d;
+  }
   if (p.rrule.empty() || (rule.count == 0 && !rule.until)) {
     if (!p.noEndDate && p.occurrences > 0) {
       rule.count = p.occurrences;
     } else if (!p.noEndDate) {
-      const double timeOfDay = start - std::floor(start);
+      const double timeOfDay = clockStart - std::floor(clockStart);
       auto until = TimeOf(std::floor(p.patternEnd) + (allDay ? 0 : timeOfDay), allDay);
       if (until) rule.until = until;
     }
   }
-  if (rule.until && !rule.until->isDate) rule.until->form = ical::TimeForm::kUtc;
+  if (rule.until && !rule.until->isDate) {
+    if (zone.valid() && zone.ToLocal(rule.until->local, local)) rule.until->local = local;
+    rule.until->form = ical::TimeForm::kUtc;
+  }
   rule.text.clear();
   return rule;
 }
@@ -118,6 +132,8 @@ bool Appointment(const store::Item& s, ical::Item& e) {
   }
   if (s.Pattern()) {
     e.rule = RuleOf(*s.Pattern(), start, e.allDay);
+    // A series on a zone's clock is written in its zone (its overrides too).
+    if (ZoneOf(*s.Pattern(), e.allDay).valid()) e.zone = plat::ToUtf8(s.Pattern()->zone);
     const double length = s.Date(tag::kEnd) < store::kNoDate ? s.Date(tag::kEnd) - start : 0;
     for (const store::RecurrenceException& x : s.Exceptions()) {
       auto original = TimeOf(x.originalStart, e.allDay);
@@ -229,38 +245,8 @@ std::string ExportText(store::Store& st, const ExportOptions& options, ExportRep
   return ical::Write(items, w);
 }
 
-bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string& error) {
-  // A name of its own beside the target (two writers never share one).
-  static std::atomic<unsigned> counter{0};
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const std::string aside = path + ".tmp" + std::to_string(stamp) + "-" + std::to_string(counter++);
-  std::error_code ec;
-  {
-    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "cannot write " + aside;
-      return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      error = "write failed";
-      out.close();
-      std::filesystem::remove(aside, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(aside, path, ec);
-  if (ec) {
-    error = "cannot rename into place: " + ec.message();
-    std::filesystem::remove(aside, ec);
-    return false;
-  }
-  return true;
-}
-
 bool ExportFile(store::Store& st, const std::string& path, const ExportOptions& options, ExportReport& report,
                 std::string& error) {
   const std::string text = ExportText(st, options, report);
-  return WriteFileWhole(path, text, error);
+  return plat::fs::WriteHostFileAtomic(path, text, &error);
 }

@@ -1,11 +1,10 @@
 // Export of the PIM store into iCalendar (appointments and tasks) and vCard
 // (contacts) files: what the importer reads, the importer reads back (UIDs,
 // patterns with their end, exceptions as EXDATEs and overrides, raw rules as
-// they are kept).
+// they are kept, series in the zone they keep).
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/ical/Ical.h"
@@ -27,9 +26,7 @@ struct ExportOptions {
 
 // The file's text.
 std::string ExportText(plat::store::Store& store, const ExportOptions& options, ExportReport& report);
-// Writes bytes to a Linux path whole: aside, flushed, then renamed
-// into place (an old file stays as it was on failure). False with a reason.
-bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string& error);
-// Writes the file whole (WriteFileWhole). False with a reason.
+// Writes the file whole (plat::fs::WriteHostFileAtomic: aside, synced, renamed
+// into place; an old file stays as it was on failure). False with a reason.
 bool ExportFile(plat::store::Store& store, const std::string& path, const ExportOptions& options,
                 ExportReport& report, std::string& error);

@@ -227,7 +227,8 @@ bool RuleToPattern(const ical::Rule& given, const plat::LocalTime& start, bool a
   }
   if (!exact) {
     raw = true;
-    // Kept with a local UNTIL, as the store expands in local wall-clock time.
+    // Kept with UNTIL as a wall-clock time, as the store expands the rule on
+    // the series' clock.
     ical::Rule local = rule;
     if (local.until && !local.until->isDate) local.until->form = ical::TimeForm::kFloating;
     local.text.clear();
@@ -355,6 +356,27 @@ std::string Line(int line, const std::string& uid, const std::u16string& rule) {
   return "line " + std::to_string(line) + ": " + uid + ": " + plat::ToUtf8(rule);
 }
 
+// The original start (local) of the occurrence a RECURRENCE-ID or EXDATE names
+// in a series starting at seriesStart: a date names the occurrence of that day
+// (of the series' zone's calendar when it keeps one).
+double OriginalOf(const ical::DateTime& t, const store::RecurrencePattern& pattern, double seriesStart,
+                  bool allDay) {
+  const double at = Ole(t.local);
+  if (!t.isDate || allDay) return at;
+  if (!pattern.zone.empty()) {
+    const ical::SeriesZone zone(plat::ToUtf8(pattern.zone));
+    plat::LocalTime start, wall, local;
+    if (zone.valid() && plat::FromOleDate(seriesStart, start) && zone.FromLocal(start, wall)) {
+      plat::LocalTime day = t.local;
+      day.hour = wall.hour;
+      day.minute = wall.minute;
+      day.second = wall.second;
+      return zone.ToLocal(day, local) ? Ole(local) : store::kNoDate;
+    }
+  }
+  return at + (seriesStart - Day(seriesStart));
+}
+
 }  // namespace
 
 bool CExchangeImporter::SaveEvent(const ical::Item& e, ImportFileReport& report) {
@@ -373,9 +395,24 @@ bool CExchangeImporter::SaveEvent(const ical::Item& e, ImportFileReport& report)
   store::RecurrencePattern pattern;
   bool raw = false;
   if (e.rule) {
+    // A series with a UTC or zoned start runs on its zone's clock: its pattern
+    // is made of the zone's wall-clock start (and UNTIL) and keeps the zone.
+    const ical::SeriesZone zone(e.allDay ? std::string() : e.zone);
+    ical::Rule rule = *e.rule;
+    plat::LocalTime anchor = e.start->local;
+    if (zone.valid()) {
+      plat::LocalTime wall;
+      if (!zone.FromLocal(anchor, wall)) return skip(e.line, "DTSTART", "time out of range in its zone");
+      anchor = wall;
+      // A UTC UNTIL is read as local time; a floating one is already the zone's.
+      if (rule.until && !rule.until->isDate && rule.until->form == ical::TimeForm::kUtc) {
+        if (!zone.FromLocal(rule.until->local, wall)) return skip(e.line, "RRULE", "UNTIL out of range");
+        rule.until->local = wall;
+      }
+    }
     std::string why;
-    if (!RuleToPattern(*e.rule, e.start->local, e.allDay, pattern, raw, why))
-      return skip(e.line, "RRULE", why);
+    if (!RuleToPattern(rule, anchor, e.allDay, pattern, raw, why)) return skip(e.line, "RRULE", why);
+    if (zone.valid()) pattern.zone = plat::FromUtf8(e.zone);
     store::Status valid = store::ValidatePattern(pattern, start);
     if (!valid) return skip(e.line, "RRULE", valid.message);
   }
@@ -411,12 +448,7 @@ bool CExchangeImporter::SaveEvent(const ical::Item& e, ImportFileReport& report)
     item.SetPattern(pattern);
     auto& exceptions = item.MutableExceptions();
     exceptions.clear();
-    const double timeOfDay = start - Day(start);
-    auto originalOf = [&](const ical::DateTime& t) {
-      double o = Ole(t.local);
-      if (t.isDate && !e.allDay) o += timeOfDay;  // a date names the occurrence of that day
-      return o;
-    };
+    auto originalOf = [&](const ical::DateTime& t) { return OriginalOf(t, pattern, start, e.allDay); };
     for (const ical::DateTime& x : e.exdates) {
       const double o = originalOf(x);
       if (!store::IsOccurrenceStart(pattern, start, o)) continue;  // removes nothing
@@ -463,7 +495,33 @@ bool CExchangeImporter::SaveEvent(const ical::Item& e, ImportFileReport& report)
          raw ? Line(e.line, uid, pattern.rrule) : std::string()},
         report);
   SaveRdates(e, uid, start, finish, e.rule ? &pattern : nullptr, report);
+  // Moved occurrences that an earlier import kept as single appointments,
+  // because their series was not there, now belong to the series (or are gone
+  // from it): the series' whole set is the one just saved.
+  if (!e.recurrenceId)
+    RemoveSingles(uid, "RECURRENCE-ID", {}, e.line, "moved occurrence",
+                  "now belongs to the series: its single appointment removed", report);
   return true;
+}
+
+// Deletes the single appointments an earlier import made for a series under
+// "<uid>/<kind>/" whose keys are not in `keep`, with a note for each.
+void CExchangeImporter::RemoveSingles(const std::string& uid, const std::string& kind,
+                                      const std::vector<std::string>& keep, int line, const std::string& what,
+                                      const std::string& why, ImportFileReport& report) {
+  const std::string prefix = uid + "/" + kind + "/";
+  auto& map = Index(store::ItemKind::kAppointment);
+  std::vector<std::pair<std::string, store::ItemId>> stale;
+  for (auto it = map.lower_bound(prefix); it != map.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+       ++it)
+    if (std::find(keep.begin(), keep.end(), it->first) == keep.end()) stale.push_back(*it);
+  for (const auto& [key, id] : stale) {
+    const store::Status st = store_.DeleteItem(id);
+    if (st || st.error == store::StoreError::kNotFound) map.erase(key);
+    if (st)
+      report.notes.push_back("line " + std::to_string(line) + ": " + uid + ": " + what + " " +
+                             key.substr(prefix.size()) + " " + why);
+  }
 }
 
 bool CExchangeImporter::IsRdate(const ical::Item& e, const ical::DateTime& t) {
@@ -496,17 +554,8 @@ void CExchangeImporter::SaveRdates(const ical::Item& e, const std::string& uid, 
   std::vector<std::string> keep;
   for (const ical::DateTime& r : e.rdates)
     if (wanted(r)) keep.push_back(prefix + plat::FormatIsoLocal(r.local));
-  auto& map = Index(store::ItemKind::kAppointment);
-  std::vector<std::pair<std::string, store::ItemId>> stale;
-  for (auto it = map.lower_bound(prefix); it != map.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
-    if (std::find(keep.begin(), keep.end(), it->first) == keep.end()) stale.push_back(*it);
-  for (const auto& [key, id] : stale) {
-    const store::Status st = store_.DeleteItem(id);
-    if (st || st.error == store::StoreError::kNotFound) map.erase(key);
-    if (st)
-      report.notes.push_back("line " + std::to_string(e.line) + ": " + uid + ": RDATE " + key.substr(prefix.size()) +
-                             " is no longer an extra date of the series: its single appointment removed");
-  }
+  RemoveSingles(uid, "RDATE", keep, e.line, "RDATE",
+                "is no longer an extra date of the series: its single appointment removed", report);
 
   for (const ical::DateTime& r : e.rdates) {
     if (!wanted(r)) continue;
@@ -541,8 +590,8 @@ bool CExchangeImporter::SaveLoneOverride(const ical::Item& o, ImportFileReport& 
   store::Item series;
   if (it != map.end() && store_.GetItem(it->second, series) && series.Pattern()) {
     const double start = series.Date(tag::kStart);
-    double original = Ole(o.recurrenceId->local);
-    if (o.recurrenceId->isDate && !series.BoolProp(tag::kAllDay)) original += start - Day(start);
+    const double original =
+        OriginalOf(*o.recurrenceId, *series.Pattern(), start, series.BoolProp(tag::kAllDay));
     if (store::IsOccurrenceStart(*series.Pattern(), start, original)) {
       auto& exceptions = series.MutableExceptions();
       exceptions.erase(std::remove_if(exceptions.begin(), exceptions.end(),

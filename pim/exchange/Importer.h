@@ -12,6 +12,11 @@
 // a file twice does not duplicate anything. Items without a UID get one made
 // from their content.
 //
+// A series with a UTC or zoned start keeps its zone (the file's VTIMEZONE, or
+// the zone database's name), so the store expands it on that zone's clock and
+// it follows the zone's daylight-saving changes; floating and all-day series
+// run on local time.
+//
 // Recurrence: rules the store's patterns express exactly become those patterns;
 // any other rule (BYHOUR, several BYMONTHDAY values, BYWEEKNO, day 29-31 of a
 // month, yearly intervals, ...) is kept as the series' raw rule, so the store
@@ -20,7 +25,9 @@
 // changed ones. An RDATE the pattern does not give becomes a single appointment
 // of its own (UID "<uid>/RDATE/<local time>"), so no occurrence is lost; an
 // override whose series is not in the file changes the stored series of that
-// UID, or stands alone ("<uid>/RECURRENCE-ID/<local time>").
+// UID, or stands alone ("<uid>/RECURRENCE-ID/<local time>"). A re-import of a
+// series replaces its whole set: its exceptions, and the single appointments an
+// earlier import made for its extra dates and lone moved occurrences.
 #pragma once
 
 #include <cstdint>
@@ -61,9 +68,10 @@ struct ImportFileReport {
 };
 
 // Maps a parsed rule onto the store's pattern for a series starting at `start`
-// (local). `raw` tells whether the rule had to be kept as text. False with a
-// reason when the store cannot hold the rule at all (e.g. a count above 9999).
-// For an all-day series the rule's BYHOUR, BYMINUTE and BYSECOND are ignored.
+// (on the series' clock: local time, or the wall time of the zone it keeps).
+// `raw` tells whether the rule had to be kept as text. False with a reason when
+// the store cannot hold the rule at all (e.g. a count above 9999). For an
+// all-day series the rule's BYHOUR, BYMINUTE and BYSECOND are ignored.
 bool RuleToPattern(const plat::ical::Rule& rule, const plat::LocalTime& start, bool allDay,
                    plat::store::RecurrencePattern& pattern, bool& raw, std::string& reason);
 
@@ -92,6 +100,8 @@ class CExchangeImporter {
   void SaveRdates(const plat::ical::Item& event, const std::string& uid, double start, double finish,
                   const plat::store::RecurrencePattern* pattern, ImportFileReport& report);
   static bool IsRdate(const plat::ical::Item& event, const plat::ical::DateTime& time);
+  void RemoveSingles(const std::string& uid, const std::string& kind, const std::vector<std::string>& keep,
+                     int line, const std::string& what, const std::string& why, ImportFileReport& report);
   // The stored item with this UID (loaded into item), or a new one of the kind.
   bool Prepare(plat::store::ItemKind kind, const std::string& uid, plat::store::Item& item, bool& existing,
                std::string& reason);

@@ -222,27 +222,40 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 // Writes bytes beside the target, flushes, then renames into place.
-bool WriteAtomic(const Resolved& target, std::string_view bytes, bool noReplace) {
-  if (target.depth == 0) return false;
-  if (!IsDir(target.parent)) return false;
+// Writes aside, syncs, renames into place and syncs the folder. On failure
+// `error` (when given) says why.
+bool WriteAtomic(const Resolved& target, std::string_view bytes, bool noReplace,
+                 std::string* error = nullptr) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (target.depth == 0) return fail("no file name");
+  if (!IsDir(target.parent)) return fail("no folder " + target.parent);
   struct stat old;
   const bool hadOld = StatPath(target.path, &old);
-  if (hadOld && !S_ISREG(old.st_mode)) return false;
-  if (hadOld && noReplace) return false;
+  if (hadOld && !S_ISREG(old.st_mode)) return fail(target.path + " is not a file");
+  if (hadOld && noReplace) return fail(target.path + " exists");
 
   std::string tmp = target.parent + "/" + kTempPrefix + "XXXXXX";
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, hadOld ? (old.st_mode & 07777) : 0644) == 0;
-  ok = ok && WriteAll(fd, bytes);
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  if (fd < 0) return fail("cannot write in " + target.parent + ": " + std::strerror(errno));
+  std::string why;
+  auto step = [&](bool done, const char* what) {
+    if (!done && why.empty()) why = std::string(what) + ": " + std::strerror(errno);
+    return done;
+  };
+  bool ok = step(::fchmod(fd, hadOld ? (old.st_mode & 07777) : 0644) == 0, "cannot set the mode");
+  ok = ok && step(WriteAll(fd, bytes), "write failed");
+  ok = ok && step(::fsync(fd) == 0, "sync failed");
+  ok = step(::close(fd) == 0, "close failed") && ok;
   if (ok) {
-    ok = noReplace ? RenameNoReplace(tmp, target.path) : ::rename(tmp.c_str(), target.path.c_str()) == 0;
+    ok = step(noReplace ? RenameNoReplace(tmp, target.path) : ::rename(tmp.c_str(), target.path.c_str()) == 0,
+              "cannot rename into place");
   }
   if (!ok) {
     ::unlink(tmp.c_str());
-    return false;
+    return fail(why);
   }
   SyncFolder(target.parent);
   return true;
@@ -422,6 +435,19 @@ std::optional<std::string> ReadFile(std::u16string_view path) {
 bool WriteFileAtomic(std::u16string_view path, std::string_view bytes) {
   auto r = Resolve(path);
   return r && WriteAtomic(*r, bytes, false);
+}
+
+bool WriteHostFileAtomic(const std::string& linuxPath, std::string_view bytes, std::string* error) {
+  if (linuxPath.empty() || linuxPath.back() == '/') {
+    if (error) *error = "no file name";
+    return false;
+  }
+  Resolved target;
+  target.path = linuxPath;
+  const std::size_t slash = linuxPath.rfind('/');
+  target.parent = slash == std::string::npos ? "." : slash == 0 ? "/" : linuxPath.substr(0, slash);
+  target.depth = 1;
+  return WriteAtomic(target, bytes, false, error);
 }
 
 bool AppendFile(std::u16string_view path, std::string_view bytes) {

@@ -47,6 +47,11 @@ std::optional<std::string> ReadFile(std::u16string_view path);   // whole file, 
 // Writes a temporary file beside the target, flushes it, renames it over the
 // target and flushes the folder. On failure the old file is untouched.
 bool WriteFileAtomic(std::u16string_view path, std::string_view bytes);
+// The same for a file of the host by its Linux path (exported and generated
+// files, outside the device root): written aside in the target's folder,
+// synced, renamed over the target, the folder synced. On failure the old file
+// is untouched, nothing is left aside, and `error` (when given) says why.
+bool WriteHostFileAtomic(const std::string& linuxPath, std::string_view bytes, std::string* error = nullptr);
 bool AppendFile(std::u16string_view path, std::string_view bytes);
 // Names of files and folders (no "." or ".."), sorted case-insensitively. The pattern uses
 // '*' and '?' and matches without case; u"*" or u"*.*" lists everything.

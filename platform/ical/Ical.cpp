@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "platform/text/Utf.h"
 
@@ -629,31 +630,67 @@ bool CheckTimezone(const Comp& c, std::string& reason, int& line) {
   return true;
 }
 
+// Makes a zone of a checked VTIMEZONE component's text (CompText); null when
+// libical refuses it.
+icaltimezone* NewZone(const std::string& text) {
+  icalcomponent* parsed = icalparser_parse_string(text.c_str());
+  if (!parsed) return nullptr;
+  icalcomponent* vtz = parsed;
+  if (icalcomponent_isa(parsed) != ICAL_VTIMEZONE_COMPONENT) {
+    vtz = icalcomponent_get_first_component(parsed, ICAL_VTIMEZONE_COMPONENT);
+    if (!vtz) {
+      icalcomponent_free(parsed);
+      return nullptr;
+    }
+    icalcomponent_remove_component(parsed, vtz);
+    icalcomponent_free(parsed);
+  }
+  ZonePtr zone(icaltimezone_new());
+  if (!icaltimezone_set_component(zone.get(), vtz)) {
+    icalcomponent_free(vtz);
+    return nullptr;
+  }
+  return zone.release();
+}
+
+bool IsUtcName(std::string_view name) { return name == "UTC" || name == "GMT" || name == "Etc/UTC"; }
+
+// A zone of the system's zone database by TZID: "Europe/Berlin", or a vendor
+// prefixed "/vendor/.../Europe/Berlin". Sets `name` to the database name.
+icaltimezone* BuiltinZone(const std::string& tzid, std::string& name) {
+  if (IsUtcName(tzid)) {
+    name = "UTC";
+    return icaltimezone_get_utc_timezone();
+  }
+  if (tzid.empty() || tzid.size() >= 200 || tzid.find('/') == std::string::npos) return nullptr;
+  for (char c : tzid)
+    if (static_cast<unsigned char>(c) < 0x20) return nullptr;
+  icaltimezone* z = nullptr;
+  if (tzid[0] == '/') z = icaltimezone_get_builtin_timezone_from_tzid(tzid.c_str());
+  if (!z && tzid[0] != '/') z = icaltimezone_get_builtin_timezone(tzid.c_str());
+  if (!z && tzid[0] == '/') {
+    // "/vendor/.../Europe/Berlin": try the last two parts.
+    const std::size_t last = tzid.rfind('/');
+    const std::size_t prev = last == 0 ? std::string::npos : tzid.rfind('/', last - 1);
+    if (prev != std::string::npos) z = icaltimezone_get_builtin_timezone(tzid.substr(prev + 1).c_str());
+  }
+  if (!z) return nullptr;
+  const char* location = icaltimezone_get_location(z);
+  name = location && *location ? location : tzid;
+  return z;
+}
+
 class Zones {
  public:
   void Add(const Comp& c) {
     const std::string tzid = Trim(c.Find("TZID")->value);
     std::string text;
     CompText(c, text);
-    icalcomponent* parsed = icalparser_parse_string(text.c_str());
-    if (!parsed) return;
-    icalcomponent* vtz = parsed;
-    if (icalcomponent_isa(parsed) != ICAL_VTIMEZONE_COMPONENT) {
-      vtz = icalcomponent_get_first_component(parsed, ICAL_VTIMEZONE_COMPONENT);
-      if (!vtz) {
-        icalcomponent_free(parsed);
-        return;
-      }
-      icalcomponent_remove_component(parsed, vtz);
-      icalcomponent_free(parsed);
-    }
-    ZonePtr zone(icaltimezone_new());
-    if (!icaltimezone_set_component(zone.get(), vtz)) {
-      icalcomponent_free(vtz);
-      return;
-    }
+    ZonePtr zone(NewZone(text));
+    if (!zone) return;
     icaltimezone* raw = zone.get();
     owned_.push_back(std::move(zone));
+    texts_[raw] = std::move(text);
     scoped_[{c.calendar, tzid}] = raw;
     if (!global_.count(tzid)) global_[tzid] = raw;
   }
@@ -665,21 +702,17 @@ class Zones {
     if (g != global_.end()) return g->second;
     auto b = builtin_.find(tzid);
     if (b != builtin_.end()) return b->second;
-    icaltimezone* z = nullptr;
-    if (tzid.size() < 200 && tzid.find('/') != std::string::npos) {
-      if (tzid[0] == '/') z = icaltimezone_get_builtin_timezone_from_tzid(tzid.c_str());
-      if (!z && tzid[0] != '/') z = icaltimezone_get_builtin_timezone(tzid.c_str());
-      if (!z && tzid[0] == '/') {
-        // "/vendor/.../Europe/Berlin": try the last two parts.
-        const std::size_t last = tzid.rfind('/');
-        const std::size_t prev = last == 0 ? std::string::npos : tzid.rfind('/', last - 1);
-        if (prev != std::string::npos) z = icaltimezone_get_builtin_timezone(tzid.substr(prev + 1).c_str());
-      }
-    } else if (tzid == "UTC" || tzid == "GMT" || tzid == "Etc/UTC") {
-      z = icaltimezone_get_utc_timezone();
-    }
+    std::string name;
+    icaltimezone* z = BuiltinZone(tzid, name);
+    if (z) texts_.emplace(z, name);
     builtin_[tzid] = z;
     return z;
+  }
+
+  // The zone as a SeriesZone text.
+  std::string TextOf(icaltimezone* zone) const {
+    auto it = texts_.find(zone);
+    return it == texts_.end() ? std::string() : it->second;
   }
 
  private:
@@ -687,6 +720,7 @@ class Zones {
   std::map<std::pair<int, std::string>, icaltimezone*> scoped_;
   std::map<std::string, icaltimezone*> global_;
   std::map<std::string, icaltimezone*> builtin_;
+  std::map<icaltimezone*, std::string> texts_;
 };
 
 // ---------------------------------------------------------------------------
@@ -755,6 +789,15 @@ class ItemReader {
     }
     out.local = ToLocalTime(t);  // floating
     return out;
+  }
+
+  // The zone of a time read by Time(), as a SeriesZone text.
+  std::string ZoneText(const DateTime& t) const {
+    if (t.isDate) return {};
+    if (t.form == TimeForm::kUtc) return "UTC";
+    if (t.form != TimeForm::kZoned) return {};
+    std::string text = zones_.TextOf(zones_.Find(calendar_, t.tzid));
+    return text.size() <= kMaxZoneBytes ? text : std::string();  // too big to keep: local time
   }
 
   std::vector<DateTime> TimeList(const Prop& p) const {
@@ -880,6 +923,7 @@ class ItemReader {
         }
       } else if (n == "DTSTART") {
         item.start = Time(p, p.value);
+        item.zone = ZoneText(*item.start);
       } else if (n == "DTEND") {
         item.end = Time(p, p.value);
       } else if (n == "DUE") {
@@ -1080,6 +1124,180 @@ bool LocalToUtc(const LocalTime& local, LocalTime& utc) {
 bool UtcToLocal(const LocalTime& utc, LocalTime& local) {
   FileTime ft = 0;
   return UtcToFileTime(utc, ft) && FileTimeToLocal(ft, local);
+}
+
+// ---------------------------------------------------------------------------
+// Series zones
+
+struct LoadedZone {
+  icaltimezone* zone = nullptr;
+  bool owned = false;  // a zone of a VTIMEZONE text (else the database's or UTC)
+  bool utc = false;
+  std::string tzid;
+  std::string definition;  // VTIMEZONE text (for owned zones: the text it was made of)
+
+  LoadedZone() = default;
+  LoadedZone(const LoadedZone&) = delete;
+  LoadedZone& operator=(const LoadedZone&) = delete;
+  ~LoadedZone() {
+    // Nobody else holds a zone of our own: freeing it needs no lock.
+    if (owned && zone) icaltimezone_free(zone, 1);
+  }
+};
+
+namespace {
+
+// Parses a text of one component with the reader's own scanner.
+bool ParseOneComponent(std::string_view text, Comp& out) {
+  Builder builder;
+  Scanner scanner(text);
+  Line line;
+  while (scanner.Next(line)) builder.Feed(line);
+  builder.Finish(scanner.PhysicalLines());
+  if (builder.roots.size() != 1 || !builder.skipped.empty() || builder.roots.front().fault) return false;
+  out = std::move(builder.roots.front());
+  return true;
+}
+
+// Loads a zone text (the zone lock is held).
+std::shared_ptr<const LoadedZone> LoadZoneLocked(std::string_view text) {
+  if (text.empty() || text.size() > kMaxZoneBytes) return nullptr;
+  auto loaded = std::make_shared<LoadedZone>();
+  if (StartsWithNoCase(text, "BEGIN:VTIMEZONE")) {
+    Comp c;
+    std::string why;
+    int at = 0;
+    if (!ParseOneComponent(text, c) || c.name != "VTIMEZONE" || !CheckTimezone(c, why, at)) return nullptr;
+    CompText(c, loaded->definition);
+    loaded->zone = NewZone(loaded->definition);
+    if (!loaded->zone) return nullptr;
+    loaded->owned = true;
+    loaded->tzid = Trim(c.Find("TZID")->value);
+    return loaded;
+  }
+  loaded->zone = BuiltinZone(std::string(text), loaded->tzid);
+  if (!loaded->zone) return nullptr;
+  loaded->utc = loaded->zone == icaltimezone_get_utc_timezone();
+  return loaded;
+}
+
+// Loaded zones by text (null: the text names no zone). Lives as long as the
+// process; guarded by the zone lock.
+std::map<std::string, std::shared_ptr<const LoadedZone>, std::less<>>& ZoneCache() {
+  static auto* cache = new std::map<std::string, std::shared_ptr<const LoadedZone>, std::less<>>;
+  return *cache;
+}
+
+// Converts between a zone's wall-clock time and UTC (toUtc) or back.
+bool Convert(icaltimezone* zone, bool toUtc, const LocalTime& in, LocalTime& out) {
+  if (!IsValidTime(in)) return false;
+  icaltimetype t = icaltime_null_time();
+  t.year = in.year;
+  t.month = in.month;
+  t.day = in.day;
+  t.hour = in.hour;
+  t.minute = in.minute;
+  t.second = in.second;
+  t.is_date = 0;
+  {
+    std::lock_guard<std::mutex> lock(ZoneMutex());
+    icalerror_set_errors_are_fatal(0);
+    icaltimezone* utc = icaltimezone_get_utc_timezone();
+    t.zone = toUtc ? zone : utc;
+    icaltimezone_convert_time(&t, toUtc ? zone : utc, toUtc ? utc : zone);
+  }
+  LocalTime r;
+  r.year = t.year;
+  r.month = t.month;
+  r.day = t.day;
+  r.hour = t.hour;
+  r.minute = t.minute;
+  r.second = t.second;
+  if (r.year < 1601 || r.year > 9999 || !IsValidTime(r)) return false;
+  r.dayOfWeek = DayOfWeek(r.year, r.month, r.day);
+  out = r;
+  return true;
+}
+
+bool Same(const LocalTime& in, LocalTime& out) {
+  if (!IsValidTime(in)) return false;
+  out = in;
+  out.millisecond = 0;
+  out.dayOfWeek = DayOfWeek(in.year, in.month, in.day);
+  return true;
+}
+
+}  // namespace
+
+SeriesZone::SeriesZone(std::string_view text) {
+  if (text.empty() || text.size() > kMaxZoneBytes) return;
+  std::lock_guard<std::mutex> lock(ZoneMutex());
+  icalerror_set_errors_are_fatal(0);
+  auto& cache = ZoneCache();
+  auto it = cache.find(text);
+  if (it != cache.end()) {
+    data_ = it->second;
+    return;
+  }
+  data_ = LoadZoneLocked(text);
+  if (cache.size() < kMaxLoadedZones) cache.emplace(std::string(text), data_);
+}
+
+bool SeriesZone::IsUtc() const { return data_ && data_->utc; }
+
+const std::string& SeriesZone::Tzid() const {
+  static const std::string none;
+  return data_ ? data_->tzid : none;
+}
+
+std::string SeriesZone::Definition() const {
+  if (!data_ || data_->utc) return {};
+  if (data_->owned) return data_->definition;
+  // A zone of the database: its component, with the database name as TZID.
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(ZoneMutex());
+    icalcomponent* comp = icaltimezone_get_component(data_->zone);
+    char* raw = comp ? icalcomponent_as_ical_string_r(comp) : nullptr;
+    if (raw) {
+      text = raw;
+      std::free(raw);
+    }
+  }
+  Comp c;
+  if (!ParseOneComponent(text, c) || c.name != "VTIMEZONE") return {};
+  for (Prop& p : c.props)
+    if (p.name == "TZID") {
+      p.params.clear();
+      p.value = data_->tzid;
+    }
+  std::string out;
+  CompText(c, out);
+  return out;
+}
+
+bool SeriesZone::ToUtc(const LocalTime& wall, LocalTime& utc) const {
+  if (!data_) return false;
+  if (data_->utc) return Same(wall, utc);
+  return Convert(data_->zone, true, wall, utc);
+}
+
+bool SeriesZone::FromUtc(const LocalTime& utc, LocalTime& wall) const {
+  if (!data_) return false;
+  if (data_->utc) return Same(utc, wall);
+  return Convert(data_->zone, false, utc, wall);
+}
+
+bool SeriesZone::ToLocal(const LocalTime& wall, LocalTime& local) const {
+  LocalTime utc;
+  if (!ToUtc(wall, utc) || !UtcToLocal(utc, local)) return false;
+  local.millisecond = 0;
+  return true;
+}
+
+bool SeriesZone::FromLocal(const LocalTime& local, LocalTime& wall) const {
+  LocalTime utc;
+  return LocalToUtc(local, utc) && FromUtc(utc, wall);
 }
 
 DateTime Item::EffectiveEnd() const {
@@ -1376,31 +1594,23 @@ class Writer {
   Writer(const WriteOptions& options) : options_(options) {}
 
   std::string Run(const std::vector<Item>& items) {
-    std::lock_guard<std::mutex> lock(ZoneMutex());
-    icalerror_set_errors_are_fatal(0);
     form_ = options_.form;
+    Line("BEGIN:VCALENDAR");
+    Line("VERSION:2.0");
+    Line("PRODID:" + options_.prodId);
+    std::set<std::string> used;
     if (form_ == TimeForm::kZoned) {
       std::string name = options_.zone;
       if (name.empty()) {
         const char* tz = std::getenv("TZ");
         if (tz) name = tz[0] == ':' ? tz + 1 : tz;
       }
-      zone_ = name.empty() ? nullptr : icaltimezone_get_builtin_timezone(name.c_str());
-      if (!zone_) form_ = TimeForm::kUtc;
+      fileZone_.zone = SeriesZone(name);
+      if (!fileZone_.zone.valid() || !AddZone(fileZone_, used)) form_ = TimeForm::kUtc;
     }
-    Line("BEGIN:VCALENDAR");
-    Line("VERSION:2.0");
-    Line("PRODID:" + options_.prodId);
-    if (zone_) {
-      icalcomponent* comp = icaltimezone_get_component(zone_);
-      if (comp) {
-        char* text = icalcomponent_as_ical_string_r(comp);
-        if (text) {
-          out_ += text;
-          std::free(text);
-        }
-      }
-      tzid_ = icaltimezone_get_tzid(zone_) ? icaltimezone_get_tzid(zone_) : "";
+    for (const Item& item : items) {
+      AddItemZone(item.zone, used);
+      for (const Item& o : item.overrides) AddItemZone(o.zone, used);
     }
     for (const Item& item : items) {
       WriteItem(item, nullptr);
@@ -1411,6 +1621,45 @@ class Writer {
   }
 
  private:
+  // A zone times are written in, with its TZID in this file.
+  struct FileZone {
+    SeriesZone zone;  // invalid: the item is written in the file's form
+    std::string tzid;
+  };
+
+  // Writes a zone's VTIMEZONE under a TZID not used before in the file (a
+  // second definition of a TZID gets a suffix). False when it has none.
+  bool AddZone(FileZone& entry, std::set<std::string>& used) {
+    const std::string definition = entry.zone.Definition();
+    if (definition.empty()) return false;
+    const std::string& own = entry.zone.Tzid();
+    entry.tzid = own;
+    for (int n = 2; used.count(entry.tzid); ++n) entry.tzid = own + "-" + std::to_string(n);
+    used.insert(entry.tzid);
+    for (std::size_t at = 0; at < definition.size();) {
+      std::size_t end = definition.find("\r\n", at);
+      if (end == std::string::npos) end = definition.size();
+      std::string line = definition.substr(at, end - at);
+      at = end + 2;
+      if (entry.tzid != own && (StartsWithNoCase(line, "TZID:") || StartsWithNoCase(line, "TZID;")))
+        line = "TZID:" + entry.tzid;
+      Line(line);
+    }
+    return true;
+  }
+
+  // The zone an item keeps of its own, once per text.
+  void AddItemZone(const std::string& text, std::set<std::string>& used) {
+    if (text.empty() || itemZones_.count(text)) return;
+    FileZone& entry = itemZones_[text];
+    entry.zone = SeriesZone(text);
+    if (entry.zone.valid() && !entry.zone.IsUtc() && !AddZone(entry, used)) entry.zone = SeriesZone();
+  }
+
+  static std::string ParamValue(const std::string& v) {
+    return v.find_first_of(";:,") == std::string::npos ? v : '"' + v + '"';
+  }
+
   void Line(const std::string& text) { plat::AppendFoldedLine(out_, text); }
 
   void Text(const char* name, const std::u16string& value) {
@@ -1423,6 +1672,18 @@ class Writer {
       return FormatStamp(t.local, true, false);
     }
     params.clear();
+    // An item's own zone, else the file's.
+    const FileZone* zone = itemZone_ ? itemZone_ : form_ == TimeForm::kZoned ? &fileZone_ : nullptr;
+    if (zone && zone->zone.valid()) {
+      LocalTime other;
+      if (zone->zone.IsUtc()) {
+        if (LocalToUtc(t.local, other) && other.year >= 1601 && other.year <= 9999)
+          return FormatStamp(other, false, true);
+      } else if (t.local.year >= 1602 && t.local.year <= 9998 && zone->zone.FromLocal(t.local, other)) {
+        params = ";TZID=" + ParamValue(zone->tzid);
+        return FormatStamp(other, false, false);
+      }
+    }
     if (form_ == TimeForm::kFloating) return FormatStamp(t.local, false, false);
     LocalTime utc;
     // Near the ends of the calendar a converted time could leave years
@@ -1430,26 +1691,6 @@ class Writer {
     if (!LocalToUtc(t.local, utc) || utc.year < 1601 || utc.year > 9999 || t.local.year < 1602 ||
         t.local.year > 9998)
       return FormatStamp(t.local, false, false);
-    if (form_ == TimeForm::kZoned && zone_) {
-      icaltimetype it = icaltime_null_time();
-      it.year = utc.year;
-      it.month = utc.month;
-      it.day = utc.day;
-      it.hour = utc.hour;
-      it.minute = utc.minute;
-      it.second = utc.second;
-      it.zone = icaltimezone_get_utc_timezone();
-      icaltimezone_convert_time(&it, icaltimezone_get_utc_timezone(), zone_);
-      LocalTime z;
-      z.year = it.year;
-      z.month = it.month;
-      z.day = it.day;
-      z.hour = it.hour;
-      z.minute = it.minute;
-      z.second = it.second;
-      params = ";TZID=" + tzid_;
-      return FormatStamp(z, false, false);
-    }
     return FormatStamp(utc, false, true);
   }
 
@@ -1480,6 +1721,8 @@ class Writer {
 
   void WriteItem(const Item& item, const Item* master) {
     const bool event = item.kind == Kind::kEvent;
+    auto own = itemZones_.find(item.zone);
+    itemZone_ = own == itemZones_.end() || !own->second.zone.valid() ? nullptr : &own->second;
     Line(event ? "BEGIN:VEVENT" : "BEGIN:VTODO");
     if (!item.uid.empty())
       Line("UID:" + item.uid);
@@ -1537,9 +1780,12 @@ class Writer {
       at.local = *item.reminderTime;
       std::string params;
       const TimeForm keep = form_;
+      const FileZone* keepZone = itemZone_;
       form_ = TimeForm::kUtc;
+      itemZone_ = nullptr;
       const std::string v = TimeValue(at, params);
       form_ = keep;
+      itemZone_ = keepZone;
       Line("BEGIN:VALARM");
       Line("ACTION:DISPLAY");
       Line("DESCRIPTION:Reminder");
@@ -1551,8 +1797,9 @@ class Writer {
 
   const WriteOptions& options_;
   TimeForm form_ = TimeForm::kUtc;
-  icaltimezone* zone_ = nullptr;
-  std::string tzid_;
+  FileZone fileZone_;                          // for kZoned
+  std::map<std::string, FileZone> itemZones_;  // by zone text
+  const FileZone* itemZone_ = nullptr;         // of the item being written
   std::string out_;
 };
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,6 +90,9 @@ struct Item {
   std::u16string summary, location, description;
   std::vector<std::u16string> categories;
   std::optional<DateTime> start;                // DTSTART
+  // The zone of a UTC or zoned DTSTART as a SeriesZone text ("UTC", a zone
+  // database name, or the file's VTIMEZONE); empty for floating times and dates.
+  std::string zone;
   std::optional<DateTime> end;                  // DTEND (events)
   std::optional<std::int64_t> durationSeconds;  // DURATION as written (instead of DTEND/DUE)
   std::optional<DateTime> due;                  // DUE (to-dos)
@@ -142,14 +146,58 @@ std::string Describe(const Skip& skip);
 // Writing. Times are written in `form`: kUtc converts local times to UTC
 // ("...Z"); kFloating writes local wall-clock times; kZoned writes them with
 // TZID=zone and a VTIMEZONE from the zone database (falls back to kUtc when the
-// zone is unknown). Dates are always written as dates. Overrides follow their
-// series.
+// zone is unknown). An item with a zone of its own (Item::zone) is written in
+// that zone instead, with its VTIMEZONE (a TZID that two different definitions
+// share gets a suffix for the second). Dates are always written as dates.
+// Overrides follow their series.
 struct WriteOptions {
   TimeForm form = TimeForm::kUtc;
   std::string zone;  // for kZoned, e.g. "Europe/Berlin"
   std::string prodId = "-//Daymire//Daymire//EN";
 };
 std::string Write(const std::vector<Item>& items, const WriteOptions& options = {});
+
+// ---------------------------------------------------------------------------
+// Series zones
+//
+// A series read with a UTC or zoned DTSTART keeps its zone, so that its
+// occurrences follow that zone's clock and daylight-saving changes wherever the
+// device is. A zone is kept as text: "UTC", a name of the system's zone
+// database ("America/New_York"), or a whole VTIMEZONE component (as the reader
+// keeps a file's own definition). A text longer than kMaxZoneBytes, a broken
+// VTIMEZONE or an unknown name gives an invalid zone.
+//
+// Loaded zones stay loaded for the process (at most kMaxLoadedZones texts;
+// beyond that each SeriesZone loads its own copy), so making a SeriesZone for a
+// text seen before is a lookup. Every function is safe to call from several
+// threads at once; the conversions are serialised with the reader's zone work.
+constexpr std::size_t kMaxZoneBytes = 64 * 1024;
+constexpr std::size_t kMaxLoadedZones = 256;
+
+struct LoadedZone;
+
+class SeriesZone {
+ public:
+  SeriesZone() = default;
+  explicit SeriesZone(std::string_view text);
+
+  bool valid() const { return data_ != nullptr; }
+  bool IsUtc() const;
+  // "UTC", the database name, or the VTIMEZONE's TZID.
+  const std::string& Tzid() const;
+  // The zone's VTIMEZONE component (CRLF lines, not folded); empty for UTC.
+  std::string Definition() const;
+
+  // The zone's wall-clock time <-> UTC, and <-> the device's local time. A
+  // wall time the zone skips is read with the offset before the change.
+  bool ToUtc(const LocalTime& wall, LocalTime& utc) const;
+  bool FromUtc(const LocalTime& utc, LocalTime& wall) const;
+  bool ToLocal(const LocalTime& wall, LocalTime& local) const;
+  bool FromLocal(const LocalTime& local, LocalTime& wall) const;
+
+ private:
+  std::shared_ptr<const LoadedZone> data_;
+};
 
 // Helpers shared with other readers (exposed for tests).
 // Local time <-> UTC broken-down time through the process's zone.

@@ -7,9 +7,11 @@
 #include <map>
 #include <set>
 
+#include "platform/ical/Ical.h"
 #include "platform/store/CivilTime.h"
 #include "platform/store/RecurrenceInternal.h"
 #include "platform/text/Utf.h"
+#include "platform/time/Time.h"
 
 namespace plat::store {
 
@@ -37,9 +39,11 @@ std::string MaskDays(std::uint32_t mask) {
   return s;
 }
 
-std::string MonthDays(int day) {
+// `shortest`: the fewest days the months of the pattern have (28 when any
+// month may come).
+std::string MonthDays(int day, int shortest = 28) {
   // The month-end rule: day 29..31 falls on the last day of a shorter month.
-  if (day >= 29) {
+  if (day > shortest) {
     std::string s = "BYMONTHDAY=28";
     for (int d = 29; d <= day; ++d) s += "," + std::to_string(d);
     return s + ";BYSETPOS=-1";
@@ -88,7 +92,8 @@ std::string PatternToRule(const RecurrencePattern& p) {
           SetPos(p.instance);
       break;
     case RecurrenceType::kYearly:
-      r = "FREQ=YEARLY;BYMONTH=" + std::to_string(p.monthOfYear) + ";" + MonthDays(p.dayOfMonth);
+      r = "FREQ=YEARLY;BYMONTH=" + std::to_string(p.monthOfYear) + ";" +
+          MonthDays(p.dayOfMonth, p.monthOfYear == 2 ? 28 : plat::DaysInMonth(2001, p.monthOfYear));
       break;
     case RecurrenceType::kYearNth:
       r = "FREQ=YEARLY;BYMONTH=" + std::to_string(p.monthOfYear) + ";BYDAY=" + MaskDays(p.dayOfWeekMask) +
@@ -100,14 +105,22 @@ std::string PatternToRule(const RecurrencePattern& p) {
 
 namespace detail {
 
-// An iterator over the pattern's original starts (seconds), from dtstart, with
-// the pattern's end applied (count or until).
+// An iterator over the pattern's original starts, from dtstart, with the
+// pattern's end applied (count or until). It runs on the series' clock: local
+// wall-clock seconds, or for a series with a zone that zone's wall-clock
+// seconds; Local() and Clock() convert between the two.
 class PatternIterator {
  public:
   PatternIterator(const RecurrencePattern& p, double seriesStart, std::optional<std::int64_t> knownLast) {
-    std::int64_t startSec = OleToSeconds(seriesStart);
-    std::int64_t timeOfDay = startSec - detail::DayOfSeconds(startSec) * 86400;
+    if (!p.zone.empty()) {
+      plat::ical::SeriesZone zone(ToUtf8(p.zone));
+      if (zone.valid()) zone_ = std::move(zone);
+    }
+    const std::optional<std::int64_t> startSec = Clock(OleToSeconds(seriesStart));
+    if (!startSec) return;
+    std::int64_t timeOfDay = *startSec - detail::DayOfSeconds(*startSec) * 86400;
     dtstart_ = DayStart(p.patternStart) + timeOfDay;
+    started_ = true;
     std::string rule = PatternToRule(p);
     if (rule.empty()) return;
     icalerror_clear_errno();
@@ -134,8 +147,10 @@ class PatternIterator {
       r.until = icaltime_null_time();
     }
     if (count_ > 0 && knownLast) {
-      until_ = *knownLast;
-      countKnown_ = true;
+      if (const auto last = Clock(*knownLast)) {
+        until_ = *last;
+        countKnown_ = true;
+      }
     }
     rule_ = r;
     valid_ = true;
@@ -143,13 +158,30 @@ class PatternIterator {
   ~PatternIterator() { if (it_) icalrecur_iterator_free(it_); }
 
   bool valid() const { return valid_; }
+  bool started() const { return started_; }
   std::int64_t dtstart() const { return dtstart_; }
   std::optional<std::int64_t> until() const { return until_; }
   bool countLimited() const { return count_ > 0 && !countKnown_; }
   int count() const { return count_; }
 
-  // Starts the iteration at the first occurrence at or after `from` (when the
-  // pattern allows skipping ahead; otherwise from the series start).
+  // A time on the series' clock as local seconds, and back; nullopt when the
+  // zone cannot place it (outside years 1601..9999).
+  std::optional<std::int64_t> Local(std::int64_t clock) const {
+    if (!zone_.valid()) return clock;
+    plat::LocalTime local;
+    if (!zone_.ToLocal(TimeOf(clock), local)) return std::nullopt;
+    return SecondsOf(local);
+  }
+  std::optional<std::int64_t> Clock(std::int64_t local) const {
+    if (!zone_.valid()) return local;
+    plat::LocalTime wall;
+    if (!zone_.FromLocal(TimeOf(local), wall)) return std::nullopt;
+    return SecondsOf(wall);
+  }
+
+  // Starts the iteration at the first occurrence at or after `from` (on the
+  // series' clock; when the pattern allows skipping ahead, otherwise from the
+  // series start).
   bool Begin(std::int64_t from) {
     if (!valid_) return false;
     if (it_) { icalrecur_iterator_free(it_); it_ = nullptr; }
@@ -167,7 +199,7 @@ class PatternIterator {
     return true;
   }
 
-  // The next original start; false at the end.
+  // The next original start (on the series' clock); false at the end.
   bool Next(std::int64_t& out) {
     if (!it_) return false;
     if (count_ > 0 && !countKnown_ && produced_ >= count_) return false;
@@ -185,6 +217,22 @@ class PatternIterator {
   }
 
  private:
+  static plat::LocalTime TimeOf(std::int64_t seconds) {
+    const Civil c = CivilOfSeconds(seconds);
+    plat::LocalTime t;
+    t.year = c.year;
+    t.month = c.month;
+    t.day = c.day;
+    t.hour = c.hour;
+    t.minute = c.minute;
+    t.second = c.second;
+    return t;
+  }
+  static std::int64_t SecondsOf(const plat::LocalTime& t) {
+    return SecondsOfCivil(Civil{t.year, t.month, t.day, t.hour, t.minute, t.second});
+  }
+
+  plat::ical::SeriesZone zone_;  // invalid: local wall-clock time
   icalrecurrencetype rule_{};
   icalrecur_iterator* it_ = nullptr;
   std::int64_t dtstart_ = 0;
@@ -192,6 +240,7 @@ class PatternIterator {
   int count_ = 0;
   bool countKnown_ = false;
   int produced_ = 0;
+  bool started_ = false;
   bool valid_ = false;
 };
 
@@ -209,7 +258,7 @@ std::optional<std::int64_t> LastStartSeconds(const RecurrencePattern& p, double 
   std::size_t steps = 0;
   if (it.countLimited()) {
     while (steps++ < static_cast<std::size_t>(kMaxOccurrences) + 1 && it.Next(s)) { last = s; any = true; }
-    return any ? std::optional<std::int64_t>(last) : std::nullopt;
+    return any ? it.Local(last) : std::nullopt;
   }
   // Ending by date: the last occurrence is near the end; step back a little and
   // iterate from there (with a wider step back for sparse rules).
@@ -221,7 +270,16 @@ std::optional<std::int64_t> LastStartSeconds(const RecurrencePattern& p, double 
     while (steps++ < kMaxIdleSteps && it.Next(s)) { last = s; any = true; }
     if (any || from == it.dtstart()) break;
   }
-  return any ? std::optional<std::int64_t>(last) : std::nullopt;
+  return any ? it.Local(last) : std::nullopt;
+}
+
+std::int64_t FirstStartSeconds(const RecurrencePattern& p, double seriesStart) {
+  PatternIterator it(p, seriesStart, std::nullopt);
+  std::optional<std::int64_t> first;
+  if (it.started()) first = it.Local(it.dtstart());
+  if (first) return *first;
+  const std::int64_t start = OleToSeconds(seriesStart);
+  return DayStart(p.patternStart) + (start - detail::DayOfSeconds(start) * 86400);
 }
 
 ExpandResult Expand(const RecurrencePattern& p, double seriesStart, double seriesEnd,
@@ -252,11 +310,14 @@ ExpandResult Expand(const RecurrencePattern& p, double seriesStart, double serie
   };
 
   PatternIterator it(p, seriesStart, knownLast);
-  std::int64_t from = lo - duration - 1;
-  if (it.valid() && it.Begin(from)) {
-    std::int64_t s = 0;
+  const std::optional<std::int64_t> from = it.Clock(lo - duration - 1);
+  if (it.valid() && it.Begin(from.value_or(it.dtstart()))) {
+    std::int64_t clock = 0;
     std::size_t steps = 0;
-    while (it.Next(s)) {
+    while (it.Next(clock)) {
+      const std::optional<std::int64_t> local = it.Local(clock);
+      if (!local) break;
+      const std::int64_t s = *local;
       if (s >= hi) break;
       if (++steps > kMaxIdleSteps + maxResults) { result.truncated = true; break; }
       seen.insert(s);
@@ -312,12 +373,15 @@ bool IsOccurrenceStart(const RecurrencePattern& pattern, OleDate seriesStart, Ol
     if (!last) return false;
   }
   detail::PatternIterator it(pattern, seriesStart, last);
-  if (!it.valid() || !it.Begin(s - 1)) return false;
+  const std::optional<std::int64_t> from = it.Clock(s);
+  if (!it.valid() || !from || !it.Begin(*from - 1)) return false;
   std::int64_t t = 0;
   std::size_t steps = 0;
   while (steps++ < kMaxIdleSteps && it.Next(t)) {
-    if (t == s) return true;
-    if (t > s) return false;
+    const std::optional<std::int64_t> local = it.Local(t);
+    if (!local) return false;
+    if (*local == s) return true;
+    if (*local > s) return false;
   }
   return false;
 }
@@ -363,6 +427,10 @@ Status ValidatePattern(const RecurrencePattern& p, OleDate seriesStart) {
     }
   } else if (p.rrule.size() > 1000) {
     return bad("rule text too long");
+  }
+  if (!p.zone.empty()) {
+    if (p.zone.size() > plat::ical::kMaxZoneBytes) return bad("time zone text too long");
+    if (!plat::ical::SeriesZone(ToUtf8(p.zone)).valid()) return bad("time zone not known");
   }
   if (!p.noEndDate) {
     if (p.occurrences < 0 || p.occurrences > kMaxOccurrences) return bad("occurrence count out of range");

@@ -5,7 +5,10 @@
 // iterator from near the window (never from the series start), so a daily series
 // that began in 1990 costs the same as one that began yesterday. Day of month 29,
 // 30 or 31 falls on the last day of a shorter month (also for yearly patterns on
-// 29 February). Everything is local wall-clock time in OLE dates.
+// 29 February). Everything is local wall-clock time in OLE dates, except for a
+// series that keeps a zone of its own (RecurrencePattern::zone): it is expanded
+// on that zone's clock and each occurrence converted to local time, so it
+// follows the zone's daylight-saving changes wherever the device is.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +52,13 @@ struct RecurrencePattern {
   // fields above cannot express. When not empty it is expanded instead of the
   // fields (patternStart still gives the first day); the fields stay as given.
   std::u16string rrule;
+  // Optional zone of the series (plat::ical::SeriesZone text: "UTC", a zone
+  // database name, or a VTIMEZONE definition). When set, the series runs on
+  // that zone's clock: patternStart and patternEnd are days of the zone's
+  // calendar, the occurrences take the zone's wall time of the series start,
+  // and a raw rule's BYHOUR, BYMINUTE and UNTIL are the zone's. Empty: local
+  // wall-clock time (floating). A zone that no longer loads is read as empty.
+  std::u16string zone;
 
   friend bool operator==(const RecurrencePattern&, const RecurrencePattern&) = default;
 };
@@ -70,8 +80,8 @@ struct RecurrenceException {
 // Refuses: unknown type, interval 0 where one is needed or above 999, empty day
 // mask where one is needed, day of month outside 1..31, instance outside 1..5,
 // month outside 1..12, counts above kMaxOccurrences, an end date before the
-// pattern start, a raw rule libical does not accept, and patterns that produce no
-// occurrence at all. The message says which.
+// pattern start, a raw rule libical does not accept, a zone that does not load,
+// and patterns that produce no occurrence at all. The message says which.
 constexpr std::int32_t kMaxOccurrences = 9999;
 Status ValidatePattern(const RecurrencePattern& pattern, OleDate seriesStart);
 

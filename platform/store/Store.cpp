@@ -223,7 +223,7 @@ const char* const kSchema[] = {
     "CREATE INDEX props_catname ON props(rec) WHERE tag = 131103",
     "CREATE TABLE patterns(rec INTEGER PRIMARY KEY, type INTEGER, interval INTEGER, mask INTEGER, dom INTEGER,"
     " inst INTEGER, moy INTEGER, pstart REAL, pend REAL, noend INTEGER, occ INTEGER, rrule TEXT,"
-    " last_sec INTEGER)",
+    " last_sec INTEGER, tz TEXT)",
     "CREATE TABLE exceptions(rec INTEGER NOT NULL, original REAL NOT NULL, deleted INTEGER NOT NULL,"
     " start REAL, finish REAL, props BLOB, PRIMARY KEY(rec, original)) WITHOUT ROWID",
     "CREATE TABLE recipients(rec INTEGER NOT NULL, pos INTEGER NOT NULL, name TEXT, address TEXT,"
@@ -389,6 +389,49 @@ Status CheckSchema(Conn* c) {
   return Status::Ok();
 }
 
+int SchemaVersion(Conn* c, Status& s) {
+  sqlite3_stmt* st = c->Prep("SELECT value FROM meta WHERE key = 'schema_version'", &s);
+  if (!st) return -1;
+  const int version = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+  sqlite3_reset(st);
+  return version;
+}
+
+// Brings a store of an older schema up to this one, in one transaction (so a
+// store is either wholly old or wholly new; another process that got there
+// first leaves nothing to do). Version 2 adds the series' zone (patterns.tz).
+// A current store is only read.
+Status MigrateSchema(Conn* c) {
+  Status s;
+  int version = SchemaVersion(c, s);
+  if (version < 0) return s;
+  if (version >= Store::kSchemaVersion) return Status::Ok();
+  s = c->Exec("BEGIN IMMEDIATE");
+  if (!s) return s;
+  version = SchemaVersion(c, s);
+  if (version < 0) {
+    c->Exec("ROLLBACK");
+    return s;
+  }
+  if (version < 2) {
+    bool hasZone = false;
+    sqlite3_stmt* st = c->Prep("SELECT count(*) FROM pragma_table_info('patterns') WHERE name = 'tz'", &s);
+    if (st && sqlite3_step(st) == SQLITE_ROW) hasZone = sqlite3_column_int(st, 0) > 0;
+    if (st) sqlite3_reset(st);
+    if (!st) {
+      c->Exec("ROLLBACK");
+      return s;
+    }
+    if (!hasZone) s = c->Exec("ALTER TABLE patterns ADD COLUMN tz TEXT");
+    if (s) s = c->Exec("UPDATE meta SET value = '2' WHERE key = 'schema_version'");
+    if (!s) {
+      c->Exec("ROLLBACK");
+      return s;
+    }
+  }
+  return c->Exec("COMMIT");
+}
+
 double OleOf(const Item& item, PropTag t, double missing) {
   const PropValue* v = item.Find(t);
   double d = missing;
@@ -504,7 +547,8 @@ Status Store::Impl::LoadItem(Conn* c, ItemId id, Item& out) {
   if (!cats.empty()) props[tag::kCategories] = PropValue::Text(tag::kCategories, cats);
 
   sqlite3_stmt* st = c->Prep(
-      "SELECT type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule, last_sec FROM patterns WHERE rec = ?",
+      "SELECT type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule, last_sec, tz FROM patterns"
+      " WHERE rec = ?",
       &s);
   if (!st) return s;
   sqlite3_bind_int64(st, 1, RecordIdOf(id));
@@ -522,6 +566,7 @@ Status Store::Impl::LoadItem(Conn* c, ItemId id, Item& out) {
     p.noEndDate = sqlite3_column_int(st, 8) != 0;
     p.occurrences = sqlite3_column_int(st, 9);
     p.rrule = detail::ColumnText(st, 10);
+    p.zone = detail::ColumnText(st, 12);
     bool known = sqlite3_column_type(st, 11) != SQLITE_NULL;
     Item::Access::SetLastStart(item, known, sqlite3_column_int64(st, 11));
     Item::Access::Pattern(item) = p;
@@ -763,8 +808,8 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
   if (item.Pattern()) {
     const RecurrencePattern& p = *item.Pattern();
     st = c->Prep(
-        "INSERT INTO patterns(rec, type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule, last_sec)"
-        " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "INSERT INTO patterns(rec, type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule, last_sec,"
+        " tz) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         &s);
     if (!st) return s;
     sqlite3_bind_int64(st, 1, rec);
@@ -780,13 +825,12 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
     sqlite3_bind_int(st, 11, p.occurrences);
     if (!p.rrule.empty()) detail::BindText(st, 12, p.rrule);
     if (lastSec) sqlite3_bind_int64(st, 13, *lastSec);
+    if (!p.zone.empty()) detail::BindText(st, 14, p.zone);
     if (!(s = StepDone(c, st, "write pattern"))) return s;
     Item::Access::SetLastStart(item, lastSec.has_value(), lastSec.value_or(0));
     double duration = end - start;
     rend = lastSec ? detail::SecondsToOle(*lastSec) + duration : detail::kForever;
-    std::int64_t dtstartSec = detail::DayOfSeconds(detail::OleToSeconds(p.patternStart)) * 86400 +
-                              (detail::OleToSeconds(start) - detail::DayOfSeconds(detail::OleToSeconds(start)) * 86400);
-    rstart = std::min(start, detail::SecondsToOle(dtstartSec));
+    rstart = std::min(start, detail::SecondsToOle(detail::FirstStartSeconds(p, start)));
     for (const RecurrenceException& e : item.Exceptions()) {
       st = c->Prep("INSERT OR REPLACE INTO exceptions(rec, original, deleted, start, finish, props) VALUES(?, ?, ?, ?, ?, ?)",
                    &s);
@@ -1069,6 +1113,7 @@ std::shared_ptr<Store> Store::Open(const std::string& path, Status* status, cons
     s = detail::OpenConnection(path, options, false, c);
     if (s) s = detail::CheckStore(c.get());
     if (s) s = detail::CheckSchema(c.get());
+    if (s) s = detail::MigrateSchema(c.get());
     if (s) {
       // A store copied in without its log mode gets it back.
       s = c->Exec("PRAGMA journal_mode=WAL");

@@ -80,7 +80,9 @@ class Store {
   Store& operator=(const Store&) = delete;
 
   const std::string& Path() const;
-  static constexpr int kSchemaVersion = 1;
+  // 2: a series keeps its zone (RecurrencePattern::zone). Stores of version 1
+  // are brought up to it when opened.
+  static constexpr int kSchemaVersion = 2;
 
   // ---- Items (face two) ----
   // A new unsaved item of a kind (id 0).

@@ -27,6 +27,7 @@
 #include "pim/exchange/Exporter.h"
 #include "pim/exchange/Importer.h"
 #include "pim/exchange/SampleCalendar.h"
+#include "platform/fs/DeviceFs.h"
 #include "tools/dmtool/Subcommand.h"
 
 namespace {
@@ -134,7 +135,7 @@ int RunSampleIcs(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   if (to.empty()) return dmtool::UsageError("sample-ics needs --to FILE");
   const std::string text = MakeSampleCalendar(static_cast<int>(events), static_cast<unsigned>(seed));
   std::string error;
-  if (!WriteFileWhole(to, text, error)) {
+  if (!plat::fs::WriteHostFileAtomic(to, text, &error)) {
     std::fprintf(stderr, "dmtool: sample-ics: %s\n", error.c_str());
     return 1;
   }

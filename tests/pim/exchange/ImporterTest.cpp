@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "pim/exchange/ContactMapping.h"
@@ -387,6 +388,125 @@ TEST_F(ImporterTest, ExtraDatesAndLoneOverridesKeepEveryOccurrence) {
       "three.ics");
   EXPECT_EQ(r.created, 0);
   EXPECT_EQ(ByUid(*a_, store::ItemKind::kAppointment).size(), 3u);
+}
+
+// Series with a UTC or zoned start, seen from Berlin: New York's summer time
+// starts on 10 March 2024, Berlin's on 31 March.
+const char* kZonedCalendar =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+    "BEGIN:VTIMEZONE\r\nTZID:Sample/Eastern\r\n"
+    "BEGIN:STANDARD\r\nDTSTART:19701101T020000\r\nRRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=11\r\n"
+    "TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
+    "BEGIN:DAYLIGHT\r\nDTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=3\r\n"
+    "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+    "BEGIN:VEVENT\r\nUID:ny\r\nSUMMARY:Nine in New York\r\nDTSTART;TZID=Sample/Eastern:20240304T090000\r\n"
+    "DTEND;TZID=Sample/Eastern:20240304T100000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240401T130000Z\r\n"
+    "END:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:late\r\nSUMMARY:Evening there\r\nDTSTART;TZID=America/New_York:20240304T200000\r\n"
+    "DURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nEXDATE;TZID=America/New_York:20240311T200000\r\n"
+    "END:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:utc\r\nSUMMARY:Twice a day\r\nDTSTART:20240330T090000Z\r\nDURATION:PT15M\r\n"
+    "RRULE:FREQ=DAILY;BYHOUR=9,15;COUNT=4\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:here\r\nSUMMARY:Floating\r\nDTSTART:20240304T090000\r\nDURATION:PT1H\r\n"
+    "RRULE:FREQ=WEEKLY;COUNT=5\r\nEND:VEVENT\r\n"
+    "END:VCALENDAR\r\n";
+
+std::vector<std::string> LocalStarts(const store::Item& series, double from, double to) {
+  std::vector<std::string> out;
+  const store::ExpandResult r = store::ExpandOccurrences(
+      *series.Pattern(), series.Date(tag::kStart), series.Date(tag::kEnd), series.Exceptions(), from, to);
+  for (const store::Occurrence& o : r.occurrences) {
+    plat::LocalTime t;
+    EXPECT_TRUE(plat::FromOleDate(o.start, t));
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%02d-%02d %02d:%02d", t.month, t.day, t.hour, t.minute);
+    out.push_back(buf);
+  }
+  return out;
+}
+
+TEST_F(ImporterTest, ZonedSeriesFollowTheirZoneAndExportInIt) {
+  ImportFileReport r = CExchangeImporter(*a_).ImportBytes(kZonedCalendar, "zoned.ics");
+  EXPECT_TRUE(r.skipped.empty());
+  EXPECT_EQ(r.appointments, 4);
+  ASSERT_EQ(r.rulesKept.size(), 1u);
+  EXPECT_NE(r.rulesKept[0].find("utc: FREQ=DAILY;COUNT=4;BYHOUR=9,15"), std::string::npos) << r.rulesKept[0];
+
+  const std::map<std::string, std::vector<std::string>> expected = {
+      // An hour earlier here while New York has summer time and Berlin not;
+      // UNTIL is 9:00 New York time on 1 April, so that day is the last one.
+      {"ny", {"03-04 15:00", "03-11 14:00", "03-18 14:00", "03-25 14:00", "04-01 15:00"}},
+      // Monday evening there is Tuesday night here; the 11th is left out.
+      {"late", {"03-05 02:00", "03-19 01:00", "03-26 01:00"}},
+      // The hours of the rule are UTC's.
+      {"utc", {"03-30 10:00", "03-30 16:00", "03-31 11:00", "03-31 17:00"}},
+      {"here", {"03-04 09:00", "03-11 09:00", "03-18 09:00", "03-25 09:00", "04-01 09:00"}},
+  };
+  auto check = [&](store::Store& s) {
+    auto appts = ByUid(s, store::ItemKind::kAppointment);
+    ASSERT_EQ(appts.size(), expected.size());
+    for (const auto& [uid, starts] : expected) {
+      SCOPED_TRACE(uid);
+      ASSERT_TRUE(appts[uid].Pattern());
+      // (The floating series comes back in the device's zone from the export.)
+      if (&s == a_.get()) {
+        EXPECT_EQ(appts[uid].Pattern()->zone.empty(), uid == "here");
+      }
+      EXPECT_EQ(LocalStarts(appts[uid], Ole(2024, 3, 1), Ole(2024, 4, 10)), starts);
+    }
+    // The pattern shown is the zone's: Mondays.
+    EXPECT_EQ(appts["late"].Pattern()->dayOfWeekMask, 2u);
+  };
+  check(*a_);
+
+  // The export writes each series in its zone; importing it gives them back.
+  ExportReport er;
+  const std::string text = ExportText(*a_, {}, er);
+  EXPECT_NE(text.find("DTSTART;TZID=Sample/Eastern:20240304T090000"), std::string::npos);
+  EXPECT_NE(text.find("DTSTART;TZID=America/New_York:20240304T200000"), std::string::npos);
+  EXPECT_NE(text.find("DTSTART:20240330T090000Z"), std::string::npos);
+  ImportFileReport back = CExchangeImporter(*b_).ImportBytes(text, "export.ics");
+  EXPECT_TRUE(back.skipped.empty());
+  EXPECT_EQ(back.rulesKept.size(), 1u);
+  check(*b_);
+}
+
+// A series imported after a lone moved occurrence of it, and every later
+// version of it, replaces the whole set: the single the lone one became, and
+// the exceptions of the earlier version.
+TEST_F(ImporterTest, ReimportedSeriesReplacesItsWholeSet) {
+  const std::string series =
+      "BEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Course\r\nDTSTART:20240101T100000\r\nDTEND:20240101T110000\r\n"
+      "RRULE:FREQ=DAILY;COUNT=5\r\nEND:VEVENT\r\n";
+  const std::string moved4 =
+      "BEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID:20240104T100000\r\nSUMMARY:Moved\r\n"
+      "DTSTART:20240104T150000\r\nDTEND:20240104T160000\r\nEND:VEVENT\r\n";
+  ImportFileReport r = CExchangeImporter(*a_).ImportBytes(
+      "BEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID:20240103T100000\r\nSUMMARY:Alone\r\n"
+      "DTSTART:20240103T120000\r\nEND:VEVENT\r\n",
+      "lone.ics");
+  EXPECT_EQ(r.created, 1);
+  EXPECT_EQ(ByUid(*a_, store::ItemKind::kAppointment).count("s/RECURRENCE-ID/2024-01-03T10:00:00"), 1u);
+
+  for (int run = 0; run < 2; ++run) {  // the same file twice
+    SCOPED_TRACE(run);
+    r = CExchangeImporter(*a_).ImportBytes(series + moved4, "series.ics");
+    EXPECT_EQ(r.appointments, 1);
+    auto appts = ByUid(*a_, store::ItemKind::kAppointment);
+    ASSERT_EQ(appts.size(), 1u);
+    EXPECT_EQ(LocalStarts(appts["s"], Ole(2024, 1, 1), Ole(2024, 2, 1)),
+              (std::vector<std::string>{"01-01 10:00", "01-02 10:00", "01-03 10:00", "01-04 15:00",
+                                        "01-05 10:00"}));
+    const auto removed = std::count_if(r.notes.begin(), r.notes.end(), [](const std::string& n) {
+      return n.find("moved occurrence 2024-01-03T10:00:00 now belongs to the series") != std::string::npos;
+    });
+    EXPECT_EQ(removed, run == 0 ? 1 : 0);
+  }
+  // The next version has no moved occurrence left.
+  CExchangeImporter(*a_).ImportBytes(series, "series.ics");
+  auto appts = ByUid(*a_, store::ItemKind::kAppointment);
+  ASSERT_EQ(appts.size(), 1u);
+  EXPECT_TRUE(appts["s"].Exceptions().empty());
 }
 
 // Export of a generated store and import into an empty one give back the same

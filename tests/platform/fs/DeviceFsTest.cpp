@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +211,53 @@ TEST_F(DeviceFsTest, ConcurrentWritersNeverTearAFile) {
   for (auto& th : threads) th.join();
   EXPECT_FALSE(torn);
   EXPECT_EQ(fs::ListFolder(u"\\").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Host files (exports) are written whole: a replaced file keeps its mode, a
+// refused write says why and leaves the folder as it was.
+TEST(HostFile, AtomicWriteReplacesWholeOrNotAtAll) {
+  dmtest::TempDir dir;
+  const std::string path = dir.str() + "/out.ics";
+  std::string error;
+  ASSERT_TRUE(fs::WriteHostFileAtomic(path, "one", &error)) << error;
+  EXPECT_EQ(dir.Read("out.ics"), "one");
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  ASSERT_TRUE(fs::WriteHostFileAtomic(path, "two\0bytes"s, &error)) << error;
+  EXPECT_EQ(dir.Read("out.ics"), "two\0bytes"s);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  std::filesystem::create_directory(dir.path() / "sub");
+  struct Refused {
+    std::string path;
+    const char* why;
+  } refused[] = {
+      {dir.str() + "/sub", "not a file"},
+      {dir.str() + "/missing/x.ics", "no folder"},
+      {dir.str() + "/", "no file name"},
+      {"", "no file name"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.path);
+    error.clear();
+    EXPECT_FALSE(fs::WriteHostFileAtomic(r.path, "x", &error));
+    EXPECT_NE(error.find(r.why), std::string::npos) << error;
+  }
+  EXPECT_EQ(Entries(dir.str()), (std::vector<std::string>{"out.ics", "sub"}));
+  EXPECT_EQ(dir.Read("out.ics"), "two\0bytes"s);
 }
 
 }  // namespace

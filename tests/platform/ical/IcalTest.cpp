@@ -355,6 +355,7 @@ TEST_F(IcalTest, WriteThenReadGivesTheSameItems) {
       const Item& a = first.items[i];
       const Item& b = second.items[i];
       EXPECT_EQ(a.uid, b.uid);
+      EXPECT_EQ(a.zone, b.zone);  // a zoned series is written in its own zone
       EXPECT_EQ(a.summary, b.summary);
       EXPECT_EQ(a.location, b.location);
       EXPECT_EQ(a.description, b.description);
@@ -390,6 +391,101 @@ TEST_F(IcalTest, WriteThenReadGivesTheSameItems) {
         EXPECT_EQ(Stamp(a.overrides[k].start->local), Stamp(b.overrides[k].start->local));
       }
     }
+  }
+}
+
+// A series keeps the zone of its start: the file's own VTIMEZONE, a name of
+// the zone database, or UTC; floating times and dates keep none.
+TEST_F(IcalTest, ItemsKeepTheZoneOfTheirStart) {
+  const std::string text =
+      Wrap(std::string(kBerlinZone) +
+           "BEGIN:VEVENT\r\nUID:own\r\nDTSTART;TZID=My Zone:20240115T090000\r\nRRULE:FREQ=WEEKLY\r\n"
+           "EXDATE;TZID=My Zone:20240122T090000\r\nEND:VEVENT\r\n"
+           "BEGIN:VEVENT\r\nUID:db\r\nDTSTART;TZID=/vendor.example/America/"
+           "New_York:20240115T090000\r\nEND:VEVENT\r\n"
+           "BEGIN:VEVENT\r\nUID:utc\r\nDTSTART:20240115T090000Z\r\nEND:VEVENT\r\n"
+           "BEGIN:VEVENT\r\nUID:float\r\nDTSTART:20240115T090000\r\nEND:VEVENT\r\n"
+           "BEGIN:VEVENT\r\nUID:date\r\nDTSTART;VALUE=DATE:20240115\r\nEND:VEVENT\r\n");
+  ReadResult r = Read(text);
+  ASSERT_EQ(r.items.size(), 5u);
+  EXPECT_EQ(r.items[0].zone.rfind("BEGIN:VTIMEZONE\r\nTZID:My Zone\r\n", 0), 0u) << r.items[0].zone;
+  EXPECT_EQ(r.items[1].zone, "America/New_York");
+  EXPECT_EQ(r.items[2].zone, "UTC");
+  EXPECT_EQ(r.items[3].zone, "");
+  EXPECT_EQ(r.items[4].zone, "");
+
+  // Written in their own zones whatever the file's form, and read back alike.
+  const std::string written = Write(r.items);
+  for (const char* line : {"DTSTART;TZID=My Zone:20240115T090000", "EXDATE;TZID=My Zone:20240122T090000",
+                           "DTSTART;TZID=America/New_York:20240115T090000", "TZID:America/New_York\r\n",
+                           "DTSTART:20240115T090000Z", "DTSTART:20240115T080000Z"})
+    EXPECT_NE(written.find(line), std::string::npos) << line;
+  ReadResult again = Read(written);
+  ASSERT_EQ(again.items.size(), 5u);
+  EXPECT_EQ(again.items[0].zone, r.items[0].zone);
+  EXPECT_EQ(again.items[1].zone.rfind("BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\n", 0), 0u);
+  for (std::size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(Stamp(again.items[i].start->local), Stamp(r.items[i].start->local));
+
+  // Two definitions of one TZID: the second is written under another name.
+  std::vector<Item> two(2, r.items[0]);
+  std::string other = r.items[0].zone;
+  other.replace(other.find("TZOFFSETTO:-0500"), 16, "TZOFFSETTO:-0600");
+  two[1].zone = other;
+  two[1].uid = "other";
+  const std::string both = Write(two);
+  EXPECT_NE(both.find("DTSTART;TZID=My Zone-2:"), std::string::npos);
+  ReadResult twoBack = Read(both);
+  ASSERT_EQ(twoBack.items.size(), 2u);
+  EXPECT_EQ(Stamp(twoBack.items[1].start->local), Stamp(r.items[0].start->local));
+}
+
+TEST_F(IcalTest, SeriesZonesConvertWallClockTimes) {
+  LocalTime wall, utc, local, back;
+  wall.year = 2024;
+  wall.month = 3;
+  wall.day = 11;
+  wall.hour = 9;
+  const std::string own = std::string(kBerlinZone);
+  struct Case {
+    std::string text;
+    const char* tzid;
+    const char* utc;    // of 2024-03-11 09:00 on the zone's clock
+    const char* local;  // the same moment in Berlin
+  } cases[] = {
+      {"America/New_York", "America/New_York", "2024-03-11T13:00:00", "2024-03-11T14:00:00"},
+      {own, "My Zone", "2024-03-11T14:00:00", "2024-03-11T15:00:00"},  // its summer time starts later
+      {"UTC", "UTC", "2024-03-11T09:00:00", "2024-03-11T10:00:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tzid);
+    SeriesZone zone(c.text);
+    ASSERT_TRUE(zone.valid());
+    EXPECT_EQ(zone.Tzid(), c.tzid);
+    ASSERT_TRUE(zone.ToUtc(wall, utc));
+    EXPECT_EQ(Stamp(utc), c.utc);
+    ASSERT_TRUE(zone.ToLocal(wall, local));
+    EXPECT_EQ(Stamp(local), c.local);
+    ASSERT_TRUE(zone.FromLocal(local, back));
+    EXPECT_EQ(Stamp(back), Stamp(wall));
+    ASSERT_TRUE(zone.FromUtc(utc, back));
+    EXPECT_EQ(Stamp(back), Stamp(wall));
+    EXPECT_EQ(zone.Definition().empty(), zone.IsUtc());
+  }
+  const std::string broken[] = {
+      "",
+      "Nowhere/Atlantis",
+      "BEGIN:VTIMEZONE\r\nTZID:Empty\r\nEND:VTIMEZONE\r\n",
+      "BEGIN:VTIMEZONE\r\nTZID:Cut\r\nBEGIN:STANDARD\r\n",
+      own + own,
+      "BEGIN:VTIMEZONE\r\nX-PAD:" + std::string(kMaxZoneBytes, 'x') + "\r\n",
+  };
+  for (const std::string& text : broken) {
+    SCOPED_TRACE(text.substr(0, 40));
+    SeriesZone zone(text);
+    EXPECT_FALSE(zone.valid());
+    EXPECT_FALSE(zone.ToUtc(wall, utc));
+    EXPECT_FALSE(zone.FromLocal(wall, utc));
   }
 }
 

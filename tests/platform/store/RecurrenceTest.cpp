@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/store/Recurrence.h"
+#include "platform/text/Utf.h"
+#include "platform/time/Time.h"
 #include "StoreTestUtil.h"
 
 using namespace plat::store;
@@ -180,4 +183,165 @@ TEST(Recurrence, LastOccurrenceAndOccurrenceTest) {
   EXPECT_FALSE(IsOccurrenceStart(p, D("2024-01-31T09:00"), D("2024-04-30T09:00")));  // past the count
   EXPECT_EQ(PatternToRule(Dom(P(RecurrenceType::kMonthly, 1, "2024-01-30"), 30)),
             "FREQ=MONTHLY;INTERVAL=1;BYMONTHDAY=28,29,30;BYSETPOS=-1");
+  // A yearly day that its month always has needs no month-end rule.
+  EXPECT_EQ(PatternToRule(Moy(Dom(P(RecurrenceType::kYearly, 1, "2024-01-30"), 30), 1)),
+            "FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=30");
+  EXPECT_EQ(PatternToRule(Moy(Dom(P(RecurrenceType::kYearly, 1, "2024-04-30"), 31), 4)),
+            "FREQ=YEARLY;BYMONTH=4;BYMONTHDAY=28,29,30,31;BYSETPOS=-1");
+  EXPECT_EQ(PatternToRule(Moy(Dom(P(RecurrenceType::kYearly, 1, "2024-02-29"), 29), 2)),
+            "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=28,29;BYSETPOS=-1");
+}
+
+namespace {
+
+// A New York zone written out as a file would define it.
+const char16_t* kEastern =
+    u"BEGIN:VTIMEZONE\r\nTZID:Sample/Eastern\r\n"
+    u"BEGIN:STANDARD\r\nDTSTART:19701101T020000\r\nRRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=11\r\n"
+    u"TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
+    u"BEGIN:DAYLIGHT\r\nDTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=3\r\n"
+    u"TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+
+RecurrencePattern Zone(RecurrencePattern p, const char16_t* zone) {
+  p.zone = zone;
+  return p;
+}
+RecurrencePattern Raw(RecurrencePattern p, const char16_t* rule) {
+  p.rrule = rule;
+  return p;
+}
+
+// Seen from Berlin: New York starts summer time on 10 March 2024, Berlin on
+// 31 March, so a New York series is an hour earlier here in between.
+class ZonedRecurrence : public ::testing::Test {
+ protected:
+  void SetUp() override { plat::SetTimeZone("Europe/Berlin"); }
+  void TearDown() override { plat::SetTimeZone(""); }
+};
+
+}  // namespace
+
+TEST_F(ZonedRecurrence, SeriesRunOnTheirZonesClock) {
+  using T = RecurrenceType;
+  const auto monday = Mask(P(T::kWeekly, 1, "2024-03-04"), kMon);
+  const std::vector<std::string> nineInNewYork = {"2024-03-04T15:00", "2024-03-11T14:00", "2024-03-18T14:00",
+                                                  "2024-03-25T14:00", "2024-04-01T15:00"};
+  const std::vector<Case> cases = {
+      {"zone database name", Zone(monday, u"America/New_York"), "2024-03-04T15:00", "2024-03-04T16:00",
+       "2024-03-01", "2024-04-02", nineInNewYork},
+      {"the file's own definition", Zone(monday, kEastern), "2024-03-04T15:00", "2024-03-04T16:00",
+       "2024-03-01", "2024-04-02", nineInNewYork},
+      {"no zone: local wall-clock time",
+       monday,
+       "2024-03-04T15:00",
+       "2024-03-04T16:00",
+       "2024-03-01",
+       "2024-04-02",
+       {"2024-03-04T15:00", "2024-03-11T15:00", "2024-03-18T15:00", "2024-03-25T15:00", "2024-04-01T15:00"}},
+      // Monday 20:00 in New York is Tuesday here: the pattern's days and its
+      // end day are New York's.
+      {"the zone's days",
+       Until(Zone(monday, u"America/New_York"), "2024-03-18"),
+       "2024-03-05T02:00",
+       "2024-03-05T03:00",
+       "2024-03-01",
+       "2024-04-02",
+       {"2024-03-05T02:00", "2024-03-12T01:00", "2024-03-19T01:00"}},
+      // A kept rule's hours are UTC's for a UTC series.
+      {"BYHOUR of a UTC series",
+       Zone(Raw(P(T::kDaily, 1, "2024-03-30"), u"FREQ=DAILY;BYHOUR=9,15;COUNT=4"), u"UTC"),
+       "2024-03-30T10:00",
+       "2024-03-30T10:15",
+       "2024-03-29",
+       "2024-04-02",
+       {"2024-03-30T10:00", "2024-03-30T16:00", "2024-03-31T11:00", "2024-03-31T17:00"}},
+      {"BYHOUR and UNTIL of a zoned series",
+       Zone(Raw(P(T::kDaily, 1, "2024-03-08"), u"FREQ=DAILY;BYHOUR=8;UNTIL=20240311T080000"), kEastern),
+       "2024-03-08T14:00",
+       "2024-03-08T14:30",
+       "2024-03-01",
+       "2024-03-20",
+       {"2024-03-08T14:00", "2024-03-09T14:00", "2024-03-10T13:00", "2024-03-11T13:00"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(ValidatePattern(c.pattern, D(c.seriesStart)).ok());
+    auto r =
+        ExpandOccurrences(c.pattern, D(c.seriesStart), D(c.seriesEnd), {}, D(c.windowStart), D(c.windowEnd));
+    EXPECT_EQ(Starts(r), c.starts);
+    for (const Occurrence& o : r.occurrences)
+      EXPECT_NEAR(o.end - o.start, D(c.seriesEnd) - D(c.seriesStart), 1e-6);
+  }
+}
+
+TEST_F(ZonedRecurrence, OccurrencesAndExceptionsAreLocalTimes) {
+  const auto p = Count(Zone(Mask(P(RecurrenceType::kWeekly, 1, "2024-03-04"), kMon), kEastern), 3);
+  const double s = D("2024-03-04T15:00"), e = D("2024-03-04T16:00");
+  auto last = LastOccurrenceStart(p, s);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(Iso(*last), "2024-03-18T14:00");
+  EXPECT_TRUE(IsOccurrenceStart(p, s, D("2024-03-11T14:00")));
+  EXPECT_FALSE(IsOccurrenceStart(p, s, D("2024-03-11T15:00")));
+  EXPECT_FALSE(IsOccurrenceStart(p, s, D("2024-03-25T14:00")));  // past the count
+
+  std::vector<RecurrenceException> ex(2);
+  ex[0].originalStart = D("2024-03-11T14:00");
+  ex[0].deleted = true;
+  ex[1].originalStart = D("2024-03-18T14:00");
+  ex[1].start = D("2024-03-18T18:00");
+  ex[1].end = D("2024-03-18T19:00");
+  auto r = ExpandOccurrences(p, s, e, ex, D("2024-03-01"), D("2024-04-01"));
+  EXPECT_EQ(Starts(r), (std::vector<std::string>{"2024-03-04T15:00", "2024-03-18T18:00"}));
+}
+
+TEST_F(ZonedRecurrence, ZonesThatDoNotLoadAreRefusedOrReadAsLocal) {
+  const auto monday = Mask(P(RecurrenceType::kWeekly, 1, "2024-03-04"), kMon);
+  const std::u16string tooLong =
+      u"BEGIN:VTIMEZONE\r\nTZID:x\r\nX-PAD:" + std::u16string(70000, u'a') + u"\r\n";
+  const std::u16string broken[] = {
+      u"Mars/Olympus",
+      u"BEGIN:VTIMEZONE\r\nTZID:Empty\r\nEND:VTIMEZONE\r\n",
+      u"BEGIN:VTIMEZONE\r\nTZID:Cut\r\nBEGIN:STANDARD\r\nDTSTART:19701101T020000\r\n",
+      tooLong,
+  };
+  for (const std::u16string& zone : broken) {
+    SCOPED_TRACE(plat::ToUtf8(zone.substr(0, 40)));
+    RecurrencePattern p = monday;
+    p.zone = zone;
+    Status st = ValidatePattern(p, D("2024-03-04T15:00"));
+    EXPECT_EQ(st.error, StoreError::kInvalid);
+    EXPECT_NE(st.message.find("zone"), std::string::npos) << st.message;
+    // As if read from a store written elsewhere: expanded on local time.
+    auto r = ExpandOccurrences(p, D("2024-03-04T15:00"), D("2024-03-04T16:00"), {}, D("2024-03-10"),
+                               D("2024-03-12"));
+    EXPECT_EQ(Starts(r), std::vector<std::string>{"2024-03-11T15:00"});
+  }
+}
+
+// Zones are loaded and converted from several threads at once (the loader
+// threads and the window thread expand series side by side): every thread
+// gets the same occurrences as one thread alone.
+TEST_F(ZonedRecurrence, ExpandsFromSeveralThreadsAtOnce) {
+  std::vector<RecurrencePattern> patterns;
+  for (const char16_t* zone : {u"America/New_York", u"Asia/Tokyo", u"UTC", kEastern})
+    patterns.push_back(Zone(Mask(P(RecurrenceType::kDaily, 0, "2024-01-01"), kMaskWeekdays), zone));
+  // A definition no thread has loaded yet (another TZID, the same rules).
+  std::u16string fresh = kEastern;
+  fresh.replace(fresh.find(u"Sample/Eastern"), 14, u"Sample/Fresh");
+  patterns.push_back(Zone(patterns[0], fresh.c_str()));
+  const double s = D("2024-01-01T15:00"), e = D("2024-01-01T16:00");
+  auto expandAll = [&](std::vector<std::vector<std::string>>& out) {
+    out.clear();
+    for (const RecurrencePattern& p : patterns)
+      out.push_back(Starts(ExpandOccurrences(p, s, e, {}, D("2024-03-01"), D("2024-04-15"))));
+  };
+  std::vector<std::vector<std::string>> alone;
+  std::vector<std::vector<std::vector<std::string>>> results(4);
+  std::vector<std::thread> threads;
+  for (auto& r : results) threads.emplace_back([&] { expandAll(r); });
+  for (auto& t : threads) t.join();
+  expandAll(alone);
+  EXPECT_EQ(alone[0].size(), 31u);  // the weekdays of March and of 1-12 April
+  EXPECT_EQ(alone[4], alone[3]);
+  for (const auto& r : results) EXPECT_EQ(r, alone);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cstring>
@@ -496,4 +497,86 @@ TEST_F(StoreTest, RangeQueriesRunOnSeveralThreadsWhileAnotherWrites) {
   for (auto& r : readers) r.join();
   stop = true;
   writer.join();
+}
+
+namespace {
+
+std::string Sql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string out, error;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+    char* err = nullptr;
+    sqlite3_exec(
+        db, sql.c_str(),
+        [](void* o, int n, char** values, char**) {
+          if (n > 0 && values[0]) *static_cast<std::string*>(o) += values[0];
+          return 0;
+        },
+        &out, &err);
+    if (err) error = err;
+    sqlite3_free(err);
+  }
+  sqlite3_close(db);
+  EXPECT_EQ(error, "") << sql;
+  return out;
+}
+
+}  // namespace
+
+// A store of schema version 1 (no zone column) opens with its series and is
+// brought up to the current version; series then keep their zone. A store of
+// a newer version is refused and left as it is.
+TEST(StoreSchema, OlderStoreIsBroughtUpAndSeriesKeepTheirZone) {
+  dmtest::TempDir dir;
+  const std::string path = dir.str() + "/pim.vol";
+  StoreOptions o;
+  o.startWatcher = false;
+  RecurrencePattern p;
+  p.type = RecurrenceType::kWeekly;
+  p.dayOfWeekMask = 2;
+  p.patternStart = D("2024-03-04");
+  ItemId id = 0;
+  {
+    Status s;
+    auto store = Store::Open(path, &s, o);
+    ASSERT_TRUE(store) << s.message;
+    Item a;
+    store->CreateItem(ItemKind::kAppointment, a);
+    a.SetText(tag::kSubject, u"Old");
+    a.SetDate(tag::kStart, D("2024-03-04T15:00"));
+    a.SetDate(tag::kEnd, D("2024-03-04T16:00"));
+    a.SetPattern(p);
+    ASSERT_TRUE(store->SaveItem(a).ok());
+    id = a.Id();
+  }
+  Sql(path, "ALTER TABLE patterns DROP COLUMN tz; UPDATE meta SET value = '1' WHERE key = 'schema_version'");
+
+  Status s;
+  auto store = Store::Open(path, &s, o);
+  ASSERT_TRUE(store) << s.message;
+  EXPECT_EQ(Sql(path, "SELECT value FROM meta WHERE key = 'schema_version'"), "2");
+  Item old;
+  ASSERT_TRUE(store->GetItem(id, old).ok());
+  ASSERT_TRUE(old.Pattern());
+  EXPECT_EQ(*old.Pattern(), p);
+  RecurrencePattern zoned = p;
+  zoned.zone = u"America/New_York";
+  old.SetPattern(zoned);
+  ASSERT_TRUE(store->SaveItem(old).ok());
+  Item again;
+  ASSERT_TRUE(store->GetItem(id, again).ok());
+  ASSERT_TRUE(again.Pattern());
+  EXPECT_EQ(*again.Pattern(), zoned);
+  // A zone that does not load is refused, and the stored one stays.
+  zoned.zone = u"Nowhere/Atlantis";
+  again.SetPattern(zoned);
+  EXPECT_EQ(store->SaveItem(again).error, StoreError::kInvalid);
+  ASSERT_TRUE(store->GetItem(id, again).ok());
+  EXPECT_EQ(again.Pattern()->zone, u"America/New_York");
+  store.reset();
+
+  Sql(path, "UPDATE meta SET value = '3' WHERE key = 'schema_version'");
+  EXPECT_FALSE(Store::Open(path, &s, o));
+  EXPECT_EQ(s.error, StoreError::kInvalid);
+  EXPECT_EQ(Sql(path, "SELECT value FROM meta WHERE key = 'schema_version'"), "3");
 }
