@@ -489,8 +489,12 @@ void CAppointmentCache::OnStoreChange(std::uint32_t id, std::uint32_t message) {
     {
       std::lock_guard<std::mutex> lock(itemsLock_);
       if (wantedFirst_ != 0 && wantedLast_ != 0) {
+        // A zoned series keeps its pattern days on its zone's clock, at most a
+        // day off the device's: the test allows that day on either side.
+        const double slack = pattern.zone.empty() ? 0 : 1;
         const double patternEnd = pattern.noEndDate ? 0 : pattern.patternEnd;
-        outside = pattern.patternStart > wantedLast_ || (patternEnd > 0 && patternEnd < std::floor(wantedFirst_));
+        outside = pattern.patternStart - slack > wantedLast_ ||
+                  (patternEnd > 0 && patternEnd + slack < std::floor(wantedFirst_));
       }
       MarkDeletedLocked(id);
       refresh = RefreshRangeLocked();
