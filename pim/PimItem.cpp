@@ -1,6 +1,7 @@
 #include "pim/PimItem.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <unordered_map>
 
 #include "app/Log.h"
@@ -66,6 +67,13 @@ bool ContainsNoCase(std::u16string_view field, std::u16string_view text) {
 bool FieldMatches(std::u16string_view field, std::u16string_view text, bool whole) {
   if (field.empty() || field.size() < text.size()) return false;
   return whole ? StartsWithNoCase(field, text) : ContainsNoCase(field, text);
+}
+
+bool AnyFieldMatches(std::initializer_list<std::u16string_view> fields, std::u16string_view text, bool whole) {
+  for (std::u16string_view field : fields) {
+    if (FieldMatches(field, text, whole)) return true;
+  }
+  return false;
 }
 
 // ---- Recurrence patterns ----
@@ -213,6 +221,17 @@ struct TempConnection {
   explicit TempConnection(CPimConnection* given) : use(given ? given : &own) {}
   bool Ready() { return use->EnsureLoggedOn(true); }
 };
+
+// Saves the counterpart built in item when every write so far succeeded: its
+// id, or 0 (logged as what) when something failed.
+std::uint32_t SaveCounterpartItem(CPimConnection& connection, store::Item& item, Writes& put, const char16_t* what) {
+  if (put.status.ok()) put(connection.GetStore()->SaveItem(item));
+  if (!put.status.ok()) {
+    LogFailure(what, put.status);
+    return 0;
+  }
+  return item.Id();
+}
 
 }  // namespace
 
@@ -611,22 +630,14 @@ std::uint32_t COutlookMobileAppointment::CreateCounterpart(CPimConnection* conne
   put(task.SetDate(tag::kDueDate, due));
   put(task.SetBool(tag::kReminderSet, false));
   put(task.SetText(tag::kCategories, CategoryTextForSave(1023)));
-  if (put.status.ok()) put(c.use->GetStore()->SaveItem(task));
-  if (!put.status.ok()) {
-    LogFailure(u"Creating a task from an appointment failed", put.status);
-    return 0;
-  }
-  return task.Id();
+  return SaveCounterpartItem(*c.use, task, put, u"Creating a task from an appointment failed");
 }
 
 bool COutlookMobileAppointment::MatchesText(const char16_t* text, bool whole) const {
   const std::u16string_view t = text ? std::u16string_view(text) : std::u16string_view();
   if (t.empty()) return false;
   const std::u16string cats = CategoryTextForSave();
-  for (std::u16string_view field : {subject.View(), location.View(), organizer.View(), notes.View(),
-                                    std::u16string_view(cats)}) {
-    if (FieldMatches(field, t, whole)) return true;
-  }
+  if (AnyFieldMatches({subject.View(), location.View(), organizer.View(), notes.View(), cats}, t, whole)) return true;
   for (const auto& a : attendees) {
     if (FieldMatches(a.name.View(), t, whole) || FieldMatches(a.address.View(), t, whole)) return true;
   }
@@ -782,22 +793,14 @@ std::uint32_t COutlookMobileTask::CreateCounterpart(CPimConnection* connection, 
   put(appt.SetDate(tag::kEnd, std::max(lastDay, day) + 0.5));
   put(appt.SetBool(tag::kReminderSet, false));
   put(appt.SetText(tag::kCategories, CategoryTextForSave()));
-  if (put.status.ok()) put(c.use->GetStore()->SaveItem(appt));
-  if (!put.status.ok()) {
-    LogFailure(u"Creating an appointment from a task failed", put.status);
-    return 0;
-  }
-  return appt.Id();
+  return SaveCounterpartItem(*c.use, appt, put, u"Creating an appointment from a task failed");
 }
 
 bool COutlookMobileTask::MatchesText(const char16_t* text, bool whole) const {
   const std::u16string_view t = text ? std::u16string_view(text) : std::u16string_view();
   if (t.empty()) return false;
   const std::u16string cats = CategoryTextForSave();
-  for (std::u16string_view field : {subject.View(), notes.View(), std::u16string_view(cats)}) {
-    if (FieldMatches(field, t, whole)) return true;
-  }
-  return false;
+  return AnyFieldMatches({subject.View(), notes.View(), cats}, t, whole);
 }
 
 namespace {
