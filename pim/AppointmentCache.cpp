@@ -19,12 +19,7 @@ namespace {
 
 int DayOf(double date) { return static_cast<int>(std::floor(date)); }
 
-bool IsDeletion(std::uint32_t m) { return m == kPimDeletedLocal || m == kPimDeletedRemote; }
 bool IsChange(std::uint32_t m) { return m == kPimChangedLocal || m == kPimChangedRemote; }
-bool IsCreateOrChange(std::uint32_t m) {
-  return m == kPimCreatedLocal || m == kPimChangedLocal || m == kPimCreatedRemote || m == kPimChangedRemote;
-}
-
 // The process's named loader event, or one of the cache's own when the name
 // is already open (another cache lives): a shared manual-reset event would let
 // one loader reset the other's start, and one cache's abort end both loaders.
@@ -470,12 +465,12 @@ void CAppointmentCache::OnStoreChange(std::uint32_t id, std::uint32_t message) {
     std::lock_guard<std::mutex> lock(itemsLock_);
     if (loaderQuerying_ && std::this_thread::get_id() != loaderId_) changedWhileLoading_.emplace_back(id, message);
   }
-  if (IsDeletion(message)) {
+  if (IsPimDeletion(message)) {
     std::lock_guard<std::mutex> lock(itemsLock_);
     MarkDeletedLocked(id);
     return;
   }
-  if (!IsCreateOrChange(message)) return;
+  if (!IsPimCreateOrChange(message)) return;
   store::Store* s = StoreOrNull();
   if (!s) return;
   store::Item item;

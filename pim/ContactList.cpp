@@ -14,11 +14,6 @@ namespace tag = plat::store::tag;
 
 namespace {
 
-bool IsDeletion(std::uint32_t m) { return m == kPimDeletedLocal || m == kPimDeletedRemote; }
-bool IsCreateOrChange(std::uint32_t m) {
-  return m == kPimCreatedLocal || m == kPimChangedLocal || m == kPimCreatedRemote || m == kPimChangedRemote;
-}
-
 const std::vector<std::uint32_t>& ExtraSearchOrder() {
   static const std::vector<std::uint32_t> tags = {0x00AB001F, 0x00A9001F, 0x00C2001F, 0x00C3001F,
                                                   0x00C4001F, 0x00D2001F, 0x00D3001F, 0x00D4001F};
@@ -141,7 +136,7 @@ void COutlookMobileContactList::OnStoreChange(std::uint32_t id, std::uint32_t me
   if (id == 0) return;
   std::lock_guard<std::mutex> lock(lock_);
   const int index = IndexOfLocked(id);
-  if (IsDeletion(message)) {
+  if (IsPimDeletion(message)) {
     if (index >= 0) {
       auto copy = std::make_shared<COutlookMobileContact>(
           static_cast<const COutlookMobileContact&>(*items_[static_cast<std::size_t>(index)]));
@@ -150,7 +145,7 @@ void COutlookMobileContactList::OnStoreChange(std::uint32_t id, std::uint32_t me
     }
     return;
   }
-  if (!IsCreateOrChange(message)) return;
+  if (!IsPimCreateOrChange(message)) return;
   store::Store* s = StoreOrNull();
   if (!s) return;
   store::Item item;

@@ -61,6 +61,10 @@ inline constexpr std::uint32_t kPimChangedLocal = 0x8102;
 inline constexpr std::uint32_t kPimCreatedRemote = 0x8105;
 inline constexpr std::uint32_t kPimDeletedRemote = 0x8106;
 inline constexpr std::uint32_t kPimChangedRemote = 0x8107;
+inline constexpr bool IsPimDeletion(std::uint32_t m) { return m == kPimDeletedLocal || m == kPimDeletedRemote; }
+inline constexpr bool IsPimCreateOrChange(std::uint32_t m) {
+  return m == kPimCreatedLocal || m == kPimChangedLocal || m == kPimCreatedRemote || m == kPimChangedRemote;
+}
 // The main window's message for queued changes.
 inline constexpr std::uint32_t kMsgStoreChangesQueued = 0x8001;
 

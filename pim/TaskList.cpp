@@ -14,11 +14,6 @@ namespace tag = plat::store::tag;
 
 namespace {
 
-bool IsDeletion(std::uint32_t m) { return m == kPimDeletedLocal || m == kPimDeletedRemote; }
-bool IsCreateOrChange(std::uint32_t m) {
-  return m == kPimCreatedLocal || m == kPimChangedLocal || m == kPimCreatedRemote || m == kPimChangedRemote;
-}
-
 double DayNumber(double date) { return IsNoDate(date) ? NoDate : std::floor(date); }
 
 // hasNotes as the direct reader decides it: a rich-notes stream above 30 bytes.
@@ -90,13 +85,13 @@ void COutlookMobileTaskList::OnStoreChange(std::uint32_t id, std::uint32_t messa
   if (id == 0) return;
   std::lock_guard<std::mutex> lock(lock_);
   const int index = IndexOfLocked(id);
-  if (IsDeletion(message)) {
+  if (IsPimDeletion(message)) {
     // Unlinked, not destroyed: holders keep their copy.
     items_.erase(std::remove_if(items_.begin(), items_.end(), [id](const ItemPtr& w) { return w->id == id; }),
                  items_.end());
     return;
   }
-  if (!IsCreateOrChange(message)) return;
+  if (!IsPimCreateOrChange(message)) return;
   store::Store* s = StoreOrNull();
   if (!s) return;
   store::Item item;
