@@ -631,6 +631,17 @@ Status Store::Impl::LogChange(Conn* c, ItemId id, int op) {
 
 namespace {
 
+// Puts ex into the series' exceptions in place of one for the same occurrence.
+void PutException(Item& series, const RecurrenceException& ex) {
+  auto& list = Item::Access::Exceptions(series);
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const RecurrenceException& e) {
+                              return detail::OleToSeconds(e.originalStart) == detail::OleToSeconds(ex.originalStart);
+                            }),
+             list.end());
+  list.push_back(ex);
+}
+
 Status StepDone(Conn* c, sqlite3_stmt* st, const char* what) {
   int rc = sqlite3_step(st);
   sqlite3_reset(st);
@@ -934,13 +945,7 @@ Status Store::Impl::SaveOccurrenceTx(Conn* c, Item& item) {
     if (t == tag::kStart || t == tag::kEnd || t == tag::kCategories || t == tag::kDuration) continue;
     if (!mine.count(t) && TypeOf(t) == kTypeText) ex.props.push_back(PropValue::Text(t, u""));
   }
-  auto& list = Item::Access::Exceptions(series);
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](const RecurrenceException& e) {
-                              return detail::OleToSeconds(e.originalStart) == detail::OleToSeconds(ex.originalStart);
-                            }),
-             list.end());
-  list.push_back(ex);
+  PutException(series, ex);
   s = SaveItemTx(c, series);
   return s;
 }
@@ -1249,13 +1254,7 @@ Status Store::DeleteOccurrence(ItemId series, OleDate originalStart) {
   ex.originalStart = occ.OriginalStart();
   ex.deleted = true;
   ex.start = ex.end = ex.originalStart;
-  auto& list = Item::Access::Exceptions(item);
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](const RecurrenceException& e) {
-                              return detail::OleToSeconds(e.originalStart) == detail::OleToSeconds(ex.originalStart);
-                            }),
-             list.end());
-  list.push_back(ex);
+  PutException(item, ex);
   if (!(s = impl_->SaveItemTx(c, item))) return s;
   return tx.Commit();
 }
