@@ -5,28 +5,10 @@
 #include <cstdio>
 
 #include "platform/text/CodePage.h"
+#include "platform/text/Ascii.h"
 #include "platform/text/Utf.h"
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Trim(std::string_view s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-  return std::string(s.substr(a, b - a));
-}
 
 
 // Splits on a separator that is not escaped by a backslash (escapes kept).
@@ -96,7 +78,7 @@ bool ParseLine(std::string_view text, Prop& out) {
                    text[i] == '.'))
     ++i;
   if (i == 0) return false;
-  std::string name = Upper(text.substr(0, i));
+  std::string name = plat::AsciiUpper(text.substr(0, i));
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos) name = name.substr(dot + 1);
   if (name.empty()) return false;
@@ -105,7 +87,7 @@ bool ParseLine(std::string_view text, Prop& out) {
     ++i;
     const std::size_t start = i;
     while (i < n && text[i] != '=' && text[i] != ';' && text[i] != ':') ++i;
-    const std::string pname = Upper(Trim(text.substr(start, i - start)));
+    const std::string pname = plat::AsciiUpper(plat::AsciiTrim(text.substr(start, i - start)));
     std::vector<std::string> values;
     if (i < n && text[i] == '=') {
       ++i;
@@ -138,20 +120,20 @@ bool ParseLine(std::string_view text, Prop& out) {
         continue;
       }
       for (std::string& v : values)
-        if (out.types.size() < 64) out.types.push_back(Lower(Trim(v)));
+        if (out.types.size() < 64) out.types.push_back(plat::AsciiLower(plat::AsciiTrim(v)));
       continue;
     }
     if (pname == "TYPE") {
       for (std::string& v : values)
-        if (out.types.size() < 64) out.types.push_back(Lower(Trim(v)));
+        if (out.types.size() < 64) out.types.push_back(plat::AsciiLower(plat::AsciiTrim(v)));
     } else if (pname == "ENCODING") {
-      out.encoding = values.empty() ? "" : Upper(Trim(values[0]));
+      out.encoding = values.empty() ? "" : plat::AsciiUpper(plat::AsciiTrim(values[0]));
     } else if (pname == "CHARSET") {
-      out.charset = values.empty() ? "" : Upper(Trim(values[0]));
+      out.charset = values.empty() ? "" : plat::AsciiUpper(plat::AsciiTrim(values[0]));
     } else if (pname == "VALUE") {
-      out.valueType = values.empty() ? "" : Upper(Trim(values[0]));
+      out.valueType = values.empty() ? "" : plat::AsciiUpper(plat::AsciiTrim(values[0]));
     } else if (pname == "MEDIATYPE") {
-      out.mediaType = values.empty() ? "" : Lower(Trim(values[0]));
+      out.mediaType = values.empty() ? "" : plat::AsciiLower(plat::AsciiTrim(values[0]));
     } else if (pname == "PREF") {
       out.pref = true;
     }
@@ -223,7 +205,7 @@ class CardReader {
   }
 
   static plat::LocalTime Date(const Prop& p, const std::string& v0) {
-    std::string v = Trim(v0);
+    std::string v = plat::AsciiTrim(v0);
     const std::size_t t = v.find_first_of("Tt");
     if (t != std::string::npos) v = v.substr(0, t);
     std::string digits;
@@ -305,7 +287,7 @@ class CardReader {
   }
 
   void Photo(VCardContact& c, const Prop& p) const {
-    std::string v = Trim(p.value);
+    std::string v = plat::AsciiTrim(p.value);
     std::string type;
     for (const std::string& t : p.types)
       if (t != "pref") type = t;
@@ -314,7 +296,7 @@ class CardReader {
     if (v.rfind("data:", 0) == 0 || v.rfind("DATA:", 0) == 0) {
       const std::size_t comma = v.find(',');
       if (comma == std::string::npos) throw CardError{p.line, p.name, "malformed data: URI"};
-      const std::string head = Lower(v.substr(5, comma - 5));
+      const std::string head = plat::AsciiLower(v.substr(5, comma - 5));
       if (head.find(";base64") == std::string::npos)
         throw CardError{p.line, p.name, "data: URI not in base64"};
       type = head.substr(0, head.find(';'));
@@ -339,7 +321,7 @@ class CardReader {
     else if (n >= 2 && b[0] == 'B' && b[1] == 'M')
       c.photoType = "BMP";
     else {
-      type = Upper(type);
+      type = plat::AsciiUpper(type);
       if (type.rfind("IMAGE/", 0) == 0) type = type.substr(6);
       // The type goes back into a parameter when written: keep only a plain name.
       const bool plainName = !type.empty() && type.size() <= 16 &&
@@ -529,13 +511,13 @@ bool LooksBase64(std::string_view s) {
 
 bool IsQuotedPrintableLine(std::string_view text) {
   const std::size_t colon = text.find(':');
-  const std::string head = Upper(text.substr(0, colon == std::string_view::npos ? text.size() : colon));
+  const std::string head = plat::AsciiUpper(text.substr(0, colon == std::string_view::npos ? text.size() : colon));
   return head.find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
 bool IsBase64Line(std::string_view text) {
   const std::size_t colon = text.find(':');
-  const std::string head = Upper(text.substr(0, colon == std::string_view::npos ? text.size() : colon));
+  const std::string head = plat::AsciiUpper(text.substr(0, colon == std::string_view::npos ? text.size() : colon));
   return head.find("BASE64") != std::string::npos || head.find("ENCODING=B") != std::string::npos;
 }
 
@@ -734,7 +716,7 @@ VCardReadResult ReadVCards(std::string_view in) {
       fail(number, "", "line longer than 4 MB");
       continue;
     }
-    if (Trim(text).empty()) continue;
+    if (plat::AsciiTrim(text).empty()) continue;
     Prop p;
     if (!ParseLine(text, p)) {
       std::string lead;
@@ -743,11 +725,11 @@ VCardReadResult ReadVCards(std::string_view in) {
           lead += c;
         else
           break;
-      fail(number, Upper(lead), "malformed line");
+      fail(number, plat::AsciiUpper(lead), "malformed line");
       continue;
     }
     p.line = number;
-    const std::string value = Upper(Trim(p.value));
+    const std::string value = plat::AsciiUpper(plat::AsciiTrim(p.value));
     if (p.name == "BEGIN" && value == "VCARD") {
       if (inCard) {
         if (!cardBroken) cardFault = {cardLine, "VCARD", "missing END:VCARD"};
@@ -784,7 +766,7 @@ VCardReadResult ReadVCards(std::string_view in) {
     }
     if (agentDepth > 0) continue;
     if (p.name == "VERSION") {
-      v21 = Trim(p.value) == "2.1";
+      v21 = plat::AsciiTrim(p.value) == "2.1";
       continue;
     }
     if (props.size() >= 10000) {
@@ -900,10 +882,10 @@ class CardWriter {
     for (const char* t : types) {
       if (version_ == VCardVersion::k21) {
         s += ";";
-        s += Upper(t);
+        s += plat::AsciiUpper(t);
       } else {
         s += s.empty() ? ";TYPE=" : ",";
-        s += version_ == VCardVersion::k40 ? Lower(t) : Upper(t);
+        s += version_ == VCardVersion::k40 ? plat::AsciiLower(t) : plat::AsciiUpper(t);
       }
     }
     return s;
@@ -980,7 +962,7 @@ class CardWriter {
       const std::string type = c.photoType.empty() ? "JPEG" : c.photoType;
       const std::string data = EncodeBase64(c.photo);
       if (version_ == VCardVersion::k40) {
-        Line("PHOTO:data:image/" + Lower(type) + ";base64," + data);
+        Line("PHOTO:data:image/" + plat::AsciiLower(type) + ";base64," + data);
       } else if (version_ == VCardVersion::k30) {
         Line("PHOTO;ENCODING=b;TYPE=" + type + ":" + data);
       } else {

@@ -15,26 +15,13 @@
 #include <set>
 
 #include "platform/text/Utf.h"
+#include "platform/text/Ascii.h"
 
 namespace plat::ical {
 namespace {
 
 // ---------------------------------------------------------------------------
 // Small text helpers
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(s[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
 
 // Unescapes a TEXT value (\n \N \\ \; \,).
 std::string UnescapeText(std::string_view s) {
@@ -100,13 +87,6 @@ std::vector<std::string> SplitEscaped(std::string_view s, char sep) {
   }
   parts.push_back(cur);
   return parts;
-}
-
-std::string Trim(std::string_view s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-  return std::string(s.substr(a, b - a));
 }
 
 bool ParseInt(std::string_view s, long long lo, long long hi, int& out) {
@@ -181,13 +161,13 @@ bool ParseContentLine(std::string_view text, Prop& out, std::string& reason) {
     reason = "malformed line";
     return false;
   }
-  out.name = Upper(text.substr(0, i));
+  out.name = plat::AsciiUpper(text.substr(0, i));
   while (i < n && text[i] == ';') {
     ++i;
     const std::size_t nameStart = i;
     while (i < n && text[i] != '=' && text[i] != ';' && text[i] != ':') ++i;
     Param param;
-    param.name = Upper(Trim(text.substr(nameStart, i - nameStart)));
+    param.name = plat::AsciiUpper(plat::AsciiTrim(text.substr(nameStart, i - nameStart)));
     if (i < n && text[i] == '=') {
       ++i;
       while (true) {
@@ -344,15 +324,15 @@ class Builder {
     }
     prop.line = line.number;
     if (prop.name == "BEGIN") {
-      Begin(Upper(Trim(prop.value)), line.number);
+      Begin(plat::AsciiUpper(plat::AsciiTrim(prop.value)), line.number);
     } else if (prop.name == "END") {
-      End(Upper(Trim(prop.value)), line.number);
+      End(plat::AsciiUpper(plat::AsciiTrim(prop.value)), line.number);
     } else if (stack_.empty()) {
       Stray(line.number, prop.name);
     } else {
       strayRun_ = false;
       Comp& top = stack_.back();
-      if (top.name == "VCALENDAR" && prop.name == "METHOD") methods[calendars - 1] = Upper(Trim(prop.value));
+      if (top.name == "VCALENDAR" && prop.name == "METHOD") methods[calendars - 1] = plat::AsciiUpper(plat::AsciiTrim(prop.value));
       if (top.props.size() >= 10000) {
         Problem(line.number, prop.name, "too many properties");
         return;
@@ -371,7 +351,7 @@ class Builder {
     std::size_t i = 0;
     while (i < text.size() && i < 40 && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '-'))
       ++i;
-    return Upper(text.substr(0, i));
+    return plat::AsciiUpper(text.substr(0, i));
   }
 
   // A fault on a line: charged to the item being read, else reported alone.
@@ -580,7 +560,7 @@ LocalTime ToLocalTime(const ParsedTime& t) {
 bool CheckTimezone(const Comp& c, std::string& reason, int& line) {
   line = c.line;
   const Prop* tzid = c.Find("TZID");
-  if (!tzid || Trim(tzid->value).empty()) {
+  if (!tzid || plat::AsciiTrim(tzid->value).empty()) {
     reason = "VTIMEZONE without TZID";
     return false;
   }
@@ -593,7 +573,7 @@ bool CheckTimezone(const Comp& c, std::string& reason, int& line) {
     }
     const Prop* start = k.Find("DTSTART");
     ParsedTime t;
-    if (!start || !ParseTimeText(Trim(start->value), t) || !ValidParsed(t)) {
+    if (!start || !ParseTimeText(plat::AsciiTrim(start->value), t) || !ValidParsed(t)) {
       line = start ? start->line : k.line;
       reason = "observance without a valid DTSTART";
       return false;
@@ -683,7 +663,7 @@ icaltimezone* BuiltinZone(const std::string& tzid, std::string& name) {
 class Zones {
  public:
   void Add(const Comp& c) {
-    const std::string tzid = Trim(c.Find("TZID")->value);
+    const std::string tzid = plat::AsciiTrim(c.Find("TZID")->value);
     std::string text;
     CompText(c, text);
     ZonePtr zone(NewZone(text));
@@ -740,11 +720,11 @@ class ItemReader {
   // Reads one time value of a property (one element of a list).
   DateTime Time(const Prop& p, std::string_view text) const {
     ParsedTime t;
-    const std::string v = Trim(text);
+    const std::string v = plat::AsciiTrim(text);
     const std::string* type = p.Get("VALUE");
     if (!ParseTimeText(v, t))
       throw ItemError{p.line, p.name, "invalid date or time \"" + v.substr(0, 40) + "\""};
-    if (type && Upper(*type) == "DATE" && !t.isDate)
+    if (type && plat::AsciiUpper(*type) == "DATE" && !t.isDate)
       throw ItemError{p.line, p.name, "VALUE=DATE with a time"};
     if (!ValidParsed(t)) throw ItemError{p.line, p.name, "invalid date \"" + v.substr(0, 40) + "\""};
     DateTime out;
@@ -803,10 +783,10 @@ class ItemReader {
   std::vector<DateTime> TimeList(const Prop& p) const {
     std::vector<DateTime> out;
     for (const std::string& part : SplitEscaped(p.value, ',')) {
-      if (Trim(part).empty()) continue;
-      if (Trim(part).find('/') != std::string::npos) {
+      if (plat::AsciiTrim(part).empty()) continue;
+      if (plat::AsciiTrim(part).find('/') != std::string::npos) {
         // A PERIOD (RDATE): its start.
-        const std::string s = Trim(part);
+        const std::string s = plat::AsciiTrim(part);
         out.push_back(Time(p, s.substr(0, s.find('/'))));
       } else {
         out.push_back(Time(p, part));
@@ -817,7 +797,7 @@ class ItemReader {
   }
 
   static std::int64_t Duration(const Prop& p, std::string_view text) {
-    std::string v = Upper(Trim(text));
+    std::string v = plat::AsciiUpper(plat::AsciiTrim(text));
     std::size_t i = 0;
     bool neg = false;
     if (i < v.size() && (v[i] == '+' || v[i] == '-')) neg = v[i++] == '-';
@@ -860,12 +840,12 @@ class ItemReader {
 
   static Attendee Person(const Prop& p) {
     Attendee a;
-    std::string v = Trim(p.value);
-    if (StartsWithNoCase(v, "mailto:")) v = v.substr(7);
+    std::string v = plat::AsciiTrim(p.value);
+    if (plat::AsciiStartsWithNoCase(v, "mailto:")) v = v.substr(7);
     a.email = FromUtf8(v);
     if (const std::string* cn = p.Get("CN")) a.name = FromUtf8(*cn);
     if (const std::string* role = p.Get("ROLE")) {
-      const std::string r = Upper(*role);
+      const std::string r = plat::AsciiUpper(*role);
       if (r == "CHAIR")
         a.role = Role::kChair;
       else if (r == "OPT-PARTICIPANT")
@@ -874,7 +854,7 @@ class ItemReader {
         a.role = Role::kNonParticipant;
     }
     if (const std::string* ps = p.Get("PARTSTAT")) {
-      const std::string s = Upper(*ps);
+      const std::string s = plat::AsciiUpper(*ps);
       if (s == "ACCEPTED")
         a.status = PartStat::kAccepted;
       else if (s == "DECLINED")
@@ -888,7 +868,7 @@ class ItemReader {
       else if (s == "IN-PROCESS")
         a.status = PartStat::kInProcess;
     }
-    if (const std::string* rsvp = p.Get("RSVP")) a.rsvp = Upper(*rsvp) == "TRUE";
+    if (const std::string* rsvp = p.Get("RSVP")) a.rsvp = plat::AsciiUpper(*rsvp) == "TRUE";
     return a;
   }
 
@@ -905,7 +885,7 @@ class ItemReader {
     for (const Prop& p : c.props) {
       const std::string& n = p.name;
       if (n == "UID") {
-        item.uid = Trim(p.value);
+        item.uid = plat::AsciiTrim(p.value);
       } else if (n == "SUMMARY") {
         item.summary = FromUtf8(UnescapeText(p.value));
       } else if (n == "LOCATION") {
@@ -914,7 +894,7 @@ class ItemReader {
         item.description = FromUtf8(UnescapeText(p.value));
       } else if (n == "CATEGORIES") {
         for (const std::string& part : SplitEscaped(p.value, ',')) {
-          const std::u16string name = FromUtf8(Trim(UnescapeText(part)));
+          const std::u16string name = FromUtf8(plat::AsciiTrim(UnescapeText(part)));
           if (name.empty()) continue;
           if (std::none_of(item.categories.begin(), item.categories.end(),
                            [&](const std::u16string& x) { return EqualNoCase(x, name); }))
@@ -946,9 +926,9 @@ class ItemReader {
       } else if (n == "EXRULE") {
         exrules.push_back(&p);
       } else if (n == "TRANSP") {
-        if (!sawBusy) item.busy = Upper(Trim(p.value)) == "TRANSPARENT" ? Busy::kFree : Busy::kBusy;
+        if (!sawBusy) item.busy = plat::AsciiUpper(plat::AsciiTrim(p.value)) == "TRANSPARENT" ? Busy::kFree : Busy::kBusy;
       } else if (n.size() > 11 && n.compare(n.size() - 11, 11, "-BUSYSTATUS") == 0 && n[0] == 'X') {
-        const std::string v = Upper(Trim(p.value));
+        const std::string v = plat::AsciiUpper(plat::AsciiTrim(p.value));
         sawBusy = true;
         if (v == "FREE")
           item.busy = Busy::kFree;
@@ -959,15 +939,15 @@ class ItemReader {
         else
           item.busy = Busy::kBusy;
       } else if (n == "CLASS") {
-        const std::string v = Upper(Trim(p.value));
+        const std::string v = plat::AsciiUpper(plat::AsciiTrim(p.value));
         item.sensitivity = v == "PRIVATE" ? 2 : v == "CONFIDENTIAL" ? 3 : 0;
       } else if (n == "PRIORITY") {
-        if (!ParseInt(Trim(p.value), 0, 9, item.priority)) throw ItemError{p.line, n, "invalid priority"};
+        if (!ParseInt(plat::AsciiTrim(p.value), 0, 9, item.priority)) throw ItemError{p.line, n, "invalid priority"};
       } else if (n == "PERCENT-COMPLETE") {
-        if (!ParseInt(Trim(p.value), 0, 100, item.percentComplete))
+        if (!ParseInt(plat::AsciiTrim(p.value), 0, 100, item.percentComplete))
           throw ItemError{p.line, n, "invalid percentage"};
       } else if (n == "STATUS") {
-        item.status = Upper(Trim(p.value));
+        item.status = plat::AsciiUpper(plat::AsciiTrim(p.value));
       } else if (n == "ORGANIZER") {
         item.organizer = Person(p);
       } else if (n == "ATTENDEE") {
@@ -989,7 +969,7 @@ class ItemReader {
       item.rule = std::move(rule);
     }
     for (const Prop* ex : exrules) {
-      if (item.rule && Upper(Trim(ex->value)) == item.rule->text)
+      if (item.rule && plat::AsciiUpper(plat::AsciiTrim(ex->value)) == item.rule->text)
         throw ItemError{ex->line, "EXRULE", "EXRULE equals RRULE: no occurrences left"};
       throw ItemError{ex->line, "EXRULE", "EXRULE is not supported"};
     }
@@ -1036,14 +1016,14 @@ class ItemReader {
       if (!trigger) continue;
       const std::string* value = trigger->Get("VALUE");
       const std::string* related = trigger->Get("RELATED");
-      const bool relEnd = related && Upper(*related) == "END";
+      const bool relEnd = related && plat::AsciiUpper(*related) == "END";
       const std::optional<DateTime> anchor =
           item.kind == Kind::kEvent ? (relEnd ? std::optional<DateTime>(item.EffectiveEnd()) : item.start)
                                     : (relEnd || !item.start ? item.due : item.start);
       // An absolute trigger, also when the VALUE parameter was left out.
       ParsedTime probe;
-      const bool absolute = (value && Upper(*value) == "DATE-TIME") ||
-                            (!value && ParseTimeText(Trim(trigger->value), probe) && !probe.isDate);
+      const bool absolute = (value && plat::AsciiUpper(*value) == "DATE-TIME") ||
+                            (!value && ParseTimeText(plat::AsciiTrim(trigger->value), probe) && !probe.isDate);
       if (absolute) {
         const DateTime at = Time(*trigger, trigger->value);
         item.reminderTime = at.local;
@@ -1163,7 +1143,7 @@ bool ParseOneComponent(std::string_view text, Comp& out) {
 std::shared_ptr<const LoadedZone> LoadZoneLocked(std::string_view text) {
   if (text.empty() || text.size() > kMaxZoneBytes) return nullptr;
   auto loaded = std::make_shared<LoadedZone>();
-  if (StartsWithNoCase(text, "BEGIN:VTIMEZONE")) {
+  if (plat::AsciiStartsWithNoCase(text, "BEGIN:VTIMEZONE")) {
     Comp c;
     std::string why;
     int at = 0;
@@ -1172,7 +1152,7 @@ std::shared_ptr<const LoadedZone> LoadZoneLocked(std::string_view text) {
     loaded->zone = NewZone(loaded->definition);
     if (!loaded->zone) return nullptr;
     loaded->owned = true;
-    loaded->tzid = Trim(c.Find("TZID")->value);
+    loaded->tzid = plat::AsciiTrim(c.Find("TZID")->value);
     return loaded;
   }
   loaded->zone = BuiltinZone(std::string(text), loaded->tzid);
@@ -1328,19 +1308,19 @@ bool Item::IsComplete() const {
 
 bool ParseRule(std::string_view text, Rule& rule, std::string& reason) {
   rule = Rule{};
-  std::string v = Upper(Trim(text));
+  std::string v = plat::AsciiUpper(plat::AsciiTrim(text));
   if (v.size() > 4096) {
     reason = "rule too long";
     return false;
   }
-  if (StartsWithNoCase(v, "RRULE:")) v = v.substr(6);
+  if (plat::AsciiStartsWithNoCase(v, "RRULE:")) v = v.substr(6);
   rule.text = v;
   bool haveFreq = false;
   auto intList = [&](const std::string& value, int lo, int hi, bool allowNeg, std::vector<int>& out,
                      const char* part) {
     for (const std::string& s : SplitEscaped(value, ',')) {
       int x = 0;
-      if (!ParseInt(Trim(s), allowNeg ? -hi : lo, hi, x) || (allowNeg && x == 0 && lo > 0) ||
+      if (!ParseInt(plat::AsciiTrim(s), allowNeg ? -hi : lo, hi, x) || (allowNeg && x == 0 && lo > 0) ||
           (!allowNeg && x < lo)) {
         reason = std::string("invalid ") + part;
         return false;
@@ -1408,7 +1388,7 @@ bool ParseRule(std::string_view text, Rule& rule, std::string& reason) {
       rule.until = u;
     } else if (key == "BYDAY") {
       for (const std::string& s0 : SplitEscaped(value, ',')) {
-        const std::string s = Trim(s0);
+        const std::string s = plat::AsciiTrim(s0);
         if (s.size() < 2) {
           reason = "invalid BYDAY";
           return false;
@@ -1540,7 +1520,7 @@ ReadResult Read(std::string_view bytes) {
   for (const Comp& c : builder.roots) {
     if (c.name != "VEVENT" && c.name != "VTODO") continue;
     const Prop* uidProp = c.Find("UID");
-    const std::string uid = uidProp ? Trim(uidProp->value) : "";
+    const std::string uid = uidProp ? plat::AsciiTrim(uidProp->value) : "";
     if (c.fault) {
       result.skipped.push_back({c.fault->line, c.fault->property, c.fault->reason, c.name, uid});
       continue;
@@ -1641,7 +1621,7 @@ class Writer {
       if (end == std::string::npos) end = definition.size();
       std::string line = definition.substr(at, end - at);
       at = end + 2;
-      if (entry.tzid != own && (StartsWithNoCase(line, "TZID:") || StartsWithNoCase(line, "TZID;")))
+      if (entry.tzid != own && (plat::AsciiStartsWithNoCase(line, "TZID:") || plat::AsciiStartsWithNoCase(line, "TZID;")))
         line = "TZID:" + entry.tzid;
       Line(line);
     }
