@@ -660,9 +660,9 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
 
 void CApplication::RunScript(const AppRunOptions& options) {
   plat::testkit::Driver driver;
-  // Views draw on their own threads and the lists load on theirs, and each
-  // posts to the window thread when done: a step waits until the window
-  // thread, the views and the lists are all idle at once, so a picture shows
+  // Views draw on their own threads, the lists load on theirs and store
+  // changes arrive on the store's, and each posts to the window thread when
+  // done: a step waits until all of them are idle at once, so a picture shows
   // what the user sees once things have settled.
   auto busy = [this] {
     bool any = false;
@@ -670,6 +670,11 @@ void CApplication::RunScript(const AppRunOptions& options) {
     if (lists_) {
       any = any || lists_->Tasks().IsLoading() || lists_->Contacts().IsLoading() ||
             !lists_->Appointments().WaitIdle(0);
+    }
+    // A change the program wrote (a tap that completed a task) reaches the
+    // lists and views through the store's change log.
+    if (plat::store::Store* store = pim_.GetStore()) {
+      any = any || !store->ChangesDelivered();
     }
     return any;
   };

@@ -1420,6 +1420,13 @@ Status Store::LastChangeId(std::int64_t& id) {
   return Status::Ok();
 }
 
+bool Store::ChangesDelivered() {
+  std::int64_t last = 0;
+  if (!LastChangeId(last)) return true;  // nothing readable to wait for
+  std::lock_guard<std::mutex> g(impl_->pollMutex);
+  return impl_->lastChange >= last;
+}
+
 Store::ReadSnapshot::ReadSnapshot(Store& store) : store_(store) {
   Conn* c = store_.impl_->GetConn(status_);
   if (!c) return;

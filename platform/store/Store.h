@@ -142,6 +142,10 @@ class Store {
   int PollChanges();
   // The highest change number written so far (any process).
   Status LastChangeId(std::int64_t& id);
+  // Whether every change written so far (any process) has been read from the
+  // log and handed to the sink; a delivery under way is waited for. Scripts
+  // and tests wait for it before they look at what the program shows.
+  bool ChangesDelivered();
 
   // ---- Snapshots ----
   // While a ReadSnapshot lives, every read of this thread on this store sees one

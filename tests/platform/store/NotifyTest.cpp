@@ -79,7 +79,9 @@ TEST(StoreNotify, LocalChangesReachTheSinkForFoldersInMode3) {
   store->CreateItem(ItemKind::kTask, t);  // tasks folder is in mode 0: not reported
   ASSERT_TRUE(store->SaveItem(t).ok());
   ASSERT_TRUE(store->DeleteItem(a.Id()).ok());
+  EXPECT_FALSE(store->ChangesDelivered());
   EXPECT_EQ(store->PollChanges(), 3);
+  EXPECT_TRUE(store->ChangesDelivered());  // the task's change, not reported, counts as read
   EXPECT_EQ(rec.Take(), (std::vector<C>{{kMsgCreatedLocal, a.Id(), 9}, {kMsgChangedLocal, a.Id(), 9},
                                         {kMsgDeletedLocal, a.Id(), 9}}));
   EXPECT_EQ(store->PollChanges(), 0);  // nothing twice
