@@ -532,18 +532,6 @@ bool ParseTimeText(std::string_view v, ParsedTime& t) {
          digits(11, 2, t.minute) && digits(13, 2, t.second);
 }
 
-bool ValidParsed(const ParsedTime& t) {
-  if (t.year < 1601 || t.year > 9999) return false;
-  LocalTime lt;
-  lt.year = t.year;
-  lt.month = t.month;
-  lt.day = t.day;
-  lt.hour = t.hour;
-  lt.minute = t.minute;
-  lt.second = t.second == 60 ? 59 : t.second;  // a leap second reads as :59
-  return IsValidTime(lt);
-}
-
 LocalTime ToLocalTime(const ParsedTime& t) {
   LocalTime lt;
   lt.year = t.year;
@@ -554,6 +542,35 @@ LocalTime ToLocalTime(const ParsedTime& t) {
   lt.second = t.isDate ? 0 : (t.second == 60 ? 59 : t.second);
   lt.dayOfWeek = DayOfWeek(t.year, t.month, t.day);
   return lt;
+}
+
+bool ValidParsed(const ParsedTime& t) {
+  return t.year >= 1601 && t.year <= 9999 && IsValidTime(ToLocalTime(t));  // a leap second reads as :59
+}
+
+// A wall-clock time for libical (no zone attached yet), and back.
+icaltimetype IcalWallTime(const LocalTime& t) {
+  icaltimetype it = icaltime_null_time();
+  it.year = t.year;
+  it.month = t.month;
+  it.day = t.day;
+  it.hour = t.hour;
+  it.minute = t.minute;
+  it.second = t.second;
+  it.is_date = 0;
+  return it;
+}
+
+LocalTime FromIcalTime(const icaltimetype& it) {
+  LocalTime t;
+  t.year = it.year;
+  t.month = it.month;
+  t.day = it.day;
+  t.hour = it.hour;
+  t.minute = it.minute;
+  t.second = it.second;
+  t.dayOfWeek = DayOfWeek(t.year, t.month, t.day);
+  return t;
 }
 
 // Checks a VTIMEZONE for what libical would choke or spin on.
@@ -745,25 +762,12 @@ class ItemReader {
       out.tzid = *tzid;
       icaltimezone* zone = zones_.Find(calendar_, *tzid);
       if (!zone) throw ItemError{p.line, p.name, "unknown time zone \"" + tzid->substr(0, 60) + "\""};
-      icaltimetype it = icaltime_null_time();
-      it.year = t.year;
-      it.month = t.month;
-      it.day = t.day;
-      it.hour = t.hour;
-      it.minute = t.minute;
-      it.second = t.second == 60 ? 59 : t.second;
-      it.is_date = 0;
+      icaltimetype it = IcalWallTime(ToLocalTime(t));
       it.zone = zone;
       icaltimezone_convert_time(&it, zone, icaltimezone_get_utc_timezone());
-      ParsedTime u;
-      u.year = it.year;
-      u.month = it.month;
-      u.day = it.day;
-      u.hour = it.hour;
-      u.minute = it.minute;
-      u.second = it.second;
-      if (!ValidParsed(u) || !UtcToLocal(ToLocalTime(u), out.local) || out.local.year < 1601 ||
-          out.local.year > 9999)
+      const LocalTime utc = FromIcalTime(it);
+      if (utc.year < 1601 || utc.year > 9999 || !IsValidTime(utc) || !UtcToLocal(utc, out.local) ||
+          out.local.year < 1601 || out.local.year > 9999)
         throw ItemError{p.line, p.name, "time out of range"};
       return out;
     }
@@ -1171,14 +1175,7 @@ std::map<std::string, std::shared_ptr<const LoadedZone>, std::less<>>& ZoneCache
 // Converts between a zone's wall-clock time and UTC (toUtc) or back.
 bool Convert(icaltimezone* zone, bool toUtc, const LocalTime& in, LocalTime& out) {
   if (!IsValidTime(in)) return false;
-  icaltimetype t = icaltime_null_time();
-  t.year = in.year;
-  t.month = in.month;
-  t.day = in.day;
-  t.hour = in.hour;
-  t.minute = in.minute;
-  t.second = in.second;
-  t.is_date = 0;
+  icaltimetype t = IcalWallTime(in);
   {
     std::lock_guard<std::mutex> lock(ZoneMutex());
     icalerror_set_errors_are_fatal(0);
@@ -1186,15 +1183,8 @@ bool Convert(icaltimezone* zone, bool toUtc, const LocalTime& in, LocalTime& out
     t.zone = toUtc ? zone : utc;
     icaltimezone_convert_time(&t, toUtc ? zone : utc, toUtc ? utc : zone);
   }
-  LocalTime r;
-  r.year = t.year;
-  r.month = t.month;
-  r.day = t.day;
-  r.hour = t.hour;
-  r.minute = t.minute;
-  r.second = t.second;
+  const LocalTime r = FromIcalTime(t);
   if (r.year < 1601 || r.year > 9999 || !IsValidTime(r)) return false;
-  r.dayOfWeek = DayOfWeek(r.year, r.month, r.day);
   out = r;
   return true;
 }
