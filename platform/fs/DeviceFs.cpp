@@ -221,8 +221,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
-// Writes bytes beside the target, flushes, then renames into place.
-// Writes aside, syncs, renames into place and syncs the folder. On failure
+// Writes bytes beside the target, syncs, renames into place and syncs the
+// folder. On failure
 // `error` (when given) says why.
 bool WriteAtomic(const Resolved& target, std::string_view bytes, bool noReplace,
                  std::string* error = nullptr) {
