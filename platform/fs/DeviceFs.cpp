@@ -222,8 +222,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 // Writes bytes beside the target, syncs, renames into place and syncs the
-// folder. On failure
-// `error` (when given) says why.
+// folder. On failure `error` (when given) says why.
 bool WriteAtomic(const Resolved& target, std::string_view bytes, bool noReplace,
                  std::string* error = nullptr) {
   auto fail = [&](const std::string& why) {
