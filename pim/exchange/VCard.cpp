@@ -4,45 +4,12 @@
 #include <cctype>
 #include <cstdio>
 
-#include "platform/text/CodePage.h"
 #include "platform/text/Ascii.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/ContentLine.h"
 #include "platform/text/Utf.h"
 
 namespace {
-
-
-// Splits on a separator that is not escaped by a backslash (escapes kept).
-std::vector<std::string> SplitEscaped(std::string_view s, char sep) {
-  std::vector<std::string> parts;
-  std::string cur;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) {
-      cur += s[i];
-      cur += s[++i];
-    } else if (s[i] == sep) {
-      parts.push_back(std::move(cur));
-      cur.clear();
-    } else {
-      cur += s[i];
-    }
-  }
-  parts.push_back(std::move(cur));
-  return parts;
-}
-
-std::u16string Unescape(std::u16string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == u'\\' && i + 1 < s.size()) {
-      const char16_t c = s[++i];
-      out += (c == u'n' || c == u'N') ? u'\n' : c;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 std::u16string TrimU(std::u16string_view s) {
   std::size_t a = 0, b = s.size();
@@ -71,75 +38,46 @@ struct CardError {
   std::string reason;
 };
 
+void AddTypes(Prop& out, const std::vector<std::string>& values) {
+  for (const std::string& v : values)
+    if (out.types.size() < 64) out.types.push_back(plat::AsciiLower(plat::AsciiTrim(v)));
+}
+
+std::string FirstValue(const plat::ContentParam& param) {
+  return param.values.empty() ? std::string() : plat::AsciiTrim(param.values[0]);
+}
+
+// Splits a line ("item1.TEL;TYPE=\"home,voice\";PREF:...") and keeps the
+// parameters a card reads.
 bool ParseLine(std::string_view text, Prop& out) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '-' || text[i] == '_' ||
-                   text[i] == '.'))
-    ++i;
-  if (i == 0) return false;
-  std::string name = plat::AsciiUpper(text.substr(0, i));
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name = name.substr(dot + 1);
-  if (name.empty()) return false;
-  out.name = name;
-  while (i < n && text[i] == ';') {
-    ++i;
-    const std::size_t start = i;
-    while (i < n && text[i] != '=' && text[i] != ';' && text[i] != ':') ++i;
-    const std::string pname = plat::AsciiUpper(plat::AsciiTrim(text.substr(start, i - start)));
-    std::vector<std::string> values;
-    if (i < n && text[i] == '=') {
-      ++i;
-      while (true) {
-        std::string v;
-        if (i < n && text[i] == '"') {
-          const std::size_t close = text.find('"', i + 1);
-          if (close == std::string_view::npos) return false;
-          // A quoted list ("home,voice") is split like an unquoted one.
-          for (std::string& part : SplitEscaped(text.substr(i + 1, close - i - 1), ','))
-            if (values.size() < 64) values.push_back(std::move(part));
-          i = close + 1;
-        } else {
-          const std::size_t vs = i;
-          while (i < n && text[i] != ',' && text[i] != ';' && text[i] != ':') ++i;
-          v = std::string(text.substr(vs, i - vs));
-          if (values.size() < 64) values.push_back(v);
-        }
-        if (i < n && text[i] == ',') {
-          ++i;
-          continue;
-        }
-        break;
-      }
-    } else {
-      values.push_back(pname);
-      // A bare 2.1 parameter: an encoding, a charset-less type.
-      if (pname == "QUOTED-PRINTABLE" || pname == "BASE64" || pname == "8BIT" || pname == "7BIT") {
+  static const plat::ContentLineRules kRules{.groups = true, .splitQuoted = true, .maxParams = 1000};
+  plat::ContentLine line;
+  std::string reason;
+  if (!plat::SplitContentLine(text, kRules, line, reason)) return false;
+  out.name = std::move(line.name);
+  for (const plat::ContentParam& param : line.params) {
+    const std::string& pname = param.name;
+    if (param.bare) {
+      // A bare 2.1 parameter: an encoding, else a type.
+      if (pname == "QUOTED-PRINTABLE" || pname == "BASE64" || pname == "8BIT" || pname == "7BIT")
         out.encoding = pname;
-        continue;
-      }
-      for (std::string& v : values)
-        if (out.types.size() < 64) out.types.push_back(plat::AsciiLower(plat::AsciiTrim(v)));
-      continue;
-    }
-    if (pname == "TYPE") {
-      for (std::string& v : values)
-        if (out.types.size() < 64) out.types.push_back(plat::AsciiLower(plat::AsciiTrim(v)));
+      else
+        AddTypes(out, param.values);
+    } else if (pname == "TYPE") {
+      AddTypes(out, param.values);
     } else if (pname == "ENCODING") {
-      out.encoding = values.empty() ? "" : plat::AsciiUpper(plat::AsciiTrim(values[0]));
+      out.encoding = plat::AsciiUpper(FirstValue(param));
     } else if (pname == "CHARSET") {
-      out.charset = values.empty() ? "" : plat::AsciiUpper(plat::AsciiTrim(values[0]));
+      out.charset = plat::AsciiUpper(FirstValue(param));
     } else if (pname == "VALUE") {
-      out.valueType = values.empty() ? "" : plat::AsciiUpper(plat::AsciiTrim(values[0]));
+      out.valueType = plat::AsciiUpper(FirstValue(param));
     } else if (pname == "MEDIATYPE") {
-      out.mediaType = values.empty() ? "" : plat::AsciiLower(plat::AsciiTrim(values[0]));
+      out.mediaType = plat::AsciiLower(FirstValue(param));
     } else if (pname == "PREF") {
       out.pref = true;
     }
   }
-  if (i >= n || text[i] != ':') return false;
-  out.value = std::string(text.substr(i + 1));
+  out.value = std::move(line.value);
   if (std::find(out.types.begin(), out.types.end(), "pref") != out.types.end()) out.pref = true;
   return true;
 }
@@ -196,11 +134,12 @@ class CardReader {
     return plat::FromCodePage(bytes, page);
   }
 
-  std::u16string Value(const Prop& p) const { return TrimU(Unescape(Text(p, Bytes(p)))); }
+  std::u16string Value(const Prop& p) const { return TrimU(plat::UnescapeText(Text(p, Bytes(p)))); }
 
   std::vector<std::u16string> Parts(const Prop& p, char sep) const {
     std::vector<std::u16string> out;
-    for (const std::string& part : SplitEscaped(Bytes(p), sep)) out.push_back(TrimU(Unescape(Text(p, part))));
+    for (const std::string& part : plat::SplitEscaped(Bytes(p), sep))
+      out.push_back(TrimU(plat::UnescapeText(Text(p, part))));
     return out;
   }
 
@@ -625,26 +564,7 @@ std::string DescribeVCardSkip(const VCardSkip& skip) {
 
 VCardReadResult ReadVCards(std::string_view in) {
   VCardReadResult result;
-  // Physical lines.
-  struct Phys {
-    std::string_view text;
-    int number;
-  };
-  std::vector<Phys> lines;
-  {
-    std::size_t pos = 0;
-    int number = 0;
-    while (pos < in.size()) {
-      std::size_t end = pos;
-      while (end < in.size() && in[end] != '\n' && in[end] != '\r') ++end;
-      lines.push_back({in.substr(pos, end - pos), ++number});
-      if (end < in.size() && in[end] == '\r' && end + 1 < in.size() && in[end + 1] == '\n')
-        pos = end + 2;
-      else
-        pos = end + 1;
-    }
-    result.lines = number;
-  }
+  plat::ContentLineReader reader(in, kVCardMaxLineBytes);
 
   bool inCard = false, v21 = false, cardBroken = false, strayRun = false;
   int cardLine = 0, agentDepth = 0;
@@ -665,8 +585,8 @@ VCardReadResult ReadVCards(std::string_view in) {
       result.skipped.push_back(cardFault);
     } else {
       try {
-        CardReader reader(v21);
-        result.contacts.push_back(reader.Read(props, cardLine));
+        CardReader cardReader(v21);
+        result.contacts.push_back(cardReader.Read(props, cardLine));
       } catch (const CardError& e) {
         result.skipped.push_back({e.line, e.property, e.reason});
       }
@@ -675,43 +595,28 @@ VCardReadResult ReadVCards(std::string_view in) {
     props.clear();
   };
 
-  for (std::size_t i = 0; i < lines.size();) {
-    const int number = lines[i].number;
-    std::string text(lines[i].text.substr(0, std::min(lines[i].text.size(), kVCardMaxLineBytes + 1)));
-    bool tooLong = lines[i].text.size() > kVCardMaxLineBytes;
-    ++i;
-    auto append = [&](std::string_view part) {
-      if (tooLong) return;
-      if (text.size() + part.size() > kVCardMaxLineBytes) {
-        tooLong = true;
-        return;
-      }
-      text.append(part);
-    };
-    // Folded lines.
-    while (i < lines.size() && !lines[i].text.empty() &&
-           (lines[i].text[0] == ' ' || lines[i].text[0] == '\t')) {
-      append(lines[i].text.substr(1));
-      ++i;
-    }
+  plat::UnfoldedLine line;
+  std::string_view next;
+  while (reader.Next(line)) {
+    const int number = line.number;
     // Quoted-printable soft line breaks: "=" at the end joins the next line.
-    if (IsQuotedPrintableLine(text)) {
-      while (!tooLong && !text.empty() && text.back() == '=' && i < lines.size()) {
-        text.pop_back();
-        std::string_view next = lines[i].text;
+    if (IsQuotedPrintableLine(line.text)) {
+      while (!line.tooLong && !line.text.empty() && line.text.back() == '=' && reader.PeekPhysical(next)) {
+        line.text.pop_back();
         while (!next.empty() && (next[0] == ' ' || next[0] == '\t')) next.remove_prefix(1);
-        append(next);
-        ++i;
+        reader.Append(line, next);
+        reader.SkipPhysical();
       }
     }
     // 2.1 base64 blocks whose lines are not indented; they end at a blank line.
-    if (IsBase64Line(text)) {
-      while (i < lines.size() && lines[i].text.find(':') == std::string_view::npos &&
-             LooksBase64(lines[i].text)) {
-        append(lines[i].text);
-        ++i;
+    if (IsBase64Line(line.text)) {
+      while (reader.PeekPhysical(next) && next.find(':') == std::string_view::npos && LooksBase64(next)) {
+        reader.Append(line, next);
+        reader.SkipPhysical();
       }
     }
+    const bool tooLong = line.tooLong;
+    const std::string& text = line.text;
     if (tooLong) {
       fail(number, "", "line longer than 4 MB");
       continue;
@@ -780,6 +685,7 @@ VCardReadResult ReadVCards(std::string_view in) {
     cardBroken = true;
     finishCard();
   }
+  result.lines = reader.PhysicalLines();
   return result;
 }
 
@@ -796,30 +702,7 @@ class CardWriter {
 
   void Line(const std::string& text) { plat::AppendFoldedLine(out, text); }
 
-  static std::string Escape(const std::u16string& value, bool structured) {
-    std::string s;
-    for (char c : plat::ToUtf8(value)) {
-      switch (c) {
-        case '\\':
-          s += "\\\\";
-          break;
-        case ';':
-          s += "\\;";
-          break;
-        case ',':
-          s += structured ? "\\," : "\\,";
-          break;
-        case '\r':
-          break;
-        case '\n':
-          s += "\\n";
-          break;
-        default:
-          s += c;
-      }
-    }
-    return s;
-  }
+  static std::string Escape(const std::u16string& value) { return plat::EscapeText(plat::ToUtf8(value)); }
 
   // 2.1: values with line breaks or non-ASCII text go quoted-printable.
   void Prop21(const std::string& head, const std::string& utf8) {
@@ -869,7 +752,7 @@ class CardWriter {
     std::string v;
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (i) v += sep;
-      v += Escape(parts[i], true);
+      v += Escape(parts[i]);
     }
     if (version_ == VCardVersion::k21)
       Prop21(head, v);
@@ -957,7 +840,7 @@ class CardWriter {
            DateText(*c.anniversary, version_));
     if (!c.categories.empty()) Structured("CATEGORIES", c.categories, ',');
     Text("NOTE", c.notes);
-    if (!c.uid.empty()) Line("UID:" + Escape(plat::FromUtf8(c.uid), false));
+    if (!c.uid.empty()) Line("UID:" + Escape(plat::FromUtf8(c.uid)));
     if (!c.photo.empty()) {
       const std::string type = c.photoType.empty() ? "JPEG" : c.photoType;
       const std::string data = EncodeBase64(c.photo);

@@ -142,21 +142,6 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
-void AppendFoldedLine(std::string& out, std::string_view text) {
-  std::size_t pos = 0;
-  std::size_t limit = 75;
-  while (text.size() - pos > limit) {
-    std::size_t cut = pos + limit;
-    while (cut > pos && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    out.append(text, pos, cut - pos);
-    out += "\r\n ";
-    pos = cut;
-    limit = 74;
-  }
-  out.append(text, pos, std::string::npos);
-  out += "\r\n";
-}
-
 std::size_t TextLength(const char16_t* text) {
   if (text == nullptr) return 0;
   std::size_t n = 0;

@@ -21,11 +21,6 @@ std::u16string FromUtf8(std::string_view text);
 // code points above U+10FFFF).
 bool IsValidUtf8(std::string_view text);
 
-// Appends a content line of iCalendar or vCard text, folded at 75 octets
-// (continuations begin with a blank) without splitting a UTF-8 sequence, and
-// ended with CR LF.
-void AppendFoldedLine(std::string& out, std::string_view line);
-
 // Length of a terminated UTF-16 text; 0 for null.
 std::size_t TextLength(const char16_t* text);
 
