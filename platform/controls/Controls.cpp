@@ -3,11 +3,18 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "platform/controls/ScrollBar.h"
+
 namespace plat::ui {
 
 namespace {
 std::atomic<int> g_dpi{96};
-}
+
+// The window system draws its scroll bars with the controls' painter. Every
+// control uses this file (the dpi, the font), so a program with controls has
+// the painter installed before its first window.
+const bool g_scrollBarsInstalled = (SetScrollBarPainter(&PaintScrollBar), true);
+}  // namespace
 
 void SetControlsDpi(int dpi) { g_dpi = dpi > 0 ? dpi : 96; }
 int ControlsDpi() { return g_dpi; }

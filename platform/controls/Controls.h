@@ -22,5 +22,7 @@ inline constexpr gdi::ColorRef kMenuColor = 0xFFFFFF;
 inline constexpr gdi::ColorRef kMenuFrameColor = 0x000000;
 inline constexpr gdi::ColorRef kHighlightColor = 0xC06000;  // selection (blue)
 inline constexpr gdi::ColorRef kGreyTextColor = 0xA0A0A0;
+inline constexpr gdi::ColorRef kScrollTrackColor = 0xE0E0E0;
+inline constexpr gdi::ColorRef kScrollThumbColor = 0x808080;
 
 }  // namespace plat::ui

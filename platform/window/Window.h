@@ -236,6 +236,19 @@ inline constexpr int kScrollBarWidth = 8;
 void SetScroll(WindowId w, Bar bar, const ScrollState& state, bool redraw = true);
 ScrollState GetScroll(WindowId w, Bar bar);
 bool ScrollBarShown(WindowId w, Bar bar);
+// A shown bar's parts in its window's coordinates (the bar lies beside the
+// client area).
+struct ScrollBarParts {
+  Bar bar = Bar::Vertical;
+  Rect track;
+  Rect thumb;
+};
+// Draws a bar. It is called after the window's paint and when SetScroll
+// redraws, on that thread, with a screen Dc of the window and no lock of the
+// window system held. The controls install theirs (platform/controls/
+// ScrollBar.h); until one is installed the bars keep their room undrawn.
+using ScrollBarPainter = void (*)(gdi::Dc& dc, const ScrollBarParts& parts);
+void SetScrollBarPainter(ScrollBarPainter painter);
 
 // ---- Timers (device clock) ----------------------------------------------------
 // msg::Timer with the id every `milliseconds` of the device clock; restarting
