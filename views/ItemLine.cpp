@@ -38,12 +38,9 @@ struct IconGroup {
   }
   bool Empty() const { return icons.empty(); }
   // Draws the icons from x (vertically centred in rect); returns the right end.
-  // cells (optional) receives each icon's cell.
-  int Draw(Dc& dc, int x, const Rect& rect, std::vector<Rect>* cells = nullptr) const {
+  int Draw(Dc& dc, int x, const Rect& rect) const {
     for (size_t i = 0; i < icons.size(); ++i) {
       if (i > 0) x += gap;
-      const Rect cellRect{x, rect.top, x + cell, rect.bottom};
-      if (cells) cells->push_back(cellRect);
       if (icons[i]) {
         const int y = rect.top + (rect.Height() - icons[i]->Height()) / 2;
         dc.DrawIcon(*icons[i], x, y);
@@ -291,10 +288,6 @@ void DrawAppointmentLine(const CViewResources& res, Dc& dc, const Rect& rect, co
   if (!lead.Empty()) x += 2 * s;
   const int shown = std::min(textWidth, room);
   DrawTextPart(dc, x, rect, shown, text, AppointmentTextColour(res, a, ctx.now));
-  if (ctx.row) {
-    ctx.row->textLeft = x;
-    ctx.row->textRight = x + shown;
-  }
   x += shown;
   if (!trail.Empty()) trail.Draw(dc, x + 2 * s, rect);
 }
@@ -310,7 +303,7 @@ void DrawTaskLine(const CViewResources& res, Dc& dc, const Rect& rect, const COu
   if (priority) {
     if (t.importance == 2) leadNames.push_back(u"taskhi");
     else if (t.importance == 0) leadNames.push_back(u"tasklow");
-    else if (ctx.row && !ctx.noIndicatorIcons) blankPriority = true;
+    else if (ctx.listRow && !ctx.noIndicatorIcons) blankPriority = true;
   }
   const double d = std::floor(day);
   std::vector<std::u16string> rest;
@@ -339,20 +332,11 @@ void DrawTaskLine(const CViewResources& res, Dc& dc, const Rect& rect, const COu
       Cut(t.subject.IsEmpty() ? res.Text(2300, u"(No subject)") : std::u16string(t.subject.View()));
   const int textWidth = dc.TextExtent(text).cx;
   int left = rect.left;
-  std::vector<Rect> cells;
-  int x = lead.Draw(dc, left, rect, &cells);
-  if (ctx.row) {
-    ctx.row->checkboxRect = cells.empty() ? Rect{} : cells[0];
-    ctx.row->priorityRect = (priority && cells.size() > 1) ? cells[1] : Rect{};
-  }
+  int x = lead.Draw(dc, left, rect);
   x += 2 * s;
   const int room = std::max(0, rect.right - x - trail.Width() - (trail.Empty() ? 0 : 2 * s));
   const int shown = std::min(textWidth, room);
   DrawTextPart(dc, x, rect, shown, text, TaskTextColour(res, t, ctx.now));
-  if (ctx.row) {
-    ctx.row->textLeft = x;
-    ctx.row->textRight = x + shown;
-  }
   x += shown;
   if (!trail.Empty()) trail.Draw(dc, x + 2 * s, rect);
 }
@@ -383,10 +367,6 @@ void DrawEventLine(const CViewResources& res, Dc& dc, const Rect& rect, const CO
   }
   const int shown = std::min(textWidth, room);
   DrawTextPart(dc, x, rect, shown, text, colour);
-  if (ctx.row) {
-    ctx.row->textLeft = x;
-    ctx.row->textRight = x + shown;
-  }
   x += shown;
   if (!trail.Empty()) trail.Draw(dc, x + 2 * s, rect);
 }

@@ -13,13 +13,12 @@
 #include "platform/gdi/Types.h"
 
 struct CViewResources;
-struct ListRow;
 
 // What a line is drawn with besides the item.
 struct ItemLineContext {
   double now = 0;               // the reference time (read once per paint)
   int linkKinds = 0;            // kLink* bits of RowList.h
-  ListRow* row = nullptr;       // from the list painter: the row whose hit rectangles are set
+  bool listRow = false;         // drawn by the list painter: a blank cell stands for normal priority
   bool noIndicatorIcons = false;
   bool conflict = false;        // the day's conflict mark of an appointment
   bool hasNotes = false;        // the day's notes mark

@@ -72,7 +72,7 @@ void CItemListPainter::SetRows(RowList* rows, const ListDisplayOptions* options)
   if (options) options_ = *options;
   laidOut_ = false;
   totalHeight_ = 0;
-  tops_.clear();
+  geometry_.clear();
 }
 
 // ---- Layout ------------------------------------------------------------------
@@ -96,11 +96,10 @@ int CItemListPainter::MeasureRows(int width) {
   textRight_ = width - margin_ - 1;
   const int apptLeft = textLeft_ + (options_.indicatorColors != 0 ? res.ScaleX(6) : 0);
   const int taskLeft = textLeft_ + iconCell_ * (options_.priorityIcons ? 2 : 1);
-  tops_.assign(static_cast<size_t>(RowCount()) + 1, 0);
+  geometry_.assign(static_cast<size_t>(RowCount()), RowGeometry{});
   int total = 0;
   for (int i = 0; i < RowCount(); ++i) {
     ListRow& row = *rows_->RowAt(i);
-    tops_[static_cast<size_t>(i)] = total;
     int lines = 1;
     switch (row.rowType) {
       case kRowAppointment:
@@ -134,10 +133,47 @@ int CItemListPainter::MeasureRows(int width) {
       row.height = lines * lineHeight_ + 2 * pad_;
       if (row.textLines == 0) row.textLines = 1;
     }
+    geometry_[static_cast<size_t>(i)] = MeasureParts(row, total, width);
     total += row.height;
   }
-  tops_[static_cast<size_t>(RowCount())] = total;
   return total;
+}
+
+RowGeometry CItemListPainter::MeasureParts(const ListRow& row, int top, int width) const {
+  const CViewResources& res = Res();
+  RowGeometry g;
+  g.row = Rect{0, top, width, top + row.height};
+  g.textLeft = textLeft_;
+  g.textRight = textRight_;
+  const int lineTop = top + pad_;
+  switch (row.rowType) {
+    case kRowAppointment:
+      if (!options_.compressed && options_.indicatorColors != 0 && row.Appointment()) {
+        g.indicator = Rect{textLeft_, lineTop, textLeft_ + res.ScaleX(4), g.row.bottom - pad_};
+        g.textLeft += res.ScaleX(6);
+      }
+      break;
+    case kRowTask:
+      if (!row.Task()) break;
+      if (options_.compressed) {
+        // The single line's check box icon is as wide as the line less two.
+        g.checkbox = Rect{textLeft_, lineTop, textLeft_ + std::max(1, lineHeight_ - 2), lineTop + lineHeight_};
+        break;
+      }
+      g.checkbox = Rect{textLeft_, lineTop, textLeft_ + iconCell_, lineTop + lineHeight_};
+      g.textLeft = g.checkbox.right;
+      if (options_.priorityIcons) {
+        g.priority = Rect{g.textLeft, lineTop, g.textLeft + iconCell_, lineTop + lineHeight_};
+        g.textLeft = g.priority.right;
+      }
+      break;
+    case kRowEvent:
+      if (options_.contactCards || options_.searchMode) g.textLeft += iconCell_;  // the card icon
+      break;
+    default:
+      break;
+  }
+  return g;
 }
 
 void CItemListPainter::Layout(int mode, std::uint32_t value, int topOffset, const Rect* rect) {
@@ -223,14 +259,21 @@ void CItemListPainter::Layout(int mode, std::uint32_t value, int topOffset, cons
 // ---- Selection and scrolling ---------------------------------------------------
 
 int CItemListPainter::RowTop(int index) const {
-  if (index < 0 || index >= static_cast<int>(tops_.size())) return area_.top;
-  return area_.top + tops_[static_cast<size_t>(index)] - scrollPos_;
+  const int count = static_cast<int>(geometry_.size());
+  if (!laidOut_ || index < 0 || index > count) return area_.top;
+  const int top = index == count ? totalHeight_ : geometry_[static_cast<size_t>(index)].row.top;
+  return area_.top + top - scrollPos_;
+}
+
+RowGeometry CItemListPainter::Geometry(int index) const {
+  if (!laidOut_ || index < 0 || index >= static_cast<int>(geometry_.size())) return {};
+  return geometry_[static_cast<size_t>(index)].Offset(area_.left, area_.top - scrollPos_);
 }
 
 void CItemListPainter::ScrollIntoView(int index) {
-  if (!laidOut_ || index < 0 || index >= RowCount()) return;
-  const int top = tops_[static_cast<size_t>(index)];
-  const int bottom = top + rows_->HeightAt(index);
+  if (!laidOut_ || index < 0 || index >= static_cast<int>(geometry_.size())) return;
+  const int top = geometry_[static_cast<size_t>(index)].row.top;
+  const int bottom = geometry_[static_cast<size_t>(index)].row.bottom;
   if (top < scrollPos_) scrollPos_ = top;
   else if (bottom > scrollPos_ + ViewHeight()) scrollPos_ = bottom - ViewHeight();
   scrollPos_ = std::clamp(scrollPos_, 0, std::max(0, totalHeight_ - ViewHeight()));
@@ -317,8 +360,9 @@ int CItemListPainter::HitRow(int x, int y) const {
   if (x < area_.left || x >= area_.right || y < area_.top || y >= area_.bottom) return -1;
   const int listY = y - area_.top + scrollPos_;
   if (listY < 0 || listY >= totalHeight_) return -1;
-  auto it = std::upper_bound(tops_.begin(), tops_.end() - 1, listY);
-  return static_cast<int>(it - tops_.begin()) - 1;
+  auto it = std::upper_bound(geometry_.begin(), geometry_.end(), listY,
+                             [](int y, const RowGeometry& g) { return y < g.row.top; });
+  return static_cast<int>(it - geometry_.begin()) - 1;
 }
 
 int CItemListPainter::HitTest(int x, int y, bool* onCheckbox) const {
@@ -326,13 +370,8 @@ int CItemListPainter::HitTest(int x, int y, bool* onCheckbox) const {
   if (onCheckbox) {
     *onCheckbox = false;
     const ListRow* row = rows_ ? rows_->RowAt(index) : nullptr;
-    if (row && index == selected_ && row->rowType == kRowTask && row->Task()) {
-      // The checkbox cell of the first line (layout geometry).
-      const int top = RowTop(index) + pad_;
-      const int width = options_.compressed ? std::max(1, lineHeight_ - 2) : iconCell_;
-      const Rect box{area_.left + textLeft_, top, area_.left + textLeft_ + width, top + lineHeight_};
-      *onCheckbox = box.Contains(x, y);
-    }
+    if (row && index == selected_ && row->rowType == kRowTask && row->Task())
+      *onCheckbox = Geometry(index).checkbox.Contains(x, y);
   }
   return index;
 }
@@ -395,18 +434,11 @@ void CItemListPainter::Paint(Dc& dc, const Rect* rect) {
       PaintEmpty(odc, Rect{0, 0, w, h});
     } else {
       const double now = Now();
-      for (int i = 0; i < RowCount(); ++i) {
-        ListRow& row = *rows_->RowAt(i);
-        const int y = tops_[static_cast<size_t>(i)] - scrollPos_;
-        if (y + row.height <= 0 || y >= h) {
-          row.rowRect = row.checkboxRect = row.priorityRect = Rect{};
-          continue;
-        }
-        PaintRow(odc, row, i, y, w, now);
-        // Hit areas in the coordinates of the painted area.
-        row.rowRect = row.rowRect.Offset(target.left, target.top);
-        if (!row.checkboxRect.IsEmpty()) row.checkboxRect = row.checkboxRect.Offset(target.left, target.top);
-        if (!row.priorityRect.IsEmpty()) row.priorityRect = row.priorityRect.Offset(target.left, target.top);
+      const int count = std::min(RowCount(), static_cast<int>(geometry_.size()));
+      for (int i = 0; i < count; ++i) {
+        const RowGeometry g = geometry_[static_cast<size_t>(i)].Offset(0, -scrollPos_);
+        if (g.row.bottom <= 0 || g.row.top >= h) continue;
+        PaintRow(odc, *rows_->RowAt(i), g, i, now);
       }
     }
   }
@@ -439,11 +471,9 @@ void CItemListPainter::PaintEmpty(Dc& dc, const Rect& r) {
   dc.DrawText(text, box, flags);
 }
 
-void CItemListPainter::PaintRow(Dc& dc, ListRow& row, int index, int y, int width, double now) {
+void CItemListPainter::PaintRow(Dc& dc, const ListRow& row, const RowGeometry& g, int index, double now) {
   const CViewResources& res = Res();
-  const Rect r{0, y, width, y + row.height};
-  row.rowRect = r;
-  row.checkboxRect = row.priorityRect = Rect{};
+  const Rect& r = g.row;
   const bool selected = index == selected_;
   const int half = margin_ / 2;
   const int vHalf = options_.compressed ? 1 : half;
@@ -466,14 +496,14 @@ void CItemListPainter::PaintRow(Dc& dc, ListRow& row, int index, int y, int widt
   dc.SelectFont(OrSystem(options_.textFont, res.dpiY));
   switch (row.rowType) {
     case kRowHeader: PaintHeader(dc, row, r, selected); break;
-    case kRowAppointment: PaintAppointment(dc, row, r, now); break;
-    case kRowTask: PaintTask(dc, row, r, now); break;
-    case kRowEvent: PaintEvent(dc, row, r, now); break;
+    case kRowAppointment: PaintAppointment(dc, row, g, now); break;
+    case kRowTask: PaintTask(dc, row, g, now); break;
+    case kRowEvent: PaintEvent(dc, row, g, now); break;
     default: break;
   }
 }
 
-void CItemListPainter::PaintHeader(Dc& dc, ListRow& row, const Rect& r, bool selected) {
+void CItemListPainter::PaintHeader(Dc& dc, const ListRow& row, const Rect& r, bool selected) {
   const CViewResources& res = Res();
   const int half = margin_ / 2;
   const Rect box = r.Deflate(half, options_.compressed ? 1 : half);
@@ -561,26 +591,23 @@ int CItemListPainter::DrawRightIcons(Dc& dc, const std::vector<IconPtr>& icons, 
   return start;
 }
 
-void CItemListPainter::PaintAppointment(Dc& dc, ListRow& row, const Rect& r, double now) {
+void CItemListPainter::PaintAppointment(Dc& dc, const ListRow& row, const RowGeometry& g, double now) {
   const CViewResources& res = Res();
   const auto* a = row.Appointment();
   if (!a) return;
+  const Rect& r = g.row;
   if (options_.compressed) {
-    ItemLineContext ctx{now, row.linkKinds, &row, options_.noIndicatorIcons, row.conflict, row.hasNotes};
+    ItemLineContext ctx{now, row.linkKinds, true, options_.noIndicatorIcons, row.conflict, row.hasNotes};
     DrawAppointmentLine(res, dc, Rect{textLeft_, r.top + pad_, textRight_, r.top + pad_ + lineHeight_}, *a, row.date,
                         ctx);
     return;
   }
-  int left = textLeft_;
+  const int left = g.textLeft;
   const int top = r.top + pad_;
-  if (options_.indicatorColors != 0) {
-    const Rect bar{left, top, left + res.ScaleX(4), r.bottom - pad_};
-    dc.FillRect(bar, plat::gdi::kBlack);
-    dc.FillRect(bar.Deflate(1, 1), AppointmentIndicatorColour(res, *a));
-    left += res.ScaleX(6);
+  if (!g.indicator.IsEmpty()) {
+    dc.FillRect(g.indicator, plat::gdi::kBlack);
+    dc.FillRect(g.indicator.Deflate(1, 1), AppointmentIndicatorColour(res, *a));
   }
-  row.textLeft = left;
-  row.textRight = textRight_;
   const int width = textRight_ - left;
   const std::u16string subject = Subject(res, a->subject);
   const Rect clip{left, r.top, textRight_, r.bottom};
@@ -622,32 +649,30 @@ void CItemListPainter::PaintAppointment(Dc& dc, ListRow& row, const Rect& r, dou
   DrawRightIcons(dc, RowIcons(row, now), left + timeWidth + res.ScaleX(2), textRight_, y);
 }
 
-void CItemListPainter::PaintTask(Dc& dc, ListRow& row, const Rect& r, double now) {
+void CItemListPainter::PaintTask(Dc& dc, const ListRow& row, const RowGeometry& g, double now) {
   const CViewResources& res = Res();
   const auto* t = row.Task();
   if (!t) return;
+  const Rect& r = g.row;
   const int top = r.top + pad_;
   if (options_.compressed) {
-    ItemLineContext ctx{now, row.linkKinds, &row, options_.noIndicatorIcons, false, row.hasNotes};
+    ItemLineContext ctx{now, row.linkKinds, true, options_.noIndicatorIcons, false, row.hasNotes};
     DrawTaskLine(res, dc, Rect{textLeft_, top, textRight_, top + lineHeight_}, *t, row.date, ctx);
     return;
   }
-  int x = textLeft_;
-  auto drawCell = [&](const char16_t* name, int index) {
-    const Rect cell{x, top, x + iconCell_, top + lineHeight_};
+  auto drawCell = [&](const Rect& cell, const char16_t* name, int index) {
     IconPtr icon = index >= 0 && res.images ? res.images->Icon(index, lineHeight_) : NamedIcon(res, name, lineHeight_, false);
-    if (icon) dc.DrawIcon(*icon, x + (iconCell_ - icon->Width()) / 2, top + std::max(0, (lineHeight_ - icon->Height()) / 2));
-    x += iconCell_;
-    return cell;
+    if (icon)
+      dc.DrawIcon(*icon, cell.left + (cell.Width() - icon->Width()) / 2,
+                  cell.top + std::max(0, (cell.Height() - icon->Height()) / 2));
   };
-  row.checkboxRect = drawCell(t->IsComplete() ? u"task1" : u"task0", -1);
-  if (options_.priorityIcons) {
-    if (t->importance == 2) row.priorityRect = drawCell(u"taskhi", -1);
-    else if (t->importance == 0) row.priorityRect = drawCell(u"tasklow", -1);
-    else row.priorityRect = drawCell(u"", 0);
+  drawCell(g.checkbox, t->IsComplete() ? u"task1" : u"task0", -1);
+  if (!g.priority.IsEmpty()) {
+    if (t->importance == 2) drawCell(g.priority, u"taskhi", -1);
+    else if (t->importance == 0) drawCell(g.priority, u"tasklow", -1);
+    else drawCell(g.priority, u"", 0);
   }
-  row.textLeft = x;
-  row.textRight = textRight_;
+  const int x = g.textLeft;
   const std::u16string subject = Subject(res, t->subject);
   const Rect clip{x, r.top, textRight_, r.bottom};
   dc.SetTextColor(TaskTextColour(res, *t, now));
@@ -673,15 +698,14 @@ void CItemListPainter::PaintTask(Dc& dc, ListRow& row, const Rect& r, double now
   DrawRightIcons(dc, RowIcons(row, now), iconLeft + res.ScaleX(2), textRight_, iconLineY);
 }
 
-void CItemListPainter::PaintEvent(Dc& dc, ListRow& row, const Rect& r, double now) {
+void CItemListPainter::PaintEvent(Dc& dc, const ListRow& row, const RowGeometry& g, double now) {
   const CViewResources& res = Res();
   const auto* c = row.Contact();
   if (!c) return;
-  const int top = r.top + pad_;
+  const int top = g.row.top + pad_;
   if (options_.contactCards || options_.searchMode) {
-    int x = textLeft_;
-    if (IconPtr icon = NamedIcon(res, u"attendees", lineHeight_, false)) dc.DrawIcon(*icon, x, top);
-    x += iconCell_;
+    if (IconPtr icon = NamedIcon(res, u"attendees", lineHeight_, false)) dc.DrawIcon(*icon, textLeft_, top);
+    const int x = g.textLeft;
     dc.SetTextColor(res.Colour(u"Contacts.Name"));
     dc.DrawText(std::u16string(c->GetTitle().View()), Rect{x, top, textRight_, top + lineHeight_},
                 TextFlags::SingleLine | TextFlags::EndEllipsis);
@@ -690,6 +714,6 @@ void CItemListPainter::PaintEvent(Dc& dc, ListRow& row, const Rect& r, double no
                 TextFlags::SingleLine | TextFlags::EndEllipsis);
     return;
   }
-  ItemLineContext ctx{now, 0, &row, options_.noIndicatorIcons, false, row.hasNotes};
+  ItemLineContext ctx{now, 0, true, options_.noIndicatorIcons, false, row.hasNotes};
   DrawEventLine(res, dc, Rect{textLeft_, top, textRight_, top + lineHeight_}, *c, row.date, ctx);
 }

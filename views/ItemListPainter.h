@@ -1,6 +1,8 @@
 // CItemListPainter: lays out a RowList, paints it into an off-screen bitmap
 // and copies that in one block, keeps the selection and the scroll position,
-// and answers hit tests. The Agenda paints it into its own window; the Today
+// and answers hit tests. Layout computes where every row and its parts lie
+// (RowGeometry); painting and hit tests only read that, so a hit test is right
+// as soon as the list is laid out, painted or not. The Agenda paints it into its own window; the Today
 // and Search views host it in a CCalendarListWnd.
 //
 // Threads: the painter belongs to its view and is used under the view's data
@@ -17,6 +19,7 @@
 #include "platform/gdi/Font.h"
 #include "platform/gdi/Types.h"
 #include "platform/window/Window.h"
+#include "views/RowGeometry.h"
 #include "views/RowList.h"
 
 struct CViewResources;
@@ -105,6 +108,9 @@ class CItemListPainter {
   bool LaidOut() const { return laidOut_; }
   // The row's top in client coordinates (layout geometry, not the last paint).
   int RowTop(int index) const;
+  // Where the row and its parts lie in client coordinates; empty when there
+  // is no such row or no layout.
+  RowGeometry Geometry(int index) const;
   int TextLineHeight() const { return lineHeight_; }
   int HeaderLineHeight() const { return headerHeight_; }
   int DateColumnWidth() const { return dateColumn_; }
@@ -118,15 +124,17 @@ class CItemListPainter {
   };
   const CViewResources& Res() const;
   int MeasureRows(int width);
+  RowGeometry MeasureParts(const ListRow& row, int top, int width) const;
   int SubjectLines(ListRow& row, const std::u16string& text, int width, bool mayWrap);
   void ScrollIntoView(int index);
   void UpdateScrollBar();
   int ViewHeight() const { return area_.Height(); }
-  void PaintRow(plat::gdi::Dc& dc, ListRow& row, int index, int y, int width, double now);
-  void PaintHeader(plat::gdi::Dc& dc, ListRow& row, const plat::gdi::Rect& r, bool selected);
-  void PaintAppointment(plat::gdi::Dc& dc, ListRow& row, const plat::gdi::Rect& r, double now);
-  void PaintTask(plat::gdi::Dc& dc, ListRow& row, const plat::gdi::Rect& r, double now);
-  void PaintEvent(plat::gdi::Dc& dc, ListRow& row, const plat::gdi::Rect& r, double now);
+  // The row's geometry g is in the coordinates of the painted bitmap.
+  void PaintRow(plat::gdi::Dc& dc, const ListRow& row, const RowGeometry& g, int index, double now);
+  void PaintHeader(plat::gdi::Dc& dc, const ListRow& row, const plat::gdi::Rect& r, bool selected);
+  void PaintAppointment(plat::gdi::Dc& dc, const ListRow& row, const RowGeometry& g, double now);
+  void PaintTask(plat::gdi::Dc& dc, const ListRow& row, const RowGeometry& g, double now);
+  void PaintEvent(plat::gdi::Dc& dc, const ListRow& row, const RowGeometry& g, double now);
   void PaintEmpty(plat::gdi::Dc& dc, const plat::gdi::Rect& r);
   int DrawRightIcons(plat::gdi::Dc& dc, const std::vector<plat::gdi::IconPtr>& icons, int left, int right, int y);
   std::vector<plat::gdi::IconPtr> RowIcons(const ListRow& row, double now) const;
@@ -151,6 +159,8 @@ class CItemListPainter {
   int iconCell_ = 0;
   int dateColumn_ = 0;
   int textLeft_ = 0, textRight_ = 0;
-  std::vector<int> tops_;      // row tops from the list's top (prefix sums)
+  // Each row's geometry in list coordinates: x from the area's left, y from
+  // the list's top (not scrolled).
+  std::vector<RowGeometry> geometry_;
   Remembered remembered_;
 };

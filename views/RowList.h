@@ -4,8 +4,9 @@
 //
 // Lock discipline: a RowList belongs to its view and is changed only under the
 // view's data lock (the load thread rebuilds it, the paint thread and the
-// window thread read it under the same lock); the painter writes only the
-// layout fields of the rows.
+// window thread read it under the same lock); the painter's layout writes only
+// the layout fields of the rows, and painting writes nothing. Where the rows
+// and their parts lie the painter keeps itself (RowGeometry.h).
 #pragma once
 
 #include <cstdint>
@@ -68,11 +69,6 @@ struct ListRow {
   int height = 0;
   int textLines = 0;
   bool hasLocation = false;
-  int textLeft = 0;
-  int textRight = 0;
-  plat::gdi::Rect checkboxRect;
-  plat::gdi::Rect priorityRect;
-  plat::gdi::Rect rowRect;
   std::vector<plat::gdi::TextLine> subjectLines;  // the wrapped subject of the last layout
 
   std::uint32_t ItemId() const { return item ? item->id : 0; }

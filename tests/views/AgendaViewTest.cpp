@@ -234,10 +234,10 @@ TEST_F(AgendaViewTest, TapOnTheCheckboxCompletesTheTaskInTheStore) {
     auto dc = ui::WindowDc(view->Handle());
     ASSERT_TRUE(view->Paint(*dc));
   }
-  const ListRow* row = view->Rows().RowAt(index);
-  ASSERT_FALSE(row->checkboxRect.IsEmpty());
-  const int x = (row->checkboxRect.left + row->checkboxRect.right) / 2;
-  const int y = (row->checkboxRect.top + row->checkboxRect.bottom) / 2;
+  const RowGeometry row = view->Painter().Geometry(index);
+  ASSERT_FALSE(row.checkbox.IsEmpty());
+  const int x = (row.checkbox.left + row.checkbox.right) / 2;
+  const int y = (row.checkbox.top + row.checkbox.bottom) / 2;
   ASSERT_FALSE(StoredComplete());
   // A quick tap: the stylus is up again before the hold could be recognised.
   ui::Post(view->Handle(), ui::msg::LButtonUp, 0, ui::MakeParam(x, y));
@@ -462,7 +462,7 @@ class AgendaHoldTest : public AgendaFixture {
     uiThread->Call([&] {
       auto dc = ui::WindowDc(view->Handle());
       ASSERT_TRUE(view->Paint(*dc));
-      const ui::Rect r = view->Rows().RowAt(index)->rowRect;
+      const ui::Rect r = view->Painter().Geometry(index).row;
       ASSERT_FALSE(r.IsEmpty());
       p = ui::ToScreen(view->Handle(), ui::Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     });

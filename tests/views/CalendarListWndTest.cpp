@@ -78,10 +78,10 @@ TEST_F(CalendarListWndTest, TapOnTheCheckboxReportsTheNewStateAndKeysGoToTheOwne
   list.Painter().Layout(kLayoutRow, 1, 0);  // the second task selected
   ui::UpdateNow(list.Handle());
 
-  const ListRow* row = rows.RowAt(0);
-  ASSERT_FALSE(row->checkboxRect.IsEmpty());
-  const int x = (row->checkboxRect.left + row->checkboxRect.right) / 2;
-  const int y = (row->checkboxRect.top + row->checkboxRect.bottom) / 2;
+  const RowGeometry row = list.Painter().Geometry(0);
+  ASSERT_FALSE(row.checkbox.IsEmpty());
+  const int x = (row.checkbox.left + row.checkbox.right) / 2;
+  const int y = (row.checkbox.top + row.checkbox.bottom) / 2;
   ui::Send(list.Handle(), ui::msg::LButtonDown, ui::kStylusDown, ui::MakeParam(x, y));
   EXPECT_EQ(list.Painter().SelectedIndex(), 0);
   EXPECT_GE(owner.menuResets, 1);
@@ -93,10 +93,10 @@ TEST_F(CalendarListWndTest, TapOnTheCheckboxReportsTheNewStateAndKeysGoToTheOwne
   EXPECT_FALSE(shared->IsComplete());  // the list's shared wrapper is left alone
 
   // The completed one: a tap reopens it (state 0).
-  const ListRow* done = rows.RowAt(1);
   ui::UpdateNow(list.Handle());
-  const int x2 = (done->checkboxRect.left + done->checkboxRect.right) / 2;
-  const int y2 = (done->checkboxRect.top + done->checkboxRect.bottom) / 2;
+  const RowGeometry done = list.Painter().Geometry(1);
+  const int x2 = (done.checkbox.left + done.checkbox.right) / 2;
+  const int y2 = (done.checkbox.top + done.checkbox.bottom) / 2;
   ui::Send(list.Handle(), ui::msg::LButtonDown, ui::kStylusDown, ui::MakeParam(x2, y2));
   ui::Send(list.Handle(), ui::msg::LButtonUp, 0, ui::MakeParam(x2, y2));
   ui::PumpPending();

@@ -155,8 +155,8 @@ TEST_F(ListTest, PaintsHeadersCategoryBarAndSelection) {
   const int taskTop = painter.RowTop(2);
   EXPECT_EQ(b.GetPixel(1, taskTop + 3), 0x800000);
   EXPECT_EQ(b.GetPixel(239 - 2, taskTop + 8), 0xFFE0E0);
-  // Row rectangles of the last paint.
-  EXPECT_EQ(rows.RowAt(2)->rowRect, (Rect{0, taskTop, 240, taskTop + rows.HeightAt(2)}));
+  // Row rectangles of the layout.
+  EXPECT_EQ(painter.Geometry(2).row, (Rect{0, taskTop, 240, taskTop + rows.HeightAt(2)}));
   // Below the last row only the background.
   EXPECT_EQ(b.GetPixel(120, painter.TotalHeight() + 5), 0xFFFFFF);
 }
@@ -164,10 +164,10 @@ TEST_F(ListTest, PaintsHeadersCategoryBarAndSelection) {
 TEST_F(ListTest, CheckboxHitOnlyOnTheSelectedTask) {
   LayOut();
   Bitmap b = PaintAll();
-  const ListRow* task = rows.RowAt(2);
-  ASSERT_FALSE(task->checkboxRect.IsEmpty());
-  const int cx = (task->checkboxRect.left + task->checkboxRect.right) / 2;
-  const int cy = (task->checkboxRect.top + task->checkboxRect.bottom) / 2;
+  const RowGeometry task = painter.Geometry(2);
+  ASSERT_FALSE(task.checkbox.IsEmpty());
+  const int cx = (task.checkbox.left + task.checkbox.right) / 2;
+  const int cy = (task.checkbox.top + task.checkbox.bottom) / 2;
   bool onBox = true;
   // First press selects the row; it is not yet a checkbox hit.
   EXPECT_EQ(painter.HitAndSelect(cx, cy, &onBox), 2);
@@ -175,7 +175,7 @@ TEST_F(ListTest, CheckboxHitOnlyOnTheSelectedTask) {
   EXPECT_EQ(painter.SelectedIndex(), 2);
   EXPECT_EQ(painter.HitTest(cx, cy, &onBox), 2);
   EXPECT_TRUE(onBox);
-  EXPECT_EQ(painter.HitTest(task->textLeft + 30, cy, &onBox), 2);
+  EXPECT_EQ(painter.HitTest(task.textLeft + 30, cy, &onBox), 2);
   EXPECT_FALSE(onBox);
   EXPECT_EQ(painter.HitTest(cx, painter.RowTop(1) + 5, &onBox), 1);
   EXPECT_FALSE(onBox);
@@ -183,9 +183,51 @@ TEST_F(ListTest, CheckboxHitOnlyOnTheSelectedTask) {
   EXPECT_EQ(painter.HitRow(-1, cy), -1);
   // The checkbox icon ("task0") is painted in its cell: something not white there.
   bool inked = false;
-  for (int y = task->checkboxRect.top; y < task->checkboxRect.bottom; ++y)
-    for (int x = task->checkboxRect.left; x < task->checkboxRect.right; ++x) inked |= b.GetPixel(x, y) != 0xFFFFFF;
+  for (int y = task.checkbox.top; y < task.checkbox.bottom; ++y)
+    for (int x = task.checkbox.left; x < task.checkbox.right; ++x) inked |= b.GetPixel(x, y) != 0xFFFFFF;
   EXPECT_TRUE(inked);
+}
+
+TEST_F(ListTest, HitTestsReadTheLayoutWithoutAPaint) {
+  // Room for about one row, the task selected: the list scrolls to it. Nothing
+  // is painted in this test.
+  LayOut(240, 60, kLayoutRow, 2);
+  ASSERT_EQ(painter.SelectedIndex(), 2);
+  ASSERT_GT(painter.ScrollPos(), 0);
+  const RowGeometry task = painter.Geometry(2);
+  EXPECT_EQ(task.row.top, painter.RowTop(2));
+  EXPECT_EQ(task.row.Height(), rows.HeightAt(2));
+  ASSERT_FALSE(task.checkbox.IsEmpty());
+  EXPECT_TRUE(task.row.Contains(task.checkbox.left, task.checkbox.top));
+  EXPECT_GE(task.textLeft, task.priority.right);  // the text follows the check box and priority cells
+  bool onBox = false;
+  const int cx = (task.checkbox.left + task.checkbox.right) / 2;
+  const int cy = (task.checkbox.top + task.checkbox.bottom) / 2;
+  EXPECT_EQ(painter.HitTest(cx, cy, &onBox), 2);
+  EXPECT_TRUE(onBox);
+  EXPECT_EQ(painter.HitTest(task.checkbox.right + 1, cy, &onBox), 2);
+  EXPECT_FALSE(onBox);
+  // Only task rows have a check box; no row, no geometry.
+  EXPECT_TRUE(painter.Geometry(0).checkbox.IsEmpty());
+  EXPECT_TRUE(painter.Geometry(1).checkbox.IsEmpty());
+  EXPECT_EQ(painter.Geometry(rows.Count()), RowGeometry{});
+
+  // Scrolling moves the geometry with the rows; painting leaves it as it is.
+  const int scrolled = painter.ScrollPos();
+  ASSERT_TRUE(painter.Scroll(plat::ui::scroll::Top, 0));
+  const RowGeometry top = painter.Geometry(2);
+  EXPECT_EQ(top, task.Offset(0, scrolled));
+  PaintAll(240, 60);
+  EXPECT_EQ(painter.Geometry(2), top);
+
+  // Compressed: the check box is the single line's icon, as wide as the line less two.
+  options.compressed = true;
+  painter.SetRows(&rows, &options);
+  LayOut(240, 320, kLayoutRow, 2);
+  const RowGeometry small = painter.Geometry(2);
+  EXPECT_EQ(small.checkbox.Width(), std::max(1, painter.TextLineHeight() - 2));
+  EXPECT_EQ(painter.HitTest(small.checkbox.left, small.checkbox.top, &onBox), 2);
+  EXPECT_TRUE(onBox);
 }
 
 TEST_F(ListTest, SelectionStopsAtTheEndsAndScrollsIntoView) {
