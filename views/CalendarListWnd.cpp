@@ -1,5 +1,7 @@
 #include "views/CalendarListWnd.h"
 
+#include <optional>
+
 #include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "views/DateTimeFormat.h"
@@ -17,6 +19,19 @@ int SetRowTaskComplete(ListRow& row, double now) {
 }
 
 CCalendarListWnd::CCalendarListWnd(const CViewResources* resources) : painter_(resources) {}
+
+template <typename Fn>
+bool CCalendarListWnd::WithData(Fn&& fn) {
+  if (!owner_) {
+    fn();
+    return true;
+  }
+  // The window thread never waits for the view's lock.
+  plat::TryCriticalSectionGuard guard(owner_->DataLock());
+  if (!guard) return false;
+  fn();
+  return true;
+}
 
 bool CCalendarListWnd::Create(CView* owner, std::uint32_t style, std::uint32_t exStyle, int x, int y, int width,
                               int height, WindowId parent, int id) {
@@ -50,7 +65,7 @@ void CCalendarListWnd::OnSize(int, int, int) {
 }
 
 void CCalendarListWnd::OnVScroll(WindowId, int code, int position, const plat::ui::ScrollState&) {
-  painter_.Scroll(code, position);
+  WithData([&] { painter_.Scroll(code, position); });
   SetHandled(0);
 }
 
@@ -69,29 +84,41 @@ void CCalendarListWnd::OnKeyUp(std::uint32_t virtualKey, std::intptr_t keyData) 
 void CCalendarListWnd::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
   if (owner_) owner_->ResetMenu(false);
   plat::ui::SetFocusTo(Handle());
-  bool onBox = false;
-  pressed_ = painter_.HitAndSelect(x, y, &onBox);
-  plat::ui::Invalidate(Handle(), nullptr, false);
   SetHandled(0);
+  bool onBox = false;
+  if (!WithData([&] { pressed_ = painter_.HitAndSelect(x, y, &onBox); })) return;
+  plat::ui::Invalidate(Handle(), nullptr, false);
 }
 
 void CCalendarListWnd::OnLButtonUp(std::uintptr_t, int x, int y, int, int) {
-  bool onBox = false;
-  const int index = painter_.HitTest(x, y, &onBox);
   const int pressed = pressed_;
   pressed_ = -1;
   SetHandled(0);
-  if (index < 0 || index != pressed) return;
-  ListRow* row = painter_.Selected();
-  if (!row) return;
-  if (row->rowType == kRowTask && onBox) {
-    const int state = SetRowTaskComplete(*row, Now());
+  std::optional<ListRow> open;  // the row to open, copied under the lock
+  bool completed = false;
+  std::uint32_t itemId = 0;
+  int state = -1;
+  const bool read = WithData([&] {
+    bool onBox = false;
+    const int index = painter_.HitTest(x, y, &onBox);
+    if (index < 0 || index != pressed) return;
+    ListRow* row = painter_.Selected();
+    if (!row) return;
+    if (row->rowType == kRowTask && onBox) {
+      completed = true;
+      state = SetRowTaskComplete(*row, Now());
+      itemId = row->ItemId();
+    } else {
+      open = *row;
+    }
+  });
+  if (!read) return;
+  if (completed) {
     plat::ui::Invalidate(Handle(), nullptr, false);
-    if (state >= 0 && owner_)
-      plat::ui::Post(owner_->Handle(), kMsgTaskCompletion, row->ItemId(), state);
+    if (state >= 0 && owner_) plat::ui::Post(owner_->Handle(), kMsgTaskCompletion, itemId, state);
     return;
   }
-  if (open_) open_(*row);
+  if (open && open_) open_(*open);
 }
 
 void CCalendarListWnd::OnSetFocus(WindowId) { plat::ui::Invalidate(Handle(), nullptr, false); }

@@ -29,6 +29,8 @@ class CCalendarListWnd : public CWindow {
               WindowId parent, int id);
   CItemListPainter& Painter() { return painter_; }
   // Opens a row's item (the preview or the contact card); set by the owner.
+  // It gets a copy of the row made under the owner's data lock and runs
+  // without that lock.
   void SetOpenHandler(std::function<void(ListRow&)> open) { open_ = std::move(open); }
   int PressedRow() const { return pressed_; }
 
@@ -45,6 +47,11 @@ class CCalendarListWnd : public CWindow {
   void OnSetFocus(WindowId losing) override;
 
  private:
+  // Runs fn under the owner's data lock (the painter and the rows are shared
+  // with the load and paint threads) without waiting; false when it was busy.
+  template <typename Fn>
+  bool WithData(Fn&& fn);
+
   CView* owner_ = nullptr;
   CItemListPainter painter_;
   std::function<void(ListRow&)> open_;

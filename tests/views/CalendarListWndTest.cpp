@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
 #include <vector>
 
 #include "ListFixture.h"
+#include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
 #include "views/CalendarListWnd.h"
@@ -112,4 +115,43 @@ TEST_F(CalendarListWndTest, TapOnTheCheckboxReportsTheNewStateAndKeysGoToTheOwne
   ui::Send(list.Handle(), ui::msg::KeyDown, ui::key::Down, 0);
   EXPECT_EQ(owner.keys, std::vector<std::uint32_t>{ui::key::Down});
   EXPECT_EQ(ui::Send(list.Handle(), ui::msg::GetDialogCode, 0, 0), ui::dlgcode::WantAllKeys);
+}
+
+TEST_F(CalendarListWndTest, TapsWhileTheOwnersDataIsBusyAreDropped) {
+  CCalendarListWnd list(&r.res);
+  ASSERT_TRUE(list.Create(&owner, ui::style::Child | ui::style::Visible, 0, 0, 0, 240, 200, owner.Handle(), 7));
+  CDayItems day;
+  day.Reset(kMonday);
+  day.AddTask(MakeTask(21, u"Send report", kMonday));
+  RowList rows;
+  rows.MergeDay(day, false, true);
+  ListDisplayOptions options = Options(r.res);
+  list.Painter().SetRows(&rows, &options);
+  list.Painter().Layout(kLayoutRow, 0, 0);  // the task selected; nothing painted
+  const RowGeometry row = list.Painter().Geometry(0);
+  const int x = (row.checkbox.left + row.checkbox.right) / 2;
+  const int y = (row.checkbox.top + row.checkbox.bottom) / 2;
+  auto tap = [&] {
+    ui::Send(list.Handle(), ui::msg::LButtonDown, ui::kStylusDown, ui::MakeParam(x, y));
+    ui::Send(list.Handle(), ui::msg::LButtonUp, 0, ui::MakeParam(x, y));
+    ui::PumpPending();
+  };
+  {
+    // A load on another thread holds the owner's data: the tap neither waits nor touches the rows.
+    std::latch entered(1), release(1);
+    std::thread load([&] {
+      plat::CriticalSectionGuard guard(owner.DataLock());
+      entered.count_down();
+      release.wait();
+    });
+    entered.wait();
+    tap();
+    EXPECT_TRUE(owner.completions.empty());
+    EXPECT_FALSE(rows.RowAt(0)->Task()->IsComplete());
+    release.count_down();
+    load.join();
+  }
+  tap();
+  ASSERT_EQ(owner.completions.size(), 1u);
+  EXPECT_EQ(owner.completions[0], (std::pair<std::uintptr_t, std::intptr_t>{21, 1}));
 }
