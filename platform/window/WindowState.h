@@ -155,6 +155,7 @@ void Expose(const Rect& area);
 void InvalidateTreeLocked(State& s, Win& w);
 
 // ---- Messages (Queue.cpp) ------------------------------------------------------
+// The device clock's tick count, the time a message is stamped with.
 std::uint32_t Now();
 
 // ---- Input (Input.cpp) -----------------------------------------------------------
