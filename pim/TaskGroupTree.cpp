@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/Language.h"
 #include "platform/text/Utf.h"
@@ -76,6 +77,7 @@ void TaskGroupTree::Build(int grouping, int groupOrder) {
   Clear();
   today_ = static_cast<int>(std::floor(plat::Clock::NowOle()));
   mode_ = NormalizeMode(grouping);
+  if (mode_ == kModeSubject) noSubject_ = LoadText(kNoSubject);
   std::vector<TaskGroupKind> kinds = DefaultOrder(mode_);
   if (groupOrder == 1) std::reverse(kinds.begin(), kinds.end());
   nodes_.reserve(kinds.size());
@@ -98,51 +100,50 @@ bool TaskGroupTree::Place(const TaskPtr& task) {
 }
 
 void TaskGroupTree::PlaceBySubject(const TaskPtr& task) {
-  const CeString key = task->subject.IsEmpty() ? LoadText(kNoSubject) : task->subject;
-  for (const auto& node : nodes_) {
-    if (node->NameEquals(key.View())) {
-      node->Add(task);
-      return;
-    }
-  }
-  nodes_.push_back(std::make_unique<CTaskList_SubjectNode>(key.View()));
-  nodes_.back()->Add(task);
+  const std::u16string_view key = task->subject.IsEmpty() ? noSubject_.View() : task->subject.View();
+  CTaskList_GroupNode* node = FindByName(key);
+  if (!node) node = Append(std::make_unique<CTaskList_SubjectNode>(key));
+  node->Add(task);
 }
 
 void TaskGroupTree::PlaceByCategory(const TaskPtr& task) {
+  // Names are unique without case here: a node is made only when none matches.
   const CCategoryItems& categories = task->categories;
   if (categories.Count() == 0) {
-    for (const auto& node : nodes_) {
-      if (node->Name().empty()) {
-        node->Add(task);
-        return;
-      }
-    }
-    nodes_.push_back(std::make_unique<CTaskList_CategoryNode>(std::u16string_view()));
-    nodes_.back()->Add(task);
+    CTaskList_GroupNode* node = FindByName(u"");
+    if (!node) node = Append(std::make_unique<CTaskList_CategoryNode>(std::u16string_view()));
+    node->Add(task);
     return;
   }
   for (int i = 0; i < categories.Count(); ++i) {
     const std::u16string_view category = categories.Name(i);
-    bool found = false;
-    for (const auto& node : nodes_) {
-      if (node->NameEquals(category)) {
-        node->Add(task);
-        found = true;
-      }
-    }
-    if (!found) {
-      nodes_.push_back(std::make_unique<CTaskList_CategoryNode>(category));
-      nodes_.back()->Add(task);
-    }
+    CTaskList_GroupNode* node = FindByName(category);
+    if (!node) node = Append(std::make_unique<CTaskList_CategoryNode>(category));
+    node->Add(task);
   }
 }
 
+CTaskList_GroupNode* TaskGroupTree::FindByName(std::u16string_view text) const {
+  const auto it = byName_.find(plat::FoldCase(text.substr(0, kTaskGroupNameMax)));
+  return it == byName_.end() ? nullptr : it->second;
+}
+
+CTaskList_GroupNode* TaskGroupTree::Append(std::unique_ptr<CTaskList_GroupNode> node) {
+  CTaskList_GroupNode* added = node.get();
+  byName_.emplace(plat::FoldCase(added->Name()), added);
+  nodes_.push_back(std::move(node));
+  return added;
+}
+
 void TaskGroupTree::SortNodesByName(bool ascending) {
-  std::stable_sort(nodes_.begin(), nodes_.end(), [ascending](const auto& a, const auto& b) {
-    const int r = plat::CompareNoCase(a->Name(), b->Name());
-    return ascending ? r < 0 : r > 0;
+  // Folded names compare as CompareNoCase compares the names: fold each once.
+  std::vector<std::pair<std::u16string, std::unique_ptr<CTaskList_GroupNode>>> keyed;
+  keyed.reserve(nodes_.size());
+  for (auto& node : nodes_) keyed.emplace_back(plat::FoldCase(node->Name()), std::move(node));
+  std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+    return ascending ? a.first < b.first : b.first < a.first;
   });
+  for (std::size_t i = 0; i < keyed.size(); ++i) nodes_[i] = std::move(keyed[i].second);
 }
 
 void TaskGroupTree::SaveExpanded() {
@@ -188,6 +189,7 @@ void TaskGroupTree::Clear() {
     node->ClearMembers();
   }
   nodes_.clear();
+  byName_.clear();
 }
 
 void TaskGroupTree::RecordBit(const CTaskList_GroupNode& node) {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pim/CategoryItems.h"
@@ -108,10 +109,16 @@ class TaskGroupTree {
   void PlaceBySubject(const TaskPtr& task);
   void PlaceByCategory(const TaskPtr& task);
   void RecordBit(const CTaskList_GroupNode& node);
+  // Subject and category groupings: the node whose name equals the text
+  // without case (on at most 127 characters), and a new named node appended.
+  CTaskList_GroupNode* FindByName(std::u16string_view text) const;
+  CTaskList_GroupNode* Append(std::unique_ptr<CTaskList_GroupNode> node);
 
   std::vector<std::unique_ptr<CTaskList_GroupNode>> nodes_;
   int mode_ = kModeAll;
   int today_ = 0;
   std::uint32_t expandedBits_ = 0;
   CCategoryItemsVariable expandedCategories_;
+  std::unordered_map<std::u16string, CTaskList_GroupNode*> byName_;  // folded name -> node
+  CeString noSubject_;  // string 2300, the key of tasks without subject
 };
