@@ -70,73 +70,43 @@ std::unique_ptr<CTaskList_GroupNode> Make() {
   return std::make_unique<Node>();
 }
 
-struct FixedNodeMaker {
-  TaskGroupKind kind;
-  std::unique_ptr<CTaskList_GroupNode> (*make)();
-};
-
-constexpr FixedNodeMaker kMakers[] = {
-    {K::kAll, Make<CTaskList_AllNode>},
-    {K::kCompleteNo, Make<CTaskList_CompleteNode_NO>},
-    {K::kCompleteYes, Make<CTaskList_CompleteNode_YES>},
-    {K::kPriorityLow, Make<CTaskList_PriorityNode_Low>},
-    {K::kPriorityNormal, Make<CTaskList_PriorityNode_Normal>},
-    {K::kPriorityHigh, Make<CTaskList_PriorityNode_High>},
-    {K::kSensitivityNormal, Make<CTaskList_SensitivityNode_Normal>},
-    {K::kSensitivityPersonal, Make<CTaskList_SensitivityNode_Personal>},
-    {K::kSensitivityPrivate, Make<CTaskList_SensitivityNode_Private>},
-    {K::kSensitivityConfidential, Make<CTaskList_SensitivityNode_Confidential>},
-    {K::kDateCompletedToday, Make<CTaskList_DateCompletedNode_Today>},
-    {K::kDateCompletedPast7Days, Make<CTaskList_DateCompletedNode_Past7Days>},
-    {K::kDateCompletedPast30Days, Make<CTaskList_DateCompletedNode_Past30Days>},
-    {K::kDateCompletedPast30PlusDays, Make<CTaskList_DateCompletedNode_Past30PlusDays>},
-    {K::kDateCompletedNone, Make<CTaskList_DateCompletedNode_None>},
-    {K::kDateDueToday, Make<CTaskList_DateDueNode_Today>},
-    {K::kDateDueOverdue, Make<CTaskList_DateDueNode_Overdue>},
-    {K::kDateDueNone, Make<CTaskList_DateDueNode_None>},
-    {K::kDateDueNext7Days, Make<CTaskList_DateDueNode_Next7Days>},
-    {K::kDateDueNext30Days, Make<CTaskList_DateDueNode_Next30Days>},
-    {K::kDateDueNext30PlusDays, Make<CTaskList_DateDueNode_Next30PlusDays>},
-    {K::kDateStartToday, Make<CTaskList_DateStartNode_Today>},
-    {K::kDateStartStarted, Make<CTaskList_DateStartNode_Started>},
-    {K::kDateStartNone, Make<CTaskList_DateStartNode_None>},
-    {K::kDateStartNext7Days, Make<CTaskList_DateStartNode_Next7Days>},
-    {K::kDateStartNext30Days, Make<CTaskList_DateStartNode_Next30Days>},
-    {K::kDateStartNext30PlusDays, Make<CTaskList_DateStartNode_Next30PlusDays>},
-};
-
 }  // namespace
 
-const TaskGroupKindInfo kTaskGroupKinds[29] = {
-    {K::kAll, 0x10000000, 0, 7513},
-    {K::kCompleteNo, 0x2, kTitleCompleted, 401},
-    {K::kCompleteYes, 0x1, kTitleCompleted, 400},
-    {K::kPriorityLow, 0x100, kTitlePriority, 475},
-    {K::kPriorityNormal, 0x80, kTitlePriority, 474},
-    {K::kPriorityHigh, 0x40, kTitlePriority, 473},
-    {K::kSensitivityNormal, 0x4, kTitleSensitivity, 7502},
-    {K::kSensitivityPersonal, 0x10, kTitleSensitivity, 7503},
-    {K::kSensitivityPrivate, 0x8, kTitleSensitivity, 7504},
-    {K::kSensitivityConfidential, 0x20, kTitleSensitivity, 7505},
-    {K::kDateCompletedToday, 0x400, kTitleCompleted, kNameToday},
-    {K::kDateCompletedPast7Days, 0x800, kTitleCompleted, 7506},
-    {K::kDateCompletedPast30Days, 0x1000, kTitleCompleted, 7507},
-    {K::kDateCompletedPast30PlusDays, 0x2000, kTitleCompleted, 7508},
-    {K::kDateCompletedNone, 0x4000, kTitleCompleted, kNameNone},
-    {K::kDateDueToday, 0x8000, kTitleDue, kNameToday},
-    {K::kDateDueOverdue, 0x10000, kTitleDue, 523},
-    {K::kDateDueNone, 0x20000, kTitleDue, kNameNone},
-    {K::kDateDueNext7Days, 0x40000, kTitleDue, kNameNext7Days},
-    {K::kDateDueNext30Days, 0x80000, kTitleDue, kNameNext30Days},
-    {K::kDateDueNext30PlusDays, 0x100000, kTitleDue, kNameLater},
-    {K::kDateStartToday, 0x200000, kTitleStart, kNameToday},
-    {K::kDateStartStarted, 0x400000, kTitleStart, 7512},
-    {K::kDateStartNone, 0x800000, kTitleStart, kNameNone},
-    {K::kDateStartNext7Days, 0x1000000, kTitleStart, kNameNext7Days},
-    {K::kDateStartNext30Days, 0x2000000, kTitleStart, kNameNext30Days},
-    {K::kDateStartNext30PlusDays, 0x4000000, kTitleStart, kNameLater},
-    {K::kSubject, 0, 0, 0},
-    {K::kCategory, 0, 0, 0},
+const TaskGroupKindInfo kTaskGroupKinds[kTaskGroupKindCount] = {
+    {K::kAll, 0x10000000, 0, 7513, Make<CTaskList_AllNode>},
+    {K::kCompleteNo, 0x2, kTitleCompleted, 401, Make<CTaskList_CompleteNode_NO>},
+    {K::kCompleteYes, 0x1, kTitleCompleted, 400, Make<CTaskList_CompleteNode_YES>},
+    {K::kPriorityLow, 0x100, kTitlePriority, 475, Make<CTaskList_PriorityNode_Low>},
+    {K::kPriorityNormal, 0x80, kTitlePriority, 474, Make<CTaskList_PriorityNode_Normal>},
+    {K::kPriorityHigh, 0x40, kTitlePriority, 473, Make<CTaskList_PriorityNode_High>},
+    {K::kSensitivityNormal, 0x4, kTitleSensitivity, 7502, Make<CTaskList_SensitivityNode_Normal>},
+    {K::kSensitivityPersonal, 0x10, kTitleSensitivity, 7503, Make<CTaskList_SensitivityNode_Personal>},
+    {K::kSensitivityPrivate, 0x8, kTitleSensitivity, 7504, Make<CTaskList_SensitivityNode_Private>},
+    {K::kSensitivityConfidential, 0x20, kTitleSensitivity, 7505,
+     Make<CTaskList_SensitivityNode_Confidential>},
+    {K::kDateCompletedToday, 0x400, kTitleCompleted, kNameToday, Make<CTaskList_DateCompletedNode_Today>},
+    {K::kDateCompletedPast7Days, 0x800, kTitleCompleted, 7506, Make<CTaskList_DateCompletedNode_Past7Days>},
+    {K::kDateCompletedPast30Days, 0x1000, kTitleCompleted, 7507,
+     Make<CTaskList_DateCompletedNode_Past30Days>},
+    {K::kDateCompletedPast30PlusDays, 0x2000, kTitleCompleted, 7508,
+     Make<CTaskList_DateCompletedNode_Past30PlusDays>},
+    {K::kDateCompletedNone, 0x4000, kTitleCompleted, kNameNone, Make<CTaskList_DateCompletedNode_None>},
+    {K::kDateDueToday, 0x8000, kTitleDue, kNameToday, Make<CTaskList_DateDueNode_Today>},
+    {K::kDateDueOverdue, 0x10000, kTitleDue, 523, Make<CTaskList_DateDueNode_Overdue>},
+    {K::kDateDueNone, 0x20000, kTitleDue, kNameNone, Make<CTaskList_DateDueNode_None>},
+    {K::kDateDueNext7Days, 0x40000, kTitleDue, kNameNext7Days, Make<CTaskList_DateDueNode_Next7Days>},
+    {K::kDateDueNext30Days, 0x80000, kTitleDue, kNameNext30Days, Make<CTaskList_DateDueNode_Next30Days>},
+    {K::kDateDueNext30PlusDays, 0x100000, kTitleDue, kNameLater, Make<CTaskList_DateDueNode_Next30PlusDays>},
+    {K::kDateStartToday, 0x200000, kTitleStart, kNameToday, Make<CTaskList_DateStartNode_Today>},
+    {K::kDateStartStarted, 0x400000, kTitleStart, 7512, Make<CTaskList_DateStartNode_Started>},
+    {K::kDateStartNone, 0x800000, kTitleStart, kNameNone, Make<CTaskList_DateStartNode_None>},
+    {K::kDateStartNext7Days, 0x1000000, kTitleStart, kNameNext7Days, Make<CTaskList_DateStartNode_Next7Days>},
+    {K::kDateStartNext30Days, 0x2000000, kTitleStart, kNameNext30Days,
+     Make<CTaskList_DateStartNode_Next30Days>},
+    {K::kDateStartNext30PlusDays, 0x4000000, kTitleStart, kNameLater,
+     Make<CTaskList_DateStartNode_Next30PlusDays>},
+    {K::kSubject, 0, 0, 0, nullptr},
+    {K::kCategory, 0, 0, 0, nullptr},
 };
 
 const TaskGroupKindInfo& TaskGroupKindInfoOf(TaskGroupKind kind) {
@@ -144,10 +114,8 @@ const TaskGroupKindInfo& TaskGroupKindInfoOf(TaskGroupKind kind) {
 }
 
 std::unique_ptr<CTaskList_GroupNode> MakeFixedTaskGroupNode(TaskGroupKind kind) {
-  for (const auto& maker : kMakers) {
-    if (maker.kind == kind) return maker.make();
-  }
-  return nullptr;
+  const TaskGroupKindInfo& info = TaskGroupKindInfoOf(kind);
+  return info.make ? info.make() : nullptr;
 }
 
 CTaskList_GroupNode::CTaskList_GroupNode(TaskGroupKind kind) : kind_(kind) {

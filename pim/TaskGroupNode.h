@@ -54,17 +54,23 @@ enum class TaskGroupKind {
   kCategory,
 };
 
+inline constexpr int kTaskGroupKindCount = static_cast<int>(TaskGroupKind::kCategory) + 1;
+
+class CTaskList_GroupNode;
+
 // What a kind is: its bit in the expanded mask (0 for subject and category
-// nodes) and the string ids of its title and name (0: none).
+// nodes), the string ids of its title and name (0: none), and for a fixed
+// kind how a node of its class is made.
 struct TaskGroupKindInfo {
   TaskGroupKind kind;
   std::uint32_t bit;
   std::uint32_t titleId;
   std::uint32_t nameId;
+  std::unique_ptr<CTaskList_GroupNode> (*make)();
 };
 
 // One entry per kind, in the order of TaskGroupKind.
-extern const TaskGroupKindInfo kTaskGroupKinds[29];
+extern const TaskGroupKindInfo kTaskGroupKinds[kTaskGroupKindCount];
 const TaskGroupKindInfo& TaskGroupKindInfoOf(TaskGroupKind kind);
 
 // Titles and names are cut to this many characters, category keys to 63.

@@ -186,7 +186,7 @@ TEST_F(TaskGroupTreeTest, EveryFixedNodeClassHasItsBitAndCaption) {
   }
   EXPECT_EQ(MakeFixedTaskGroupNode(TaskGroupKind::kSubject), nullptr);
   EXPECT_EQ(MakeFixedTaskGroupNode(TaskGroupKind::kCategory), nullptr);
-  for (int i = 0; i < 29; ++i) EXPECT_EQ(static_cast<int>(kTaskGroupKinds[i].kind), i);
+  for (int i = 0; i < kTaskGroupKindCount; ++i) EXPECT_EQ(static_cast<int>(kTaskGroupKinds[i].kind), i);
 }
 
 TEST_F(TaskGroupTreeTest, EveryTextIdOfTheTreeIsInTheEnglishModule) {
