@@ -341,6 +341,26 @@ TEST_F(TaskGroupTreeTest, SubjectGroupsShareNamesWithoutCaseAndStartCollapsed) {
   EXPECT_EQ(OpenStates(tree), (std::vector<bool>{false, false, false, false}));
 }
 
+TEST_F(TaskGroupTreeTest, NamesCompareWithoutCaseOnTheirFirst127Characters) {
+  const std::u16string base(127, u'n');
+  const CTaskList_SubjectNode longNode(base + u"tail");
+  const CTaskList_CategoryNode unnamed(u"");
+  const struct {
+    const CTaskList_GroupNode* node;
+    std::u16string text;
+    bool equal;
+  } cases[] = {
+      {&longNode, base, true},
+      {&longNode, std::u16string(127, u'N') + u"other tail", true},
+      {&longNode, std::u16string(126, u'n'), false},
+      {&unnamed, u"", true},
+      {&unnamed, u" ", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.node->NameEquals(c.text), c.equal) << c.text.size();
+  EXPECT_EQ(longNode.Name(), base);
+  EXPECT_EQ(unnamed.Caption().View(), u"None");
+}
+
 TEST_F(TaskGroupTreeTest, CategoryGroupsOnePerCategoryAndOneWithout) {
   const auto tasks = MakeAll({
       {u"both", kNone, kNone, kNone, 1, 0, u"Work, Home"},
