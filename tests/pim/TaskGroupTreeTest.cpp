@@ -189,19 +189,23 @@ TEST_F(TaskGroupTreeTest, EveryFixedNodeClassHasItsBitAndCaption) {
   for (int i = 0; i < kTaskGroupKindCount; ++i) EXPECT_EQ(static_cast<int>(kTaskGroupKinds[i].kind), i);
 }
 
-TEST_F(TaskGroupTreeTest, EveryTextIdOfTheTreeIsInTheEnglishModule) {
-  std::optional<plat::resources::StringTable> english;
-  for (const auto& m : plat::resources::ShippedLanguageModules()) {
-    if (m.name == "Daymire.exe.0409.mui") english = plat::resources::StringTable::Parse(m.bytes);
-  }
-  ASSERT_TRUE(english);
+// The groups read their texts from the language module: a module without
+// them would show empty captions.
+TEST_F(TaskGroupTreeTest, EveryTextIdOfTheTreeIsInEveryShippedModule) {
   std::vector<std::uint32_t> ids = {723, 2300, 7500, 7501};
   for (const auto& info : kTaskGroupKinds) {
     if (info.titleId) ids.push_back(info.titleId);
     if (info.nameId) ids.push_back(info.nameId);
   }
-  for (std::uint32_t id : ids) EXPECT_TRUE(english->Contains(id)) << id;
-  EXPECT_NE(english->Find(7501)->find(u"%d"), std::u16string::npos);
+  const auto modules = plat::resources::ShippedLanguageModules();
+  ASSERT_GE(modules.size(), 2u);
+  for (const auto& m : modules) {
+    const auto table = plat::resources::StringTable::Parse(m.bytes);
+    ASSERT_TRUE(table) << m.name;
+    for (std::uint32_t id : ids) EXPECT_TRUE(table->Contains(id)) << m.name << ": " << id;
+    ASSERT_TRUE(table->Find(7501)) << m.name;
+    EXPECT_NE(table->Find(7501)->find(u"%d"), std::u16string::npos) << m.name;
+  }
 }
 
 TEST_F(TaskGroupTreeTest, DateGroupingsPlaceTasksAtTheirDayThresholds) {
