@@ -206,10 +206,11 @@ CTaskList_GroupNode* TaskGroupTree::Node(int i) const {
 
 std::vector<TaskGroupEntry> TaskGroupTree::Entries() const {
   std::vector<TaskGroupEntry> entries;
-  for (const auto& node : nodes_) {
-    entries.push_back({node.get(), nullptr});
+  for (int i = 0; i < NodeCount(); ++i) {
+    const CTaskList_GroupNode* node = nodes_[static_cast<std::size_t>(i)].get();
+    entries.push_back({node, i, nullptr});
     if (!node->IsOpen()) continue;
-    for (const TaskPtr& task : node->Members()) entries.push_back({node.get(), task});
+    for (const TaskPtr& task : node->Members()) entries.push_back({node, i, task});
   }
   return entries;
 }

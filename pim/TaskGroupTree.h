@@ -29,9 +29,12 @@
 #include "pim/TaskGroupNode.h"
 
 // One line of what the Tasks view shows: a group's header (task null), or a
-// member task of an open group. The view makes one row of each.
+// member task of an open group. The view makes one row of each: a header row
+// from the group's Caption, CountText, IsOpen and Count, and a task row of the
+// task; the group's index finds the node again (Node) when its header is tapped.
 struct TaskGroupEntry {
   const CTaskList_GroupNode* group = nullptr;
+  int groupIndex = -1;
   TaskPtr task;
 };
 

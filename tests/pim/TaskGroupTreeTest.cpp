@@ -108,13 +108,6 @@ class TaskGroupTreeTest : public pimtest::PimTest {
     for (int i = 0; i < tree.NodeCount(); ++i) out.emplace_back(tree.Node(i)->Caption().View());
     return out;
   }
-  static int IndexOf(const TaskGroupTree& tree, std::u16string_view caption) {
-    for (int i = 0; i < tree.NodeCount(); ++i) {
-      if (tree.Node(i)->Caption().View() == caption) return i;
-    }
-    ADD_FAILURE() << "no group " << std::string(caption.begin(), caption.end());
-    return -1;
-  }
 };
 
 template <class Node>
@@ -418,8 +411,8 @@ TEST_F(TaskGroupTreeTest, FixedGroupsKeepTheirOpenStateAcrossRebuilds) {
   // Only the header of a closed group is shown.
   std::vector<std::pair<int, std::u16string>> entries;
   for (const auto& e : tree.Entries()) {
-    entries.emplace_back(IndexOf(tree, e.group->Caption().View()),
-                         e.task ? std::u16string(e.task->subject.View()) : u"");
+    EXPECT_EQ(e.group, tree.Node(e.groupIndex));
+    entries.emplace_back(e.groupIndex, e.task ? std::u16string(e.task->subject.View()) : u"");
   }
   EXPECT_EQ(entries,
             (std::vector<std::pair<int, std::u16string>>{{0, u""}, {0, u"low"}, {1, u""}, {2, u""}}));
