@@ -160,4 +160,16 @@ int CompareNoCase(std::u16string_view a, std::u16string_view b) {
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) { return CompareNoCase(a, b) == 0; }
 
+std::u16string FoldCase(std::u16string_view text) {
+  // Full folding may lengthen a text (a sharp s becomes ss): at most three times.
+  std::u16string out(text.size() * 3 + 1, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = u_strFoldCase(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                                  reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                                  U_FOLD_CASE_DEFAULT, &status);
+  if (U_FAILURE(status)) return std::u16string(text);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
 }  // namespace plat

@@ -27,5 +27,10 @@ std::size_t TextLength(const char16_t* text);
 // Compares two texts without case (simple case folding, full Unicode).
 int CompareNoCase(std::u16string_view a, std::u16string_view b);
 bool EqualNoCase(std::u16string_view a, std::u16string_view b);
+// The text with its case folded as CompareNoCase folds it: two texts are equal
+// without case exactly when their folded forms are equal, and CompareNoCase
+// orders texts as their folded forms compare unit by unit (keys for lookups
+// and sorting).
+std::u16string FoldCase(std::u16string_view text);
 
 }  // namespace plat

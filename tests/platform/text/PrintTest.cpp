@@ -62,4 +62,33 @@ TEST(Utf, CaseInsensitiveComparison) {
   EXPECT_EQ(plat::TextLength(nullptr), 0u);
 }
 
+TEST(Utf, FoldedTextsAreEqualExactlyWhenTheTextsAreEqualWithoutCase) {
+  const struct {
+    const char16_t* a;
+    const char16_t* b;
+    bool equal;
+  } cases[] = {
+      {u"Work", u"wORK", true},
+      {u"\u00c9t\u00e9", u"\u00e9T\u00c9", true},
+      {u"Stra\u00dfe", u"STRASSE", true},                    // sharp s folds to two letters
+      {u"\ufb03x", u"FFIX", true},                           // one ligature folds to three
+      {u"\u03a3\u03bf\u03c2", u"\u03c3\u03bf\u03c3", true},  // final sigma
+      {u"abc", u"abd", false},
+      {u"", u"", true},
+      {u"a", u"", false},
+      {u"Zoo", u"_x", false},  // folded: z after the underscore
+      {u"apple", u"Banana", false},
+      {u"\u00e9", u"F", false},
+  };
+  auto sign = [](int r) { return r < 0 ? -1 : (r > 0 ? 1 : 0); };
+  for (const auto& c : cases) {
+    EXPECT_EQ(plat::EqualNoCase(c.a, c.b), c.equal);
+    EXPECT_EQ(plat::FoldCase(c.a) == plat::FoldCase(c.b), c.equal);
+    // The folded forms order the texts as CompareNoCase does.
+    EXPECT_EQ(sign(plat::FoldCase(c.a).compare(plat::FoldCase(c.b))), plat::CompareNoCase(c.a, c.b));
+    EXPECT_EQ(sign(plat::FoldCase(c.b).compare(plat::FoldCase(c.a))), plat::CompareNoCase(c.b, c.a));
+  }
+  EXPECT_EQ(plat::FoldCase(u"\ufb03\ufb03\ufb03"), u"ffiffiffi");
+}
+
 }  // namespace
