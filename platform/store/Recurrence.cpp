@@ -414,7 +414,10 @@ Status ValidatePattern(const RecurrencePattern& p, OleDate seriesStart) {
         if (p.instance < 1 || p.instance > 5) return bad("instance out of range");
         break;
       case RecurrenceType::kYearly:
+        if (p.monthOfYear == 0 && p.dayOfMonth == 0) return bad("yearly pattern without its month and day");
+        if (p.monthOfYear == 0) return bad("yearly pattern without its month");
         if (p.monthOfYear < 1 || p.monthOfYear > 12) return bad("month out of range");
+        if (p.dayOfMonth == 0) return bad("yearly pattern without its day of the month");
         if (p.dayOfMonth < 1 || p.dayOfMonth > 31) return bad("day of month out of range");
         break;
       case RecurrenceType::kYearNth:
