@@ -143,6 +143,7 @@ struct Comp {
   std::vector<Prop> props;
   std::vector<Comp> children;
   std::optional<Fault> fault;
+  std::vector<Fault> dropped;  // over-long properties left out
 
   const Prop* Find(std::string_view n) const {
     for (const Prop& p : props)
@@ -305,7 +306,13 @@ class Builder {
   void Feed(const Line& line) {
     if (line.text.empty() && !line.tooLong) return;
     if (line.tooLong) {
-      Problem(line.number, LeadName(line.text), "line longer than 1 MB");
+      const std::string name = LeadName(line.text);
+      Comp* owner = Owner();
+      if (owner && !name.empty() && name != "BEGIN" && name != "END") {
+        owner->dropped.push_back({line.number, name, "longer than 1 MB: left out, the item kept"});
+      } else {
+        Problem(line.number, name, "line longer than 1 MB");
+      }
       return;
     }
     if (line.hasNul) {
@@ -1519,6 +1526,7 @@ ReadResult Read(std::string_view bytes) {
       auto method = builder.methods.find(c.calendar);
       ItemReader reader(zones, c.calendar, method == builder.methods.end() ? "" : method->second);
       items.push_back(reader.Read(c));
+      for (const Fault& d : c.dropped) result.dropped.push_back({d.line, d.property, d.reason, c.name, uid});
     } catch (const ItemError& e) {
       result.skipped.push_back({e.line, e.property, e.reason, c.name, uid});
     }
