@@ -254,6 +254,8 @@ bool CApplication::SingleInstance(const AppRunOptions& options) {
   return false;
 }
 
+bool CApplication::StoreReadOnly() const { return pim_.GetStore() && pim_.GetStore()->ReadOnly(); }
+
 int CApplication::RefuseWithoutInstance() {
   // This process took the instance lock only to find nobody to hand the verb to.
   instance_.reset();
@@ -409,7 +411,7 @@ void CApplication::OnListLoaded(std::uint32_t message, std::uintptr_t wparam, st
 void CApplication::EndSplash() {
   if (started_) return;
   ui::StopTimer(MainWindow(), kSplashTimer);
-  ui::SetText(MainWindow(), kProgramTitle);
+  ui::SetText(MainWindow(), StoreReadOnly() ? std::u16string(kProgramTitle) + u" (read-only)" : kProgramTitle);
   started_ = true;
   Trace("splash ended");
   // The default-program question and the shell entries come with the shell
@@ -831,6 +833,12 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   lists_->Appointments().SetPropertyFlags(0xD3);
   lists_->ObserveChanges();
   if (!loggedOn_) Trace("pim logon failed");
+  if (StoreReadOnly()) {
+    std::fprintf(stderr, "daymire: %s is read-only: it is shown as it is, changes are refused\n",
+                 pim_.GetStore()->Path().c_str());
+    LogText(u"The PIM store is read-only: changes are refused.");
+    Trace("store read-only");
+  }
 
   // 13.-17. The empty soft-key bar, the title, the Back key, the size.
   startMenuBar_ = ui::MakeSoftKeyBar(main, ui::SoftKey{}, ui::SoftKey{});

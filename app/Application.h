@@ -130,6 +130,7 @@ class CApplication {
   bool SingleInstance(const AppRunOptions& options);
   bool RunItemVerb();
   int RefuseWithoutInstance();
+  bool StoreReadOnly() const;
   bool ChooseStartView();
   void StartFirstLoad();
   void EndSplash();

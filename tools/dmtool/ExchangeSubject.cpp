@@ -45,7 +45,12 @@ std::string OneLine(std::string text) {
 }
 
 bool Logon(CPimConnection& c, const char* subject) {
-  if (c.Logon(nullptr, false, nullptr, 0, nullptr) && c.GetStore()) return true;
+  if (c.Logon(nullptr, false, nullptr, 0, nullptr) && c.GetStore()) {
+    if (c.GetStore()->ReadOnly())
+      std::fprintf(stderr, "dmtool: %s: %s is read-only: changes are refused\n", subject,
+                   c.GetStore()->Path().c_str());
+    return true;
+  }
   std::fprintf(stderr, "dmtool: %s: cannot open the store: %s\n", subject, c.LogonStatus().message.c_str());
   return false;
 }

@@ -83,7 +83,12 @@ std::u16string Unescape(const std::string& text) {
 }
 
 bool Logon(CPimConnection& c) {
-  if (c.Logon(nullptr, false, nullptr, 0, nullptr)) return true;
+  if (c.Logon(nullptr, false, nullptr, 0, nullptr)) {
+    if (c.GetStore() && c.GetStore()->ReadOnly())
+      std::fprintf(stderr, "dmtool: store: %s is read-only: it is shown as it is, changes are refused\n",
+                   c.GetStore()->Path().c_str());
+    return true;
+  }
   const auto& st = c.LogonStatus();
   Fail(std::string("cannot open the store (") + store::ErrorName(st.error) + "): " + st.message);
   return false;
