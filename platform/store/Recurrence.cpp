@@ -272,7 +272,8 @@ class PatternIterator {
   bool AnchorInNextEra() {
     const std::int64_t edge = SecondsOfCivil(Civil{kSafeYear, 1, 1, 0, 0, 0}) + shift_;
     const std::int64_t anchor = anchor_, shift = shift_;
-    for (std::int64_t back : {400LL * 86400, 3700LL * 86400, 40000LL * 86400, kEra}) {
+    for (const std::int64_t back : {std::int64_t{400} * 86400, std::int64_t{3700} * 86400,
+                                     std::int64_t{40000} * 86400, kEra}) {
       if (!Open(anchor, shift)) return false;
       const std::int64_t from = std::max(anchor, edge - back);
       if (from > anchor && !icalrecur_iterator_set_start(it_, ToIcal(from - shift))) return false;
