@@ -276,7 +276,7 @@ class PatternIterator {
                                      std::int64_t{40000} * 86400, kEra}) {
       if (!Open(anchor, shift)) return false;
       const std::int64_t from = std::max(anchor, edge - back);
-      if (from > anchor && !icalrecur_iterator_set_start(it_, ToIcal(from - shift))) return false;
+      if (from > anchor && !icalrecur_iterator_set_start(it_, ToIcal(from - shift))) break;
       std::optional<std::int64_t> found;
       for (std::size_t steps = 0; steps < kMaxIdleSteps; ++steps) {
         icaltimetype t = icalrecur_iterator_next(it_);

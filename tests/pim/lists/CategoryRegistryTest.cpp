@@ -230,7 +230,7 @@ TEST_F(CategoryRegistryTest, AnotherProcesssColourSurvivesTheProgramsSave) {
     CCategoryRegistry tool;
     tool.Load(conn.get(), info, icons);
     for (const char16_t* n : {u"Home", u"Work", u"Gym"}) tool.Register(n, false);
-    ASSERT_EQ(tool.ReadInfoBytes(*plat::fs::ReadFile(info)), 2 + 2);
+    ASSERT_EQ(tool.ReadInfoBytes(*plat::fs::ReadFile(info)), 2 + 3);
     tool.SetColour(u"Work", 0x00000033);
     tool.SetColour(u"Gym", 0x00000044);
     ASSERT_TRUE(tool.SaveInfo());
