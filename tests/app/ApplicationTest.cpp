@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 
@@ -299,6 +300,16 @@ TEST_F(ApplicationTest, VerbsForARunningInstanceDoNothingWhenNoneRuns) {
   EXPECT_EQ(trace_.With("no running instance").size(), 4u);
   EXPECT_TRUE(trace_.With("main window").empty());
   EXPECT_TRUE(trace_.With("write").empty());
+}
+
+TEST_F(ApplicationTest, TheRunningInstanceRemovesStaleSideFilesAtStart) {
+  // Left by a process killed between writing a file aside and renaming it.
+  dir_.Write("Program Files/Daymire/.dmtmp-Ab12Cd", "half a settings file");
+  std::filesystem::last_write_time(dir_.path() / "Program Files/Daymire/.dmtmp-Ab12Cd",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  RunApp(u"", [&](CApplication&) { EXPECT_TRUE(trace_.WaitFor("splash ended")); });
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "Program Files/Daymire/.dmtmp-Ab12Cd"));
+  EXPECT_EQ(trace_.With("removed"), std::vector<std::string>{"removed 1 stale side files"});
 }
 
 TEST(ApplicationScaleTest, DesignPixels) {
