@@ -639,7 +639,9 @@ TEST_F(ImporterTest, BatchesKeepOneNotificationPerItem) {
     store::Store::ReadSnapshot hold(*c);  // no batch, and no write, inside a snapshot
     ImportFileReport refused = CExchangeImporter(*c).ImportBytes(kCalendar, "test.ics");
     EXPECT_EQ(refused.Imported(), 0);
-    EXPECT_EQ(refused.skipped.size(), 7u);
+    // The broken item is skipped; the six the store would not write failed.
+    EXPECT_EQ(refused.skipped.size() + refused.failed.size(), 7u);
+    EXPECT_EQ(refused.failed.size(), 6u);
     EXPECT_TRUE(refused.rulesKept.empty());
   }
   std::uint32_t count = 1;
