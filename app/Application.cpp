@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -160,6 +161,15 @@ bool CApplication::SetUpDataFiles() {
   CDataFolders& folders = DataFolders();
   folders.BuildPaths(programFile_.View().data());
   folders.CreateFolders();
+  if (writesFiles_) {
+    // Side files of writes that a killed process never renamed into place.
+    int stale = 0;
+    for (int f = CDataFolders::kProgram; f <= CDataFolders::kThemesBackup; ++f) {
+      const CeString path = folders.FolderPath(f);
+      if (!path.View().empty()) stale += plat::fs::RemoveStaleSideFiles(path.View());
+    }
+    if (stale > 0) Trace("removed " + std::to_string(stale) + " stale side files");
+  }
 
   const CSettingsEnvironment env = MakeSettingsEnvironment(*device_, folders);
   settings_.SetUp(std::u16string(folders.DataFile(CDataFolders::kSettingsFile).View()),
@@ -242,6 +252,18 @@ bool CApplication::SingleInstance(const AppRunOptions& options) {
   // files to whoever holds the lock.
   LogText(u"Another instance holds the lock without answering; running without saving.");
   return false;
+}
+
+bool CApplication::StoreReadOnly() const { return pim_.GetStore() && pim_.GetStore()->ReadOnly(); }
+
+int CApplication::RefuseWithoutInstance() {
+  // This process took the instance lock only to find nobody to hand the verb to.
+  instance_.reset();
+  writesFiles_ = false;
+  const std::string verb = plat::ToUtf8(commandLine_.Token(0));
+  std::fprintf(stderr, "daymire: no running instance for '%s'; nothing done\n", verb.c_str());
+  Trace("no running instance for " + verb);
+  return kExitNoInstance;
 }
 
 bool CApplication::ApplyCommandLine(ui::WindowId target, bool forward) {
@@ -389,7 +411,7 @@ void CApplication::OnListLoaded(std::uint32_t message, std::uintptr_t wparam, st
 void CApplication::EndSplash() {
   if (started_) return;
   ui::StopTimer(MainWindow(), kSplashTimer);
-  ui::SetText(MainWindow(), kProgramTitle);
+  ui::SetText(MainWindow(), StoreReadOnly() ? std::u16string(kProgramTitle) + u" (read-only)" : kProgramTitle);
   started_ = true;
   Trace("splash ended");
   // The default-program question and the shell entries come with the shell
@@ -730,6 +752,7 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
 
   // 6. One instance.
   if (SingleInstance(options)) return 0;
+  if (VerbNeedsRunningInstance(commandLine_.Verb())) return RefuseWithoutInstance();
 
   // 7. The main window's class.
   if (!ui::IsClassDefined(kMainWindowClass)) {
@@ -810,6 +833,12 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   lists_->Appointments().SetPropertyFlags(0xD3);
   lists_->ObserveChanges();
   if (!loggedOn_) Trace("pim logon failed");
+  if (StoreReadOnly()) {
+    std::fprintf(stderr, "daymire: %s is read-only: it is shown as it is, changes are refused\n",
+                 pim_.GetStore()->Path().c_str());
+    LogText(u"The PIM store is read-only: changes are refused.");
+    Trace("store read-only");
+  }
 
   // 13.-17. The empty soft-key bar, the title, the Back key, the size.
   startMenuBar_ = ui::MakeSoftKeyBar(main, ui::SoftKey{}, ui::SoftKey{});

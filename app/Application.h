@@ -54,6 +54,9 @@ inline constexpr unsigned kStartedAppointments = 0x1000;
 inline constexpr unsigned kStartedContacts = 0x2000;
 inline constexpr unsigned kStartedTasks = 0x4000;
 
+// Run's answer when the command line's verb needs a running instance and none runs.
+inline constexpr int kExitNoInstance = 3;
+
 struct AppRunOptions {
   std::string root;          // the device root (Linux folder); the instance lock lives there
   bool headless = false;     // framebuffer instead of a window
@@ -126,6 +129,8 @@ class CApplication {
   bool SetUpDataFiles();
   bool SingleInstance(const AppRunOptions& options);
   bool RunItemVerb();
+  int RefuseWithoutInstance();
+  bool StoreReadOnly() const;
   bool ChooseStartView();
   void StartFirstLoad();
   void EndSplash();

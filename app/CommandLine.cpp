@@ -36,6 +36,10 @@ const KindEntry kKinds[] = {
 
 }  // namespace
 
+bool VerbNeedsRunningInstance(int verb) {
+  return verb == kVerbExit || verb == kVerbSave || verb == kVerbLoad || verb == kVerbRefresh;
+}
+
 bool IsCommandSpace(char16_t c) {
   switch (c) {
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:

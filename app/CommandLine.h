@@ -112,6 +112,10 @@ class CCommandLine {
   std::optional<std::u16string> searchText_;
 };
 
+// Whether the verb only acts on a running instance ("exit", "save", "load",
+// "refresh"): with none running, starting one for it would make no sense.
+bool VerbNeedsRunningInstance(int verb);
+
 // White space as the command line splits on it.
 bool IsCommandSpace(char16_t c);
 // A token read as a decimal number: optional blanks and sign, then digits up

@@ -73,7 +73,13 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!root.empty()) plat::fs::SetRoot(root);
+  if (!root.empty()) {
+    if (const std::string problem = plat::fs::RootProblem(root); !problem.empty()) {
+      std::fprintf(stderr, "daymire: --root: %s\n", problem.c_str());
+      return 2;
+    }
+    plat::fs::SetRoot(root);
+  }
   if (!device.empty() && !plat::device::Select(device)) {
     return Usage(("unknown device profile '" + device + "'").c_str());
   }
@@ -84,7 +90,7 @@ int main(int argc, char** argv) {
   }
   plat::device::SeedRegistry();
 
-  const CeString programFile(std::u16string_view(plat::fs::ProgramFilePath()));
+  const CeString programFile{std::u16string_view(plat::fs::ProgramFilePath())};
   std::string detail;
   if (InstallProgramFiles(programFile, &detail) == InstallResult::Failed) {
     std::fprintf(stderr, "daymire: could not install the program files (%s)\n", detail.c_str());

@@ -66,6 +66,24 @@ std::uint32_t ColourFromFile(std::uint32_t n) {
   return (n & 0xFF000000u) | ((n & 0xFF) << 16) | (n & 0xFF00) | ((n >> 16) & 0xFF);
 }
 
+// The "key=value" lines of an information file by key (the last of a key wins).
+std::map<std::u16string, std::u16string> InfoLines(std::string_view bytes) {
+  std::map<std::u16string, std::u16string> lines;
+  const std::u16string text = DecodeFile(bytes);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find(u'\n', pos);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string_view line(text.data() + pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    const std::size_t eq = line.find(u'=');
+    if (eq == std::u16string_view::npos || eq == 0) continue;
+    lines[std::u16string(line.substr(0, eq))] = std::u16string(line.substr(eq + 1));
+  }
+  return lines;
+}
+
 std::u16string ColourText(std::uint32_t c) {
   return plat::PrintToString(u"%02x%02x%02x%02x", (c >> 24) & 0xFF, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
@@ -244,9 +262,12 @@ bool CCategoryRegistry::Load(CPimConnection* connection, std::u16string_view inf
   special_[1].name = std::u16string(LoadText(852, u"Birthdays and anniversaries").View());
   SortEntries(entries_);
 
+  infoBase_.reset();
   if (!infoPath_.empty()) {
-    if (auto bytes = plat::fs::ReadFile(infoPath_)) ReadInfoLocked(*bytes);
+    infoBase_ = plat::fs::ReadFile(infoPath_);
+    if (infoBase_) ReadInfoLocked(*infoBase_);
   }
+  infoBaseLines_ = InfoLines(InfoBytesLocked());
   return fromStore;
 }
 
@@ -300,9 +321,13 @@ int CCategoryRegistry::ReadInfoLocked(std::string_view bytes) {
 }
 
 std::string CCategoryRegistry::InfoBytes() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return InfoBytesLocked();
+}
+
+std::string CCategoryRegistry::InfoBytesLocked() const {
   std::u16string text;
   {
-    std::lock_guard<std::mutex> lock(lock_);
     text += std::u16string(kKeyNoCategories) + u"=" + ColourText(special_[0].colour) + u"\r\n";
     text += std::u16string(kKeyEvent) + u"=" + ColourText(special_[1].colour) + u"\r\n";
     for (const auto& e : entries_) {
@@ -322,17 +347,37 @@ std::string CCategoryRegistry::InfoBytes() const {
   return bytes;
 }
 
-bool CCategoryRegistry::SaveInfo() {
-  std::u16string path;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    path = infoPath_;
+void CCategoryRegistry::TakeInOutsideInfoLocked() {
+  std::optional<std::string> file = plat::fs::ReadFile(infoPath_);
+  if (!file || file == infoBase_) return;
+  const auto ours = InfoLines(InfoBytesLocked());
+  auto merged = InfoLines(*file);  // their lines, with ours where this registry changed them
+  for (const auto& [key, value] : ours) {
+    auto base = infoBaseLines_.find(key);
+    if (base == infoBaseLines_.end() || base->second != value) merged[key] = value;
   }
-  if (path.empty()) return false;
-  if (!plat::fs::WriteFileAtomic(path, InfoBytes())) {
-    LogFormat(u"Writing the category information file failed: %s", path.c_str());
+  std::u16string text;
+  for (const auto& [key, value] : merged) text += key + u"=" + value + u"\r\n";
+  for (auto& e : entries_) {
+    e.colour = kNoColour;
+    e.window = TimeWindow{};
+  }
+  special_[0].colour = special_[1].colour = kNoColour;
+  ReadInfoLocked(plat::ToUtf8(text));
+  LogFormat(u"%s was changed by another program; its changes were taken in.", infoPath_.c_str());
+}
+
+bool CCategoryRegistry::SaveInfo() {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (infoPath_.empty()) return false;
+  TakeInOutsideInfoLocked();
+  std::string bytes = InfoBytesLocked();
+  if (!plat::fs::WriteFileAtomic(infoPath_, bytes)) {
+    LogFormat(u"Writing the category information file failed: %s", infoPath_.c_str());
     return false;
   }
+  infoBaseLines_ = InfoLines(bytes);
+  infoBase_ = std::move(bytes);
   return true;
 }
 

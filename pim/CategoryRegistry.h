@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,7 +97,10 @@ class CCategoryRegistry : public CPimCategorySink {
   // infoPath (device path). The icon folder gets a trailing backslash and is
   // created when missing. Returns whether the store's table could be read.
   bool Load(CPimConnection* connection, std::u16string_view infoPath, std::u16string_view iconFolder);
-  // Writes the information file whole (or not at all).
+  // Writes the information file whole (or not at all). When another process
+  // changed the file since this registry read or wrote it, every line this
+  // registry did not change takes the file's value first: a colour or time
+  // window set elsewhere is never undone by this save.
   bool SaveInfo();
   // The file's bytes as SaveInfo writes them, and reading them back over the
   // registry (unknown names are ignored). Returns the number of lines taken.
@@ -148,6 +152,13 @@ class CCategoryRegistry : public CPimCategorySink {
   CategoryIcon IconLocked(CategoryEntry& entry, std::u16string_view fileName, int size);
   bool AssignIconLocked(CategoryEntry& entry, std::u16string_view fileName, std::u16string_view source);
   int ReadInfoLocked(std::string_view bytes);
+  std::string InfoBytesLocked() const;
+  void TakeInOutsideInfoLocked();
+
+  // The information file as last read or written (nullopt: there was none),
+  // and the registry's own lines at that time.
+  std::optional<std::string> infoBase_;
+  std::map<std::u16string, std::u16string> infoBaseLines_;
 
   mutable std::mutex lock_;
   std::vector<CategoryEntry> entries_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/text/Utf.h"
+#include "platform/time/Time.h"
 
 namespace {
 
@@ -113,4 +114,32 @@ PimFieldList ItemFields(const COutlookMobilePIMItem& item) {
     f.emplace_back("defaultCommunication", Hex(c->defaultCommunication));
   }
   return f;
+}
+
+bool ParsePimDate(const std::string& text, bool allowNone, double& out, std::string& why) {
+  if (text.empty() || text == "none") {
+    if (!allowNone) return why = "needs a date (YYYY-MM-DDTHH:MM)", false;
+    out = NoDate;
+    return true;
+  }
+  const auto t = plat::ParseIsoLocal(text.c_str());
+  if (!t) {
+    // Right form, impossible day (30 February, hour 24): say so.
+    auto shaped = [&text](std::string_view shape) {
+      if (text.size() != shape.size()) return false;
+      for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == '9' ? !digit : text[i] != shape[i]) return false;
+      }
+      return true;
+    };
+    const bool formed = shaped("9999-99-99") || shaped("9999-99-99T99:99") || shaped("9999-99-99T99:99:99");
+    why = formed ? "'" + text + "' is not a valid date and time" : "takes YYYY-MM-DD or YYYY-MM-DDTHH:MM";
+    return false;
+  }
+  double d = 0;
+  if (!plat::ToOleDate(*t, d)) return why = "'" + text + "' is out of the range of dates (years 100 to 4500)", false;
+  if (IsNoDate(d)) return why = "'" + text + "' is too late: the last date stored is 4500-12-31", false;
+  out = d;
+  return true;
 }

@@ -508,14 +508,21 @@ int COutlookMobileAppointment::Open(CPimConnection* connection, PimWindow window
 
 PimSaveResult COutlookMobileAppointment::Save(CPimConnection* connection, PimWindow window, bool asNew) {
   TempConnection c(connection);
-  if (!c.Ready()) return PimSaveResult::kFailed;
+  saveFailure = store::Status::Ok();
+  if (!c.Ready()) {
+    saveFailure = c.use->LogonStatus();
+    return PimSaveResult::kFailed;
+  }
   store::Store& st = *c.use->GetStore();
   Writes put;
   store::Item item;
 
   if (id == 0 || asNew) {
     put(c.use->CreateStoreItem(kPimAppointment, item));
-    if (!put.status.ok()) return PimSaveResult::kFailed;
+    if (!put.status.ok()) {
+      saveFailure = put.status;
+      return PimSaveResult::kFailed;
+    }
     put(item.SetText(tag::kSubject, subject.View()));
     put(item.SetText(tag::kLocation, location.View()));
     put(item.SetU32(tag::kBusyStatus, busyStatus));
@@ -531,6 +538,7 @@ PimSaveResult COutlookMobileAppointment::Save(CPimConnection* connection, PimWin
     if (put.status.ok()) put(st.SaveItem(item));
     if (!put.status.ok()) {
       LogFailure(u"Saving a new appointment failed", put.status);
+      saveFailure = put.status;
       return PimSaveResult::kFailed;
     }
     id = item.Id();
@@ -587,6 +595,7 @@ PimSaveResult COutlookMobileAppointment::Save(CPimConnection* connection, PimWin
   WriteReminder(*this, item, put);
   if (!put.status.ok()) {
     LogFailure(u"Saving an appointment failed", put.status);
+    saveFailure = put.status;
     return PimSaveResult::kFailed;
   }
   if (storedMeetingStatus != 0) {
@@ -597,6 +606,7 @@ PimSaveResult COutlookMobileAppointment::Save(CPimConnection* connection, PimWin
   const store::Status saved = st.SaveItem(item);
   if (!saved.ok()) {
     LogFailure(u"Saving an appointment failed", saved);
+    saveFailure = saved;
     if (onOccurrence && saved.error == store::StoreError::kNotFound) return PimSaveResult::kOccurrenceNotFound;
     return saved.error == store::StoreError::kNotFound ? PimSaveResult::kNotFound : PimSaveResult::kFailed;
   }
@@ -733,11 +743,16 @@ bool COutlookMobileTask::LoadFull(const store::Item& item, bool reload, bool wit
 
 PimSaveResult COutlookMobileTask::Save(CPimConnection* connection, PimWindow window, bool asNew) {
   TempConnection c(connection);
-  if (!c.Ready()) return PimSaveResult::kFailed;
+  saveFailure = store::Status::Ok();
+  if (!c.Ready()) {
+    saveFailure = c.use->LogonStatus();
+    return PimSaveResult::kFailed;
+  }
   store::Item item;
   const bool isNew = id == 0 || asNew;
   if (isNew) {
-    if (!c.use->CreateStoreItem(kPimTask, item).ok()) return PimSaveResult::kFailed;
+    saveFailure = c.use->CreateStoreItem(kPimTask, item);
+    if (!saveFailure.ok()) return PimSaveResult::kFailed;
   } else if (!c.use->GetStoreItem(id, item).ok()) {
     return PimSaveResult::kNotFound;
   }
@@ -764,6 +779,7 @@ PimSaveResult COutlookMobileTask::Save(CPimConnection* connection, PimWindow win
   if (put.status.ok()) put(c.use->GetStore()->SaveItem(item));
   if (!put.status.ok()) {
     LogFailure(u"Saving a task failed", put.status);
+    saveFailure = put.status;
     return put.status.error == store::StoreError::kNotFound ? PimSaveResult::kNotFound : PimSaveResult::kFailed;
   }
   if (isNew) id = item.Id();

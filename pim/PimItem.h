@@ -119,6 +119,8 @@ class COutlookMobilePIMItem {
   bool notesLoaded = false;
   std::string notesBinary;
   RecurrenceInfo recurrence;
+  // Why the last Save of this item failed (the store's status; ok when it did not).
+  plat::store::Status saveFailure;
 
  protected:
   // The shared tags: categories, body, recurring, reminder set.

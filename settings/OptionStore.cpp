@@ -187,8 +187,12 @@ void COptionStore::ResetLocked(int id) {
 
 std::u16string COptionStore::NameText(int stringId) const { return texts_ ? texts_(stringId) : std::u16string(); }
 
-int COptionStore::ParseLines(std::u16string_view text) {
-  int taken = 0;
+namespace {
+
+// Calls fn(key, value) for every line with "=", keys and values trimmed, in
+// file order.
+template <class Fn>
+void ForEachLine(std::u16string_view text, Fn fn) {
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find_first_of(u"\r\n", pos);
@@ -204,17 +208,72 @@ int COptionStore::ParseLines(std::u16string_view text) {
     pos = next;
     size_t eq = line.find(u'=');
     if (eq == std::u16string_view::npos) continue;
-    std::u16string_view key = Trim(line.substr(0, eq));
+    fn(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
+  }
+}
+
+bool IsHeaderKey(std::u16string_view key) {
+  return plat::EqualNoCase(key, u"Application") || plat::EqualNoCase(key, u"Version") ||
+         plat::EqualNoCase(key, u"Device");
+}
+
+}  // namespace
+
+int COptionStore::ParseLines(std::u16string_view text, const std::vector<COption*>* only) {
+  int taken = 0;
+  ForEachLine(text, [&](std::u16string_view key, std::u16string_view rawValue) {
     COption* option = FindByKey(key);
-    if (!option) continue;
-    std::u16string value = UnescapeValue(Trim(line.substr(eq + 1)));
+    if (!option) return;
+    if (only && std::find(only->begin(), only->end(), option) == only->end()) return;
+    std::u16string value = UnescapeValue(rawValue);
     if (option->FromVariant(COptionValue::Text(std::move(value)))) {
       ++taken;
     } else {
       ++rejected_;  // the option keeps the value it had (its default on Load)
     }
-  }
+  });
   return taken;
+}
+
+bool COptionStore::ReadsWhole(std::u16string_view text) const {
+  size_t content = text.find_first_not_of(u" \t\r\n");
+  if (content == std::u16string_view::npos) return true;  // nothing but blanks
+  if (text.back() != u'\n' && text.back() != u'\r') return false;  // cut short
+  bool recognised = false;
+  ForEachLine(text, [&](std::u16string_view key, std::u16string_view) {
+    if (IsHeaderKey(key) || FindByKey(key)) recognised = true;
+  });
+  return recognised;
+}
+
+void COptionStore::RememberBase(std::optional<std::string> bytes) {
+  basePath_ = path_;
+  baseBytes_ = std::move(bytes);
+  baseValues_.clear();
+  for (const COption* o : options_) baseValues_[o->Key()] = FileValue(*o);
+}
+
+void COptionStore::TakeInOutsideChanges() {
+  if (basePath_ != path_) return;  // the values came from another file
+  std::optional<std::string> bytes = plat::fs::ReadFile(path_);
+  if (!bytes || bytes == baseBytes_) return;
+  std::unique_lock lock(valuesLock_);
+  bool whole = true;
+  const std::u16string text = DecodeFile(*bytes, whole);
+  if (!whole || bytes->empty() || !ReadsWhole(text)) {
+    damaged_ = true;  // kept aside by Save, not taken in
+    return;
+  }
+  std::vector<COption*> untouched;
+  for (COption* o : options_) {
+    auto it = baseValues_.find(o->Key());
+    if (it != baseValues_.end() && it->second == FileValue(*o)) untouched.push_back(o);
+  }
+  for (COption* o : untouched) o->ResetToDefault();
+  const int rejectedBefore = rejected_;
+  ParseLines(text, &untouched);
+  rejected_ = rejectedBefore;
+  LogFormat(u"%s was changed by another program; its changes were taken in.", path_.c_str());
 }
 
 int COptionStore::LoadFromText(std::string_view bytes) {
@@ -247,22 +306,30 @@ bool COptionStore::Load() {
       damaged_ = true;
       LogFormat(u"Could not read %s; defaults are in use.", path_.c_str());
     }
+    RememberBase(std::nullopt);
     return false;
   }
   if (bytes->size() < 4) {
-    // Too short for a line: read as empty. Anything but nothing or the bare
-    // mark is a cut file, kept aside on the next save.
-    if (!bytes->empty() && *bytes != "\xFF\xFE") {
+    // Too short for a line: read as empty. Anything but the bare mark (what
+    // a store without identity writes when every option is at its default)
+    // is a cut file, kept aside on the next save.
+    if (*bytes != "\xFF\xFE") {
       damaged_ = true;
-      LogFormat(u"%s is cut short; defaults are in use.", path_.c_str());
+      LogFormat(u"%s is empty or cut short; defaults are in use.", path_.c_str());
     }
+    RememberBase(std::move(bytes));
     loaded_ = true;
     return true;
   }
-  LoadBytesLocked(*bytes);
+  bool whole = true;
+  const std::u16string text = DecodeFile(*bytes, whole);
+  if (!whole || !ReadsWhole(text)) damaged_ = true;
+  ParseLines(text);
   if (rejected_ > 0) damaged_ = true;
   if (damaged_)
-    LogFormat(u"%s: %d line(s) could not be read; their options keep their defaults.", path_.c_str(), rejected_);
+    LogFormat(u"%s is damaged or cut short (%d line(s) not read); what could be read is in use.", path_.c_str(),
+              rejected_);
+  RememberBase(std::move(bytes));
   loaded_ = true;
   return true;
 }
@@ -310,14 +377,17 @@ bool COptionStore::KeepAside() {
 
 bool COptionStore::Save() {
   if (pathState_ != 2 && pathState_ != 3) return false;
+  if (!damaged_) TakeInOutsideChanges();
   if (damaged_ && plat::fs::FileExists(path_)) {
     if (!KeepAside()) return false;  // never replace what could not be read
   }
-  if (!plat::fs::WriteFileAtomic(path_, SaveToBytes())) {
+  std::string bytes = SaveToBytes();
+  if (!plat::fs::WriteFileAtomic(path_, bytes)) {
     LogFormat(u"Could not write %s.", path_.c_str());
     return false;
   }
   damaged_ = false;
+  RememberBase(std::move(bytes));
   return true;
 }
 

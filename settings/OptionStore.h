@@ -10,15 +10,24 @@
 // without the mark are read too; a line without "=", an unknown key or a value
 // that does not convert is skipped and its option keeps its default.
 //
-// A file that exists but could not be read whole, or had lines that did not
-// convert, is never overwritten silently: the next Save first keeps the old file
+// A file that exists but could not be read whole, had lines that did not
+// convert, is empty, is cut short (its last line has no line end: every line
+// this store writes has one) or has no line this store recognises (random
+// bytes), is never overwritten silently: the next Save first keeps the old file
 // aside as "<name>.bad" (".bad2", ... when taken) and logs it.
+//
+// Another process may change the file while this store holds it (a tool that
+// sets one option). Save never undoes such a change: when the file differs from
+// what this store last read or wrote, every option this store did not change
+// since then takes the file's value first, and only the options it changed
+// keep its own. A file changed into something unreadable is kept aside instead.
 //
 // Not thread-safe: the store belongs to the user-interface thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -97,7 +106,15 @@ class COptionStore {
 
  private:
   // The values lock is held (exclusively) by the callers of these three.
-  int ParseLines(std::u16string_view text);
+  // only: when given, the options that may take a value (others are skipped).
+  int ParseLines(std::u16string_view text, const std::vector<COption*>* only = nullptr);
+  // Whether text reads as a whole file of this store (see above).
+  bool ReadsWhole(std::u16string_view text) const;
+  // The file as last read or written (nullopt: there was none).
+  void RememberBase(std::optional<std::string> bytes);
+  // Before a save: the options this store did not change take the file's
+  // values when another process changed it.
+  void TakeInOutsideChanges();
   int LoadBytesLocked(std::string_view bytes);
   void ResetLocked(int id);
   bool KeepAside();
@@ -111,6 +128,9 @@ class COptionStore {
   std::optional<std::u16string> applicationName_;
   std::optional<std::u16string> version_;
   std::u16string device_;
+  std::u16string basePath_;
+  std::optional<std::string> baseBytes_;
+  std::map<std::u16string, std::u16string> baseValues_;  // key -> file value
   bool loaded_ = false;
   bool damaged_ = false;
   int rejected_ = 0;

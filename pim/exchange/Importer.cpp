@@ -296,7 +296,7 @@ void CExchangeImporter::EndBatch(ImportFileReport& report) {
         auto it = std::find(report.rulesKept.rbegin(), report.rulesKept.rend(), p.ruleKept);
         if (it != report.rulesKept.rend()) report.rulesKept.erase(std::next(it).base());
       }
-      report.skipped.push_back({p.line, p.property, "store: not committed: " + st.message, p.fileUid});
+      report.failed.push_back({p.line, p.property, "store: not committed: " + st.message, p.fileUid});
     }
   }
   pending_.clear();
@@ -306,8 +306,15 @@ void CExchangeImporter::Remember(store::ItemKind kind, const std::string& uid, s
   Index(kind)[uid] = id;
 }
 
+bool CExchangeImporter::StoreFailed(int line, const std::string& property, const store::Status& status,
+                                    const std::string& uid, ImportFileReport& report) {
+  auto& list = status.error == store::StoreError::kInvalid ? report.skipped : report.failed;
+  list.push_back({line, property, std::string("store: ") + store::ErrorName(status.error) + ": " + status.message, uid});
+  return false;
+}
+
 bool CExchangeImporter::Prepare(store::ItemKind kind, const std::string& uid, store::Item& item,
-                                bool& existing, std::string& reason) {
+                                bool& existing, store::Status& failure) {
   existing = false;
   auto& map = Index(kind);
   auto it = map.find(uid);
@@ -322,12 +329,8 @@ bool CExchangeImporter::Prepare(store::ItemKind kind, const std::string& uid, st
     }
     map.erase(it);  // deleted since
   }
-  store::Status st = store_.CreateItem(kind, item);
-  if (!st) {
-    reason = "store: " + st.message;
-    return false;
-  }
-  return true;
+  failure = store_.CreateItem(kind, item);
+  return failure.ok();
 }
 
 namespace {
@@ -420,8 +423,9 @@ bool CExchangeImporter::SaveEvent(const ical::Item& e, ImportFileReport& report)
   const std::string uid = e.uid.empty() ? ContentUid("event", e.summary, StampOf(e.start)) : e.uid;
   store::Item item;
   bool existing = false;
-  std::string why;
-  if (!Prepare(store::ItemKind::kAppointment, uid, item, existing, why)) return skip(e.line, "VEVENT", why);
+  store::Status failure;
+  if (!Prepare(store::ItemKind::kAppointment, uid, item, existing, failure))
+    return StoreFailed(e.line, "VEVENT", failure, e.uid, report);
 
   item.SetText(kTagExchangeUid, plat::FromUtf8(uid));
   item.SetText(tag::kSubject, e.summary);
@@ -489,7 +493,7 @@ bool CExchangeImporter::SaveEvent(const ical::Item& e, ImportFileReport& report)
     }
   }
   store::Status st = store_.SaveItem(item);
-  if (!st) return skip(e.line, "VEVENT", "store: " + st.message);
+  if (!st) return StoreFailed(e.line, "VEVENT", st, e.uid, report);
   Remember(store::ItemKind::kAppointment, uid, item.Id());
   Saved({store::ItemKind::kAppointment, uid, e.uid, e.line, "VEVENT", existing,
          raw ? Line(e.line, uid, pattern.rrule) : std::string()},
@@ -611,10 +615,7 @@ bool CExchangeImporter::SaveLoneOverride(const ical::Item& o, ImportFileReport& 
       }
       exceptions.push_back(ex);
       store::Status st = store_.SaveItem(series);
-      if (!st) {
-        report.skipped.push_back({o.line, "RECURRENCE-ID", "store: " + st.message, o.uid});
-        return false;
-      }
+      if (!st) return StoreFailed(o.line, "RECURRENCE-ID", st, o.uid, report);
       Saved({store::ItemKind::kAppointment, o.uid, o.uid, o.line, "RECURRENCE-ID", true, {}}, report);
       return true;
     }
@@ -647,8 +648,9 @@ bool CExchangeImporter::SaveTodo(const ical::Item& t, ImportFileReport& report) 
   const std::string uid = t.uid.empty() ? ContentUid("todo", t.summary, StampOf(t.due)) : t.uid;
   store::Item item;
   bool existing = false;
-  std::string why;
-  if (!Prepare(store::ItemKind::kTask, uid, item, existing, why)) return skip(t.line, "VTODO", why);
+  store::Status failure;
+  if (!Prepare(store::ItemKind::kTask, uid, item, existing, failure))
+    return StoreFailed(t.line, "VTODO", failure, t.uid, report);
   item.SetText(kTagExchangeUid, plat::FromUtf8(uid));
   item.SetText(tag::kSubject, t.summary);
   item.SetText(tag::kBody, DeviceLines(t.description));
@@ -670,7 +672,7 @@ bool CExchangeImporter::SaveTodo(const ical::Item& t, ImportFileReport& report) 
   }
   if (t.rule) item.SetPattern(pattern);
   store::Status st = store_.SaveItem(item);
-  if (!st) return skip(t.line, "VTODO", "store: " + st.message);
+  if (!st) return StoreFailed(t.line, "VTODO", st, t.uid, report);
   Remember(store::ItemKind::kTask, uid, item.Id());
   Saved({store::ItemKind::kTask, uid, t.uid, t.line, "VTODO", existing,
          raw ? Line(t.line, uid, pattern.rrule) : std::string()},
@@ -688,6 +690,7 @@ void CExchangeImporter::ImportCalendar(std::string_view bytes, ImportFileReport&
     }
     report.skipped.push_back({s.line, s.property, s.reason, s.uid});
   }
+  for (const ical::Skip& s : read.dropped) report.dropped.push_back({s.line, s.property, s.reason, s.uid});
   for (const ical::Item& item : read.items) {
     if (item.kind == ical::Kind::kEvent) {
       SaveEvent(item, report);
@@ -704,6 +707,7 @@ void CExchangeImporter::ImportCalendar(std::string_view bytes, ImportFileReport&
 void CExchangeImporter::ImportCards(std::string_view bytes, ImportFileReport& report) {
   VCardReadResult read = ReadVCards(bytes);
   for (const VCardSkip& s : read.skipped) report.skipped.push_back({s.line, s.property, s.reason, ""});
+  for (const VCardSkip& s : read.dropped) report.dropped.push_back({s.line, s.property, s.reason, ""});
   BeginBatch();
   for (const VCardContact& c : read.contacts) {
     std::string uid = c.uid;
@@ -712,16 +716,16 @@ void CExchangeImporter::ImportCards(std::string_view bytes, ImportFileReport& re
                        plat::ToUtf8(c.email[0] + u"\n" + c.mobile + u"\n" + c.company));
     store::Item item;
     bool existing = false;
-    std::string why;
-    if (!Prepare(store::ItemKind::kContact, uid, item, existing, why)) {
-      report.skipped.push_back({c.line, "VCARD", why, c.uid});
+    store::Status failure;
+    if (!Prepare(store::ItemKind::kContact, uid, item, existing, failure)) {
+      StoreFailed(c.line, "VCARD", failure, c.uid, report);
       continue;
     }
     item.SetText(kTagExchangeUid, plat::FromUtf8(uid));
     ContactToItem(c, item);
     store::Status st = store_.SaveItem(item);
     if (!st) {
-      report.skipped.push_back({c.line, "VCARD", "store: " + st.message, c.uid});
+      StoreFailed(c.line, "VCARD", st, c.uid, report);
       continue;
     }
     Remember(store::ItemKind::kContact, uid, item.Id());

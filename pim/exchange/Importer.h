@@ -60,7 +60,12 @@ struct ImportFileReport {
   int contacts = 0;
   int created = 0;  // of those: new items
   int updated = 0;  // of those: matched an earlier import by UID
-  std::vector<ImportSkip> skipped;
+  std::vector<ImportSkip> skipped;  // items the file made unusable
+  // Items the store could not write (busy past its time-out, read-only, I/O):
+  // not stored although the file was fine. Any of these fails the run.
+  std::vector<ImportSkip> failed;
+  // Properties left out of items that were kept (over a size limit).
+  std::vector<ImportSkip> dropped;
   std::vector<std::string> rulesKept;  // "line 12: <uid>: FREQ=..." for series with a raw rule
   std::vector<std::string> notes;      // values without a field, dropped exceptions ...
 
@@ -104,7 +109,12 @@ class CExchangeImporter {
                      int line, const std::string& what, const std::string& why, ImportFileReport& report);
   // The stored item with this UID (loaded into item), or a new one of the kind.
   bool Prepare(plat::store::ItemKind kind, const std::string& uid, plat::store::Item& item, bool& existing,
-               std::string& reason);
+               plat::store::Status& failure);
+  // A store call for an item failed: reported as failed (the store refused the
+  // write) or, when the store found the item itself invalid, as skipped.
+  // Returns false.
+  static bool StoreFailed(int line, const std::string& property, const plat::store::Status& status,
+                          const std::string& uid, ImportFileReport& report);
   void Remember(plat::store::ItemKind kind, const std::string& uid, plat::store::ItemId id);
   std::map<std::string, plat::store::ItemId>& Index(plat::store::ItemKind kind);
 

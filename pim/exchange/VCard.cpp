@@ -618,7 +618,17 @@ VCardReadResult ReadVCards(std::string_view in) {
     const bool tooLong = line.tooLong;
     const std::string& text = line.text;
     if (tooLong) {
-      fail(number, "", "line longer than 4 MB");
+      std::string name;
+      for (char c : text.substr(0, 40)) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') break;
+        name += c;
+      }
+      name = plat::AsciiUpper(name);
+      if (inCard && !name.empty() && name != "BEGIN" && name != "END") {
+        result.dropped.push_back({number, name, "longer than 4 MB: left out, the card kept"});
+      } else {
+        fail(number, name, "line longer than 4 MB");
+      }
       continue;
     }
     if (plat::AsciiTrim(text).empty()) continue;

@@ -64,6 +64,9 @@ struct VCardSkip {
 struct VCardReadResult {
   std::vector<VCardContact> contacts;
   std::vector<VCardSkip> skipped;
+  // Properties left out of cards that were read: a line longer than
+  // kVCardMaxLineBytes (a photo) drops only itself, not its card.
+  std::vector<VCardSkip> dropped;
   int lines = 0;
 };
 

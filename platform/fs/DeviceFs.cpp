@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,13 @@ namespace {
 
 // Temporary files of WriteFileAtomic carry this prefix; listings leave them out.
 constexpr const char kTempPrefix[] = ".dmtmp-";
+
+// When this process started (near enough: when its libraries were initialised).
+const timespec g_processStart = [] {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return t;
+}();
 
 // Every root ever set stays alive, so the reference Root() hands out remains
 // valid even when another thread sets a new root.
@@ -493,6 +501,33 @@ bool MatchesPattern(std::u16string_view name, std::u16string_view pattern) {
   }
   while (p < pattern.size() && pattern[p] == u'*') ++p;
   return p == pattern.size();
+}
+
+int RemoveStaleSideFiles(std::u16string_view folder) {
+  auto r = Resolve(folder);
+  if (!r || !IsDir(r->path)) return 0;
+  int removed = 0;
+  for (const std::string& name : EntryNames(r->path, nullptr)) {
+    if (name.compare(0, sizeof kTempPrefix - 1, kTempPrefix) != 0) continue;
+    const std::string path = r->path + "/" + name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+    const bool older = st.st_mtim.tv_sec < g_processStart.tv_sec ||
+                       (st.st_mtim.tv_sec == g_processStart.tv_sec && st.st_mtim.tv_nsec < g_processStart.tv_nsec);
+    if (older && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+std::string RootProblem(const std::string& linuxFolder) {
+  struct stat st;
+  if (::stat(linuxFolder.c_str(), &st) == 0) {
+    return S_ISDIR(st.st_mode) ? "" : "'" + linuxFolder + "' is not a folder";
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(linuxFolder, ec);
+  if (ec) return "cannot make the folder '" + linuxFolder + "': " + ec.message();
+  return "";
 }
 
 }  // namespace plat::fs

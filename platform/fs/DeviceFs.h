@@ -62,5 +62,14 @@ bool CreateDirectories(std::u16string_view path);  // every missing level; true 
 std::vector<std::u16string> ListSubfolders(std::u16string_view folder, std::u16string_view pattern = u"*");  // folders only
 std::vector<std::u16string> ListFiles(std::u16string_view folder, std::u16string_view pattern = u"*");       // no folders
 bool MatchesPattern(std::u16string_view name, std::u16string_view pattern);  // '*' '?' without case
+// Removes the side files WriteFileAtomic leaves when a process dies between
+// making and renaming one: regular files of this user with its prefix, in one
+// folder, last written before this process started (so never one a running
+// writer is filling). Returns how many were removed.
+int RemoveStaleSideFiles(std::u16string_view folder);
+// Why a Linux folder cannot be a device root ("" when it can): a file or
+// anything else that is not a folder stands there, or a missing folder cannot
+// be made.
+std::string RootProblem(const std::string& linuxFolder);
 
 }  // namespace plat::fs

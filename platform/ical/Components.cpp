@@ -38,7 +38,13 @@ class Builder {
   void Feed(const UnfoldedLine& line) {
     if (line.text.empty() && !line.tooLong) return;
     if (line.tooLong) {
-      Problem(line.number, LeadName(line.text), "line longer than 1 MB");
+      const std::string name = LeadName(line.text);
+      Comp* owner = Owner();
+      if (owner && !name.empty() && name != "BEGIN" && name != "END") {
+        owner->dropped.push_back({line.number, name, "longer than 1 MB: left out, the item kept"});
+      } else {
+        Problem(line.number, name, "line longer than 1 MB");
+      }
       return;
     }
     if (line.text.find('\0') != std::string::npos) {

@@ -32,6 +32,7 @@ struct Comp {
   std::vector<Prop> props;
   std::vector<Comp> children;
   std::optional<Fault> fault;
+  std::vector<Fault> dropped;  // over-long properties left out
 
   const Prop* Find(std::string_view n) const {
     for (const Prop& p : props)

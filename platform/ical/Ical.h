@@ -132,6 +132,9 @@ struct Skip {
 struct ReadResult {
   std::vector<Item> items;  // events and to-dos, overrides grouped into their series
   std::vector<Skip> skipped;
+  // Properties left out of items that were read: a line longer than
+  // kMaxLineBytes drops only itself, not its item.
+  std::vector<Skip> dropped;
   int calendars = 0;  // VCALENDAR wrappers seen
   int timezones = 0;  // VTIMEZONE definitions read
   int lines = 0;

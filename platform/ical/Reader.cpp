@@ -434,6 +434,7 @@ ReadResult Read(std::string_view bytes) {
       auto method = parsed.methods.find(c.calendar);
       ItemReader reader(zones, c.calendar, method == parsed.methods.end() ? "" : method->second);
       items.push_back(reader.Read(c));
+      for (const Fault& d : c.dropped) result.dropped.push_back({d.line, d.property, d.reason, c.name, uid});
     } catch (const ItemError& e) {
       result.skipped.push_back({e.line, e.property, e.reason, c.name, uid});
     }

@@ -184,16 +184,16 @@ class PatternIterator {
   // series start).
   bool Begin(std::int64_t from) {
     if (!valid_) return false;
-    if (it_) { icalrecur_iterator_free(it_); it_ = nullptr; }
-    it_ = icalrecur_iterator_new(rule_, ToIcal(dtstart_));
-    if (!it_) { icalerror_clear_errno(); return false; }
     produced_ = 0;
+    if (!Open(dtstart_, 0)) return false;
     if (from > dtstart_ && !countLimited()) {
-      if (!icalrecur_iterator_set_start(it_, ToIcal(from))) {
-        // Fall back to iterating from the start.
-        icalrecur_iterator_free(it_);
-        it_ = icalrecur_iterator_new(rule_, ToIcal(dtstart_));
-        if (!it_) return false;
+      // Far ahead: move the anchor on era by era until `from` is within reach.
+      while (YearOf(from - shift_) > kSafeYear) {
+        if (!AnchorInNextEra()) return true;  // nothing to anchor on: iterate from here
+      }
+      if (!icalrecur_iterator_set_start(it_, ToIcal(from - shift_))) {
+        // Fall back to iterating from the anchor.
+        if (!Open(anchor_, shift_)) return false;
       }
     }
     return true;
@@ -204,14 +204,25 @@ class PatternIterator {
     if (!it_) return false;
     if (count_ > 0 && !countKnown_ && produced_ >= count_) return false;
     std::int64_t s = 0;
+    int reanchored = 0;
     for (std::size_t guard = 0;; ++guard) {
+      if (guard > kMaxIdleSteps) return false;
       icaltimetype t = icalrecur_iterator_next(it_);
-      if (icaltime_is_null_time(t) || guard > kMaxIdleSteps) return false;
-      s = FromIcal(t);
-      if (s >= dtstart_) break;
+      if (icaltime_is_null_time(t)) {
+        // The library stops after its last year; the rule does not. The
+        // latest start seen becomes the anchor, one era (400 years, after
+        // which the calendar repeats exactly) further back in its reach.
+        if (last_ < dtstart_ || YearOf(last_ - shift_) < kEraYears + kFirstYear || ++reanchored > kMaxReanchors)
+          return false;
+        if (!Open(last_, shift_ + kEra)) return false;
+        continue;
+      }
+      s = FromIcal(t) + shift_;
+      if (s >= dtstart_ && s > last_) break;
     }
     if (until_ && s > *until_) return false;
     ++produced_;
+    last_ = s;
     out = s;
     return true;
   }
@@ -231,11 +242,63 @@ class PatternIterator {
   static std::int64_t SecondsOf(const plat::LocalTime& t) {
     return SecondsOfCivil(Civil{t.year, t.month, t.day, t.hour, t.minute, t.second});
   }
+  static int YearOf(std::int64_t seconds) { return CivilOfSeconds(seconds).year; }
+
+  // The library's iterator gives nothing after 2582-12-31. Series run past
+  // that on an anchor shifted back by whole eras of 400 years (146097 days:
+  // the Gregorian calendar, weekdays included, repeats exactly), with the
+  // results shifted forward again. The anchor is always an occurrence (or the
+  // series start), so the rule's phase (intervals, weeks, set positions) holds.
+  static constexpr int kEraYears = 400;
+  static constexpr std::int64_t kEra = 146097LL * 86400;
+  static constexpr int kSafeYear = 2500;  // jumps land before this year
+  static constexpr int kFirstYear = 100;  // anchors stay after this year
+  static constexpr int kMaxReanchors = 8;
+
+  // A new library iterator whose first start is `anchor` (series' clock),
+  // run `shift` seconds earlier.
+  bool Open(std::int64_t anchor, std::int64_t shift) {
+    if (it_) { icalrecur_iterator_free(it_); it_ = nullptr; }
+    anchor_ = anchor;
+    shift_ = shift;
+    last_ = anchor == dtstart_ ? anchor - 1 : anchor;  // the series start is an occurrence itself
+    it_ = icalrecur_iterator_new(rule_, ToIcal(anchor - shift));
+    if (!it_) icalerror_clear_errno();
+    return it_ != nullptr;
+  }
+
+  // Anchors on the last occurrence before kSafeYear (on the shifted clock),
+  // one era further on. False when there is none to find.
+  bool AnchorInNextEra() {
+    const std::int64_t edge = SecondsOfCivil(Civil{kSafeYear, 1, 1, 0, 0, 0}) + shift_;
+    const std::int64_t anchor = anchor_, shift = shift_;
+    for (const std::int64_t back : {std::int64_t{400} * 86400, std::int64_t{3700} * 86400,
+                                     std::int64_t{40000} * 86400, kEra}) {
+      if (!Open(anchor, shift)) return false;
+      const std::int64_t from = std::max(anchor, edge - back);
+      if (from > anchor && !icalrecur_iterator_set_start(it_, ToIcal(from - shift))) break;
+      std::optional<std::int64_t> found;
+      for (std::size_t steps = 0; steps < kMaxIdleSteps; ++steps) {
+        icaltimetype t = icalrecur_iterator_next(it_);
+        if (icaltime_is_null_time(t)) break;
+        const std::int64_t s = FromIcal(t) + shift;
+        if (s >= edge) break;
+        if (s >= dtstart_) found = s;
+      }
+      if (found && *found > anchor) return Open(*found, shift + kEra);
+      if (from == anchor) break;
+    }
+    Open(anchor, shift);
+    return false;
+  }
 
   plat::ical::SeriesZone zone_;  // invalid: local wall-clock time
   icalrecurrencetype rule_{};
   icalrecur_iterator* it_ = nullptr;
   std::int64_t dtstart_ = 0;
+  std::int64_t anchor_ = 0;  // the current iterator's first start (series' clock)
+  std::int64_t shift_ = 0;   // how far back the current iterator runs (whole eras)
+  std::int64_t last_ = 0;    // the latest start given (or the anchor)
   std::optional<std::int64_t> until_;
   int count_ = 0;
   bool countKnown_ = false;
@@ -414,7 +477,10 @@ Status ValidatePattern(const RecurrencePattern& p, OleDate seriesStart) {
         if (p.instance < 1 || p.instance > 5) return bad("instance out of range");
         break;
       case RecurrenceType::kYearly:
+        if (p.monthOfYear == 0 && p.dayOfMonth == 0) return bad("yearly pattern without its month and day");
+        if (p.monthOfYear == 0) return bad("yearly pattern without its month");
         if (p.monthOfYear < 1 || p.monthOfYear > 12) return bad("month out of range");
+        if (p.dayOfMonth == 0) return bad("yearly pattern without its day of the month");
         if (p.dayOfMonth < 1 || p.dayOfMonth > 31) return bad("day of month out of range");
         break;
       case RecurrenceType::kYearNth:

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
@@ -87,6 +88,9 @@ Status SqlStatus(sqlite3* db, int rc, const std::string& what) {
       return Status::Fail(StoreError::kBusy, msg);
     case SQLITE_NOTFOUND:
       return Status::Fail(StoreError::kNotFound, msg);
+    case SQLITE_READONLY:
+      return Status::Fail(StoreError::kReadOnly, "pim.vol: the store is open read-only; nothing was written (" +
+                                                     msg + ")");
     default:
       return Status::Fail(StoreError::kIo, msg);
   }
@@ -191,10 +195,43 @@ int CollateSort(void*, int na, const void* a, int nb, const void* b) {
   return CompareSortText(x, y);
 }
 
+std::string FolderOf(const std::string& path);
+
+// The store file as a read-only URI. Without a log beside it and without the
+// right to make one (read-only media), the file is read as it is (immutable):
+// its content is then whole in the file itself.
+std::string ReadOnlyUri(const std::string& path) {
+  std::string uri = "file:";
+  for (char ch : path) {
+    if (ch == '%' || ch == '?' || ch == '#') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
+      uri += hex;
+    } else {
+      uri += ch;
+    }
+  }
+  uri += "?mode=ro";
+  struct stat sb {};
+  const bool hasLog = ::stat((path + "-wal").c_str(), &sb) == 0;
+  if (!hasLog && ::access(FolderOf(path).c_str(), W_OK) != 0) uri += "&immutable=1";
+  return uri;
+}
+
+// Whether this process may write the store file and make its log beside it.
+bool CanWriteStore(const std::string& path) {
+  return ::access(path.c_str(), W_OK) == 0 && ::access(FolderOf(path).c_str(), W_OK) == 0;
+}
+
 Status OpenConnection(const std::string& path, const StoreOptions& options, bool create, std::unique_ptr<Conn>& out) {
   auto c = std::make_unique<Conn>();
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-  int rc = sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr);
+  std::string name = path;
+  if (options.readOnly && !create) {
+    flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+    name = ReadOnlyUri(path);
+  }
+  int rc = sqlite3_open_v2(name.c_str(), &c->db, flags, nullptr);
   if (rc != SQLITE_OK) {
     Status s = SqlStatus(c->db, rc, "open " + path);
     return s;
@@ -430,6 +467,18 @@ Status MigrateSchema(Conn* c) {
     }
   }
   return c->Exec("COMMIT");
+}
+
+// A store opened read-only cannot be brought up to this schema.
+Status CheckCurrentSchema(Conn* c) {
+  Status s;
+  const int version = SchemaVersion(c, s);
+  if (version < 0) return s;
+  if (version < Store::kSchemaVersion)
+    return Status::Fail(StoreError::kReadOnly, "pim.vol: made by an older version (schema " +
+                                                   std::to_string(version) +
+                                                   ") and read-only, so it cannot be brought up to date");
+  return Status::Ok();
 }
 
 double OleOf(const Item& item, PropTag t, double missing) {
@@ -1113,13 +1162,16 @@ std::shared_ptr<Store> Store::Open(const std::string& path, Status* status, cons
   }
   s = detail::CheckFileHeader(path);
   if (!s) return nullptr;
+  StoreOptions opened = options;
+  opened.readOnly = options.readOnly || !detail::CanWriteStore(path);
   {
     std::unique_ptr<Conn> c;
-    s = detail::OpenConnection(path, options, false, c);
+    s = detail::OpenConnection(path, opened, false, c);
     if (s) s = detail::CheckStore(c.get());
     if (s) s = detail::CheckSchema(c.get());
-    if (s) s = detail::MigrateSchema(c.get());
-    if (s) {
+    if (s && opened.readOnly) s = detail::CheckCurrentSchema(c.get());
+    if (s && !opened.readOnly) s = detail::MigrateSchema(c.get());
+    if (s && !opened.readOnly) {
       // A store copied in without its log mode gets it back.
       s = c->Exec("PRAGMA journal_mode=WAL");
     }
@@ -1131,7 +1183,7 @@ std::shared_ptr<Store> Store::Open(const std::string& path, Status* status, cons
   auto impl = std::make_unique<Impl>();
   impl->shared = std::make_shared<detail::Shared>();
   impl->shared->path = path;
-  impl->shared->options = options;
+  impl->shared->options = opened;
   std::shared_ptr<Store> store(new Store(std::move(impl)));
   Impl& im = *store->impl_;
   std::int64_t last = 0;
@@ -1143,6 +1195,8 @@ std::shared_ptr<Store> Store::Open(const std::string& path, Status* status, cons
 }
 
 const std::string& Store::Path() const { return impl_->shared->path; }
+
+bool Store::ReadOnly() const { return impl_->shared->options.readOnly; }
 
 Status Store::Check() {
   Status s;

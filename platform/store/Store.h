@@ -56,6 +56,10 @@ struct StoreOptions {
   int busyTimeoutMs = 5000;
   int watchIntervalMs = 40;  // how often the watcher polls the change log
   bool startWatcher = true;  // false: changes are only delivered by PollChanges()
+  // Open read-only even when the file could be written. A store this process
+  // cannot write (read-only media, another user's file) is always opened
+  // read-only: everything reads, every write fails with kReadOnly.
+  bool readOnly = false;
 };
 
 class Store {
@@ -80,6 +84,8 @@ class Store {
   Store& operator=(const Store&) = delete;
 
   const std::string& Path() const;
+  // Whether the store was opened read-only (see StoreOptions::readOnly).
+  bool ReadOnly() const;
   // 2: a series keeps its zone (RecurrencePattern::zone). Stores of version 1
   // are brought up to it when opened.
   static constexpr int kSchemaVersion = 2;

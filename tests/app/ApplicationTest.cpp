@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 
@@ -14,6 +15,8 @@
 #include "platform/store/Item.h"
 #include "platform/store/Tags.h"
 #include "platform/fs/DeviceFs.h"
+#include "platform/instance/Instance.h"
+#include "platform/text/Utf.h"
 #include "platform/testkit/Driver.h"
 #include "platform/time/Clock.h"
 #include "platform/window/Window.h"
@@ -279,6 +282,34 @@ TEST_F(ApplicationTest, OpenOfAMissingItemEndsQuietly) {
   EXPECT_EQ(trace_.With("item"), std::vector<std::string>{"item 123456 kind 0"});
   EXPECT_FALSE(app.WritesFiles());
   EXPECT_FALSE(app.MainWindow());
+}
+
+TEST_F(ApplicationTest, VerbsForARunningInstanceDoNothingWhenNoneRuns) {
+  for (const char16_t* line : {u"exit", u"save", u"load", u"refresh"}) {
+    SCOPED_TRACE(plat::ToUtf8(line));
+    CApplication app;
+    AppRunOptions options;
+    options.root = dir_.str();
+    options.makeDisplay = false;
+    EXPECT_EQ(app.Run(line, options), kExitNoInstance);
+    EXPECT_FALSE(app.MainWindow());
+    EXPECT_FALSE(app.WritesFiles());
+    // The lock is free again: the next program starts as the running instance.
+    EXPECT_FALSE(plat::instance::IsLocked(dir_.str()));
+  }
+  EXPECT_EQ(trace_.With("no running instance").size(), 4u);
+  EXPECT_TRUE(trace_.With("main window").empty());
+  EXPECT_TRUE(trace_.With("write").empty());
+}
+
+TEST_F(ApplicationTest, TheRunningInstanceRemovesStaleSideFilesAtStart) {
+  // Left by a process killed between writing a file aside and renaming it.
+  dir_.Write("Program Files/Daymire/.dmtmp-Ab12Cd", "half a settings file");
+  std::filesystem::last_write_time(dir_.path() / "Program Files/Daymire/.dmtmp-Ab12Cd",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  RunApp(u"", [&](CApplication&) { EXPECT_TRUE(trace_.WaitFor("splash ended")); });
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "Program Files/Daymire/.dmtmp-Ab12Cd"));
+  EXPECT_EQ(trace_.With("removed"), std::vector<std::string>{"removed 1 stale side files"});
 }
 
 TEST(ApplicationScaleTest, DesignPixels) {

@@ -627,4 +627,41 @@ TEST(ItemRules, CompareTasksAndMatchText) {
   EXPECT_FALSE(a.MatchesText(u"alphabetical", false));  // longer than every field
 }
 
+TEST_F(ItemWrapper, AFailedSaveKeepsTheStoresReason) {
+  struct Case {
+    const char* name;
+    int type;
+    int month;
+    int day;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"yearly without month and day", 5, 0, 0, "recurrence: yearly pattern without its month and day"},
+      {"yearly without month", 5, 0, 10, "recurrence: yearly pattern without its month"},
+      {"yearly without day", 5, 3, 0, "recurrence: yearly pattern without its day of the month"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    COutlookMobileAppointment a;
+    a.start = Date(2026, 3, 10, 9);
+    a.end = Date(2026, 3, 10, 10);
+    a.SetFlag(kItemRecurring, true);
+    a.recurrence.recurring = true;
+    a.recurrence.type = c.type;
+    a.recurrence.interval = 1;
+    a.recurrence.monthOfYear = c.month;
+    a.recurrence.dayOfMonth = c.day;
+    EXPECT_EQ(a.Save(conn.get(), nullptr, true), PimSaveResult::kFailed);
+    EXPECT_EQ(a.saveFailure.error, store::StoreError::kInvalid);
+    EXPECT_EQ(a.saveFailure.message, c.reason);
+  }
+  COutlookMobileAppointment fine;
+  fine.start = Date(2026, 3, 10, 9);
+  fine.end = Date(2026, 3, 10, 10);
+  fine.saveFailure = store::Status::Fail(store::StoreError::kBusy, "earlier");
+  EXPECT_EQ(fine.Save(conn.get(), nullptr, true), PimSaveResult::kSaved);
+  EXPECT_TRUE(fine.saveFailure.ok());
+}
+
 }  // namespace
+

@@ -219,3 +219,91 @@ TEST_F(StoreFile, StoreWithoutIdentityHasNoHeaderAndWritesOnlyChangesWithoutWrit
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StoreFile, UnreadableFilesAreKeptAsideWhole) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"random bytes", std::string("\x9c\x01\xf3\x7f\x00\x80\x81\x45\xd2\x11\xee\x02\x90\x33", 14)},
+      {"text without one known line", Utf16(u"Foo.Bar=1\r\nnothing here\r\n")},
+      {"cut short in a line", Utf16(u"Application=Daymire\r\nAgenda.Days=3\r\nWeek.TextBo")},
+      {"cut short in a value", Utf16(u"Application=Daymire\r\nAgenda.Days=3")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir.path() / "daymire.dat.bad");
+    WriteFile(c.bytes);
+    store.Load();
+    EXPECT_TRUE(store.Damaged());
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(dir.Read("daymire.dat.bad"), c.bytes);
+    EXPECT_TRUE(store.Load());
+    EXPECT_FALSE(store.Damaged());
+  }
+}
+
+// Two stores on one file: the program's, and a tool's that changes an option
+// while the program runs.
+class SharedFile : public StoreFile {
+ protected:
+  void SetUp() override {
+    StoreFile::SetUp();
+    tool.SetTextSource([](int) { return std::u16string(); });
+    CSettingsEnvironment env;
+    tool.SetUp(u"\\daymire.dat", u"1.0", env);
+    WriteFile(Utf16(u"Application=Daymire\r\nVersion=1.0\r\nAgenda.Days=2\r\nWeek.TextBold=1\r\n"));
+    ASSERT_TRUE(store.Load());
+  }
+  // The tool's whole run: read, set, write.
+  void ToolSets(const char16_t* key, const char16_t* value) {
+    ASSERT_TRUE(tool.Load());
+    ASSERT_TRUE(tool.SetFromText(key, value));
+    ASSERT_TRUE(tool.Save());
+  }
+  CSettingsStore tool;
+};
+
+TEST_F(SharedFile, AnotherProcesssChangeSurvivesTheProgramsSave) {
+  ToolSets(u"Agenda.Days", u"4");
+  // The program changed something else meanwhile.
+  ASSERT_TRUE(store.SetFromText(u"App.SplashDelay", u"0"));
+  ASSERT_TRUE(store.Save());
+  ASSERT_TRUE(tool.Load());
+  EXPECT_EQ(tool.Number(u"Agenda.Days"), 4u);        // the tool's change
+  EXPECT_EQ(tool.Number(u"App.SplashDelay"), 0u);    // the program's change
+  EXPECT_TRUE(tool.YesNo(u"Week.TextBold"));         // untouched by both
+  EXPECT_EQ(store.Number(u"Agenda.Days"), 4u);       // the program took it in
+}
+
+TEST_F(SharedFile, TheProgramsOwnChangeOfTheSameOptionIsWrittenLast) {
+  ToolSets(u"Agenda.Days", u"4");
+  ASSERT_TRUE(store.SetFromText(u"Agenda.Days", u"6"));
+  ASSERT_TRUE(store.Save());
+  ASSERT_TRUE(tool.Load());
+  EXPECT_EQ(tool.Number(u"Agenda.Days"), 6u);
+}
+
+TEST_F(SharedFile, AnOptionSetBackToItsDefaultElsewhereStaysThere) {
+  ToolSets(u"Week.TextBold", u"0");
+  ASSERT_TRUE(store.Save());
+  ASSERT_TRUE(tool.Load());
+  EXPECT_FALSE(tool.YesNo(u"Week.TextBold"));
+  EXPECT_EQ(tool.Number(u"Agenda.Days"), 2u);
+}
+
+TEST_F(SharedFile, AFileDamagedUnderTheProgramIsKeptAsideNotTakenIn) {
+  const std::string noise("\x01\x02\x03\xff\x00", 5);
+  WriteFile(noise);
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(dir.Read("daymire.dat.bad"), noise);
+  ASSERT_TRUE(tool.Load());
+  EXPECT_FALSE(tool.Damaged());
+  EXPECT_EQ(tool.Number(u"Agenda.Days"), 2u);
+}
+
+}  // namespace

@@ -5,9 +5,13 @@
 //   import FILE...
 //       per file: "file<TAB>PATH", then "appointments", "tasks", "contacts",
 //       "created", "updated" with their counts, one "skipped<TAB>LINE<TAB>
-//       PROPERTY<TAB>REASON" per item left out, one "rule-kept<TAB>..." per
-//       series that keeps its own rule, one "note<TAB>..." per value without a
-//       field. A file read twice updates its items (matched by UID).
+//       PROPERTY<TAB>REASON" per item the file made unusable, one
+//       "failed<TAB>LINE<TAB>PROPERTY<TAB>REASON" per item the store could not
+//       write, one "dropped<TAB>LINE<TAB>PROPERTY<TAB>REASON" per property left
+//       out of an item that was kept (over a size limit), one
+//       "rule-kept<TAB>..." per series that keeps its own rule, one
+//       "note<TAB>..." per value without a field. A file read twice updates
+//       its items (matched by UID).
 //   export --to FILE [--kind appointments|tasks|contacts]
 //       iCalendar (appointments and tasks, or one kind) or vCard 3.0
 //       (contacts; also the default for a FILE ending in ".vcf"); prints
@@ -18,7 +22,9 @@
 //       "file", "events", "bytes".
 //
 // Exit code 1 when the store cannot be opened or a file cannot be read or
-// written; skipped items alone do not fail the run.
+// written; 3 when the store refused to write an item (busy past its time-out,
+// read-only, I/O), with the reason on standard error; skipped items alone do
+// not fail the run.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,7 +45,12 @@ std::string OneLine(std::string text) {
 }
 
 bool Logon(CPimConnection& c, const char* subject) {
-  if (c.Logon(nullptr, false, nullptr, 0, nullptr) && c.GetStore()) return true;
+  if (c.Logon(nullptr, false, nullptr, 0, nullptr) && c.GetStore()) {
+    if (c.GetStore()->ReadOnly())
+      std::fprintf(stderr, "dmtool: %s: %s is read-only: changes are refused\n", subject,
+                   c.GetStore()->Path().c_str());
+    return true;
+  }
   std::fprintf(stderr, "dmtool: %s: cannot open the store: %s\n", subject, c.LogonStatus().message.c_str());
   return false;
 }
@@ -51,6 +62,7 @@ int RunImport(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   CPimConnection c;
   if (!Logon(c, "import")) return 1;
   CExchangeImporter importer(*c.GetStore());
+  constexpr int kWriteFailed = 3;
   int rc = 0;
   for (const std::string& path : args) {
     const ImportFileReport r = importer.ImportFile(path);
@@ -63,9 +75,19 @@ int RunImport(const dmtool::GlobalOptions&, const dmtool::Args& args) {
     std::printf("appointments\t%d\ntasks\t%d\ncontacts\t%d\ncreated\t%d\nupdated\t%d\n", r.appointments,
                 r.tasks, r.contacts, r.created, r.updated);
     std::printf("skipped-count\t%zu\nrules-kept\t%zu\n", r.skipped.size(), r.rulesKept.size());
-    for (const ImportSkip& s : r.skipped)
-      std::printf("skipped\t%d\t%s\t%s\n", s.line, OneLine(s.property).c_str(),
-                  OneLine(s.reason + (s.uid.empty() ? "" : " (UID " + s.uid + ")")).c_str());
+    auto list = [](const char* what, const std::vector<ImportSkip>& entries) {
+      for (const ImportSkip& s : entries)
+        std::printf("%s\t%d\t%s\t%s\n", what, s.line, OneLine(s.property).c_str(),
+                    OneLine(s.reason + (s.uid.empty() ? "" : " (UID " + s.uid + ")")).c_str());
+    };
+    list("skipped", r.skipped);
+    list("failed", r.failed);
+    list("dropped", r.dropped);
+    if (!r.failed.empty()) {
+      std::fprintf(stderr, "dmtool: import: %s: %zu item(s) not stored: %s\n", path.c_str(), r.failed.size(),
+                   r.failed.front().reason.c_str());
+      if (rc == 0) rc = kWriteFailed;
+    }
     for (const std::string& k : r.rulesKept) std::printf("rule-kept\t%s\n", OneLine(k).c_str());
     for (const std::string& n : r.notes) std::printf("note\t%s\n", OneLine(n).c_str());
   }

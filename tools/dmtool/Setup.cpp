@@ -8,7 +8,12 @@
 namespace dmtool {
 
 int ApplyGlobalOptions(const GlobalOptions& options) {
-  if (!options.root.empty()) plat::fs::SetRoot(options.root);
+  if (!options.root.empty()) {
+    if (const std::string problem = plat::fs::RootProblem(options.root); !problem.empty()) {
+      return UsageError("--root: " + problem);
+    }
+    plat::fs::SetRoot(options.root);
+  }
   if (!options.device.empty() && !plat::device::Select(options.device)) {
     return UsageError("unknown device profile '" + options.device + "'");
   }

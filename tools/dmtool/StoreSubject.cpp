@@ -69,15 +69,6 @@ bool ParseNumber(const std::string& text, long long lo, long long hi, long long&
   return true;
 }
 
-bool ParseDate(const std::string& text, double& out) {
-  if (text.empty() || text == "none") {
-    out = NoDate;
-    return true;
-  }
-  const auto t = plat::ParseIsoLocal(text.c_str());
-  return t && plat::ToOleDate(*t, out);
-}
-
 std::u16string Unescape(const std::string& text) {
   std::string s;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -92,7 +83,12 @@ std::u16string Unescape(const std::string& text) {
 }
 
 bool Logon(CPimConnection& c) {
-  if (c.Logon(nullptr, false, nullptr, 0, nullptr)) return true;
+  if (c.Logon(nullptr, false, nullptr, 0, nullptr)) {
+    if (c.GetStore() && c.GetStore()->ReadOnly())
+      std::fprintf(stderr, "dmtool: store: %s is read-only: it is shown as it is, changes are refused\n",
+                   c.GetStore()->Path().c_str());
+    return true;
+  }
   const auto& st = c.LogonStatus();
   Fail(std::string("cannot open the store (") + store::ErrorName(st.error) + "): " + st.message);
   return false;
@@ -163,10 +159,9 @@ bool ApplyRecurrence(const std::string& key, const std::string& value, COutlookM
   }
   if (key == "until") {
     double d = 0;
-    if (!ParseDate(value, d) || IsNoDate(d) || !plat::FromOleDate(d, r.patternEnd)) {
-      error = "until takes YYYY-MM-DD";
-      return false;
-    }
+    std::string why;
+    if (!ParsePimDate(value, false, d, why)) return error = "until " + why, false;
+    if (!plat::FromOleDate(d, r.patternEnd)) return error = "until '" + value + "' is out of range", false;
     r.noEndDate = false;
     r.occurrences = 0;
     return true;
@@ -182,7 +177,8 @@ bool ApplyAppointment(const std::string& key, const std::string& value, COutlook
   if (key == "subject") a.subject = CeString(Unescape(value));
   else if (key == "location") a.location = CeString(Unescape(value));
   else if (key == "start" || key == "end") {
-    if (!ParseDate(value, d) || IsNoDate(d)) return error = key + " takes YYYY-MM-DDTHH:MM", false;
+    std::string why;
+    if (!ParsePimDate(value, false, d, why)) return error = key + " " + why, false;
     (key == "start" ? a.start : a.end) = d;
   } else if (key == "allday") a.SetFlag(kItemAllDay, value == "1" || value == "yes");
   else if (key == "busy") {
@@ -223,7 +219,8 @@ bool ApplyTask(const std::string& key, const std::string& value, COutlookMobileT
   double d = 0;
   if (key == "subject") t.subject = CeString(Unescape(value));
   else if (key == "start" || key == "due" || key == "reminder") {
-    if (!ParseDate(value, d)) return error = key + " takes YYYY-MM-DD[THH:MM] or none", false;
+    std::string why;
+    if (!ParsePimDate(value, true, d, why)) return error = key + " " + why, false;
     if (key == "start") t.SetStartDate(d);
     else if (key == "due") t.SetDueDate(d);
     else {
@@ -252,7 +249,8 @@ bool ApplyContact(const std::string& key, const std::string& value, store::Item&
   if (auto it = texts.find(key); it != texts.end()) return item.SetText(it->second, Unescape(value)).ok();
   if (key == "birthday" || key == "anniversary") {
     double d = 0;
-    if (!ParseDate(value, d)) return error = key + " takes YYYY-MM-DD or none", false;
+    std::string why;
+    if (!ParsePimDate(value, true, d, why)) return error = key + " " + why, false;
     return item.SetDate(key == "birthday" ? tag::kBirthday : tag::kAnniversary, d).ok();
   }
   error = "unknown key '" + key + "'";
@@ -292,6 +290,16 @@ bool ApplyAll(const dmtool::Args& args, std::size_t first, COutlookMobilePIMItem
     }
   }
   return true;
+}
+
+const char* SaveResultName(PimSaveResult r);
+
+// "failed (busy: pim.vol: ... database is locked)": the result with the store's reason.
+std::string SaveFailureText(PimSaveResult r, const COutlookMobilePIMItem& item) {
+  std::string text = SaveResultName(r);
+  if (!item.saveFailure.ok())
+    text += std::string(" (") + store::ErrorName(item.saveFailure.error) + ": " + item.saveFailure.message + ")";
+  return text;
 }
 
 const char* SaveResultName(PimSaveResult r) {
@@ -391,7 +399,7 @@ int Add(CPimConnection& c, const dmtool::Args& args) {
     if (!c.CreateStoreItem(kPimContact, item).ok()) return Fail("cannot create a contact");
     if (!ApplyAll(args, 2, nullptr, &item, error)) return dmtool::UsageError(error);
     const store::Status st = c.GetStore()->SaveItem(item);
-    if (!st.ok()) return Fail(st.message);
+    if (!st.ok()) return Fail(std::string(store::ErrorName(st.error)) + ": " + st.message);
     std::printf("id\t%s\n", Hex(item.Id()).c_str());
     return 0;
   }
@@ -406,7 +414,7 @@ int Add(CPimConnection& c, const dmtool::Args& args) {
   if (!ApplyAll(args, 2, w.get(), nullptr, error)) return dmtool::UsageError(error);
   if (auto* a = dynamic_cast<COutlookMobileAppointment*>(w.get()); a && a->end < a->start) a->end = a->start;
   const PimSaveResult r = w->Save(&c, nullptr, true);
-  if (r != PimSaveResult::kSaved) return Fail(SaveResultName(r));
+  if (r != PimSaveResult::kSaved) return Fail(SaveFailureText(r, *w));
   std::printf("id\t%s\n", Hex(w->id).c_str());
   return 0;
 }
@@ -443,6 +451,7 @@ int Edit(CPimConnection& c, const dmtool::Args& args) {
   if (!ApplyAll(args, i + 1, w.get(), nullptr, error)) return dmtool::UsageError(error);
   const PimSaveResult r = w->Save(&c, nullptr, false);
   std::printf("result\t%s\n", SaveResultName(r));
+  if (r != PimSaveResult::kSaved && r != PimSaveResult::kCancelled) Fail(SaveFailureText(r, *w));
   return r == PimSaveResult::kSaved ? 0 : 1;
 }
 

@@ -42,7 +42,7 @@ int RunText(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   if (!haveId) return dmtool::UsageError("text needs a string id");
   if (!haveLang) lang = plat::device::Current().userLanguage;
 
-  const CeString programFile(std::u16string_view(plat::fs::ProgramFilePath()));
+  const CeString programFile{std::u16string_view(plat::fs::ProgramFilePath())};
   std::string detail;
   if (InstallProgramFiles(programFile, &detail) == InstallResult::Failed) {
     std::fprintf(stderr, "dmtool: install failed: %s\n", detail.c_str());

@@ -9,6 +9,7 @@
 #include "pim/exchange/Exporter.h"
 #include "pim/exchange/Importer.h"
 #include "pim/exchange/SampleCalendar.h"
+#include "pim/exchange/VCard.h"
 #include "platform/store/Generator.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
@@ -638,13 +639,93 @@ TEST_F(ImporterTest, BatchesKeepOneNotificationPerItem) {
     store::Store::ReadSnapshot hold(*c);  // no batch, and no write, inside a snapshot
     ImportFileReport refused = CExchangeImporter(*c).ImportBytes(kCalendar, "test.ics");
     EXPECT_EQ(refused.Imported(), 0);
-    EXPECT_EQ(refused.skipped.size(), 7u);
+    // The broken item is skipped; the six the store would not write failed.
+    EXPECT_EQ(refused.skipped.size() + refused.failed.size(), 7u);
+    EXPECT_EQ(refused.failed.size(), 6u);
     EXPECT_TRUE(refused.rulesKept.empty());
   }
   std::uint32_t count = 1;
   ASSERT_TRUE(c->GetFolderItemCount(store::kFolderCalendar, count));
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(CExchangeImporter(*c).ImportBytes(kCalendar, "test.ics").Imported(), whole.Imported());
+}
+
+}  // namespace
+
+namespace {
+
+namespace ical = plat::ical;
+
+TEST_F(ImporterTest, AnOversizedPropertyIsDroppedAndItsItemKept) {
+  struct Case {
+    const char* name;
+    std::string file;
+    store::ItemKind kind;
+    std::string dropped;  // the property named in the report
+  };
+  const std::string bigText(ical::kMaxLineBytes + 10, 'x');
+  const std::string bigPhoto(kVCardMaxLineBytes + 12, 'A');
+  const Case cases[] = {
+      {"event with a long description",
+       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:long-notes\r\nSUMMARY:Kept\r\n"
+       "DTSTART:20240305T090000\r\nDTEND:20240305T100000\r\nDESCRIPTION:" + bigText +
+           "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+       store::ItemKind::kAppointment, "DESCRIPTION"},
+      {"contact with a large photo",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:big-photo\r\nFN:Kept\r\nN:Kept;;;;\r\n"
+       "PHOTO;ENCODING=b;TYPE=JPEG:" + bigPhoto + "\r\nEND:VCARD\r\n",
+       store::ItemKind::kContact, "PHOTO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = Open(std::string(c.name) + ".vol");
+    CExchangeImporter importer(*s);
+    const ImportFileReport r = importer.ImportBytes(c.file, c.name);
+    EXPECT_EQ(r.Imported(), 1);
+    EXPECT_TRUE(r.skipped.empty());
+    ASSERT_EQ(r.dropped.size(), 1u);
+    EXPECT_EQ(r.dropped[0].property, c.dropped);
+    EXPECT_EQ(r.dropped[0].line, c.kind == store::ItemKind::kContact ? 6 : 8);
+    const auto items = ByUid(*s, c.kind);
+    ASSERT_EQ(items.size(), 1u);
+    const store::Item& item = items.begin()->second;
+    EXPECT_EQ(item.Text(c.kind == store::ItemKind::kContact ? tag::kFileAs : tag::kSubject), u"Kept");
+    EXPECT_TRUE(item.Text(tag::kBody).empty());
+    EXPECT_EQ(item.Find(tag::kPicture), nullptr);
+  }
+}
+
+TEST_F(ImporterTest, AWriteTheStoreRefusesFailsTheRunInsteadOfSkipping) {
+  const std::string file =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+      "BEGIN:VEVENT\r\nUID:one\r\nSUMMARY:One\r\nDTSTART:20240305T090000\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:two\r\nSUMMARY:Two\r\nDTSTART:20240306T090000\r\nEND:VEVENT\r\n"
+      "END:VCALENDAR\r\n";
+  store::Status st;
+  store::StoreOptions quick;
+  quick.startWatcher = false;
+  quick.busyTimeoutMs = 50;
+  auto impatient = store::Store::Open(a_->Path(), &st, quick);
+  ASSERT_TRUE(impatient) << st.message;
+  {
+    // Another writer holds the store's write lock past the busy time-out.
+    auto other = Open("a.vol");
+    store::Store::WriteBatch lock(*other);
+    ASSERT_TRUE(lock.status()) << lock.status().message;
+    CExchangeImporter importer(*impatient);
+    const ImportFileReport r = importer.ImportBytes(file, "busy.ics");
+    EXPECT_EQ(r.Imported(), 0);
+    EXPECT_TRUE(r.skipped.empty());
+    ASSERT_EQ(r.failed.size(), 2u);
+    for (const ImportSkip& f : r.failed) {
+      EXPECT_EQ(f.property, "VEVENT");
+      EXPECT_EQ(f.reason.rfind("store: busy: ", 0), 0u) << f.reason;
+    }
+  }
+  CExchangeImporter again(*impatient);
+  const ImportFileReport r = again.ImportBytes(file, "free.ics");
+  EXPECT_EQ(r.Imported(), 2);
+  EXPECT_TRUE(r.failed.empty());
 }
 
 }  // namespace

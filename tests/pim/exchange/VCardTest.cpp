@@ -132,6 +132,21 @@ TEST(VCardTest, Version40DataUriAndYearlessDates) {
   EXPECT_EQ(c.photo, DecodeBase64(kGifBase64));
 }
 
+TEST(VCardTest, AHugeLineDropsOnlyItsProperty) {
+  const std::string good = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Good\r\nEND:VCARD\r\n";
+  const std::string huge =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kept\r\nNOTE:" + std::string(5 << 20, 'n') + "\r\nEND:VCARD\r\n";
+  const VCardReadResult r = ReadVCards(good + huge + good);
+  ASSERT_EQ(r.contacts.size(), 3u);
+  EXPECT_TRUE(r.skipped.empty());
+  EXPECT_EQ(r.contacts[1].fileAs, u"Kept");
+  EXPECT_TRUE(r.contacts[1].notes.empty());
+  ASSERT_EQ(r.dropped.size(), 1u);
+  EXPECT_EQ(r.dropped[0].line, 8);
+  EXPECT_EQ(r.dropped[0].property, "NOTE");
+  EXPECT_NE(r.dropped[0].reason.find("longer than 4 MB"), std::string::npos) << r.dropped[0].reason;
+}
+
 TEST(VCardTest, BrokenCardsAreSkippedWithReasons) {
   const std::string good = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Good\r\nEND:VCARD\r\n";
   static const char kNul[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\0B\r\nEND:VCARD\r\n";
@@ -152,8 +167,6 @@ TEST(VCardTest, BrokenCardsAreSkippedWithReasons) {
       {"unknown charset", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=KLINGON:x\r\nEND:VCARD\r\n", 7, "FN",
        "charset"},
       {"malformed", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN Bad\r\nEND:VCARD\r\n", 7, "FN", "malformed"},
-      {"huge line", "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:" + std::string(5 << 20, 'n') + "\r\nEND:VCARD\r\n",
-       7, "", "longer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -217,4 +217,37 @@ TEST(CategoryFilterKinds, Table) {
   }
 }
 
+TEST_F(CategoryRegistryTest, AnotherProcesssColourSurvivesTheProgramsSave) {
+  CCategoryRegistry program;
+  program.Load(conn.get(), info, icons);
+  for (const char16_t* n : {u"Home", u"Work", u"Gym"}) ASSERT_GE(program.Register(n, false), 0);
+  program.SetColour(u"Home", 0x00000011);
+  program.SetColour(u"Work", 0x00000022);
+  ASSERT_TRUE(program.SaveInfo());
+
+  // A tool run while the program runs: it colours Work and Gym.
+  {
+    CCategoryRegistry tool;
+    tool.Load(conn.get(), info, icons);
+    for (const char16_t* n : {u"Home", u"Work", u"Gym"}) tool.Register(n, false);
+    ASSERT_EQ(tool.ReadInfoBytes(*plat::fs::ReadFile(info)), 2 + 3);
+    tool.SetColour(u"Work", 0x00000033);
+    tool.SetColour(u"Gym", 0x00000044);
+    ASSERT_TRUE(tool.SaveInfo());
+  }
+  // The program changed Home only.
+  program.SetColour(u"Home", 0x00000055);
+  ASSERT_TRUE(program.SaveInfo());
+
+  const std::u16string text = Utf16Text(*plat::fs::ReadFile(info));
+  EXPECT_NE(text.find(u"\r\nHome=00550000\r\n"), std::u16string::npos) << plat::ToUtf8(text);
+  EXPECT_NE(text.find(u"\r\nWork=00330000\r\n"), std::u16string::npos) << plat::ToUtf8(text);
+  EXPECT_NE(text.find(u"\r\nGym=00440000\r\n"), std::u16string::npos) << plat::ToUtf8(text);
+  CategoryEntry e;
+  int index = -1;
+  ASSERT_TRUE(program.Find(u"Gym", &index));
+  ASSERT_TRUE(program.Entry(index, e));
+  EXPECT_EQ(e.colour, 0x00000044u);  // taken in by the program as well
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -261,3 +262,43 @@ TEST(HostFile, AtomicWriteReplacesWholeOrNotAtAll) {
 }
 
 }  // namespace
+
+TEST_F(DeviceFsTest, StaleSideFilesOfOursAreRemovedAndNothingElse) {
+  namespace sfs = std::filesystem;
+  struct Case {
+    const char* name;
+    bool old;      // last written an hour before this process started
+    bool removed;  // what RemoveStaleSideFiles does with it
+  };
+  const Case cases[] = {
+      {".dmtmp-Ab12Cd", true, true},      // a write killed before its rename
+      {".dmtmp-Zz99Yy", false, false},    // being filled by a writer right now
+      {"daymire.dat", true, false},       // a real file
+      {"x.dmtmp-Ab12Cd", true, false},    // only our prefix counts
+      {".dmtmpAb12Cd", true, false},
+  };
+  const auto hourAgo = sfs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const Case& c : cases) {
+    dir.Write("Program Files/Daymire/"s + c.name, "half");
+    if (c.old) sfs::last_write_time(Disk("Program Files/Daymire/"s + c.name), hourAgo);
+  }
+  // A folder with the prefix is not a side file.
+  sfs::create_directories(Disk("Program Files/Daymire/.dmtmp-folder"));
+  sfs::last_write_time(Disk("Program Files/Daymire/.dmtmp-folder"), hourAgo);
+
+  EXPECT_EQ(fs::RemoveStaleSideFiles(u"\\Program Files\\Daymire"), 1);
+  for (const Case& c : cases) {
+    EXPECT_EQ(sfs::exists(Disk("Program Files/Daymire/"s + c.name)), !c.removed) << c.name;
+  }
+  EXPECT_TRUE(sfs::is_directory(Disk("Program Files/Daymire/.dmtmp-folder")));
+  EXPECT_EQ(fs::RemoveStaleSideFiles(u"\\No Such Folder"), 0);
+}
+
+TEST_F(DeviceFsTest, RootProblemNamesWhatStandsInTheWay) {
+  dir.Write("plain.txt", "x");
+  EXPECT_EQ(fs::RootProblem(dir.str()), "");
+  EXPECT_EQ(fs::RootProblem(Disk("new/root")), "");
+  EXPECT_TRUE(std::filesystem::is_directory(Disk("new/root")));
+  EXPECT_EQ(fs::RootProblem(Disk("plain.txt")), "'" + Disk("plain.txt") + "' is not a folder");
+  EXPECT_NE(fs::RootProblem(Disk("plain.txt/below")).find("cannot make the folder"), std::string::npos);
+}

@@ -276,10 +276,6 @@ TEST_F(IcalTest, BrokenInputSkipsWithReasons) {
        "BEGIN:VEVENT\r\nUID:bad\r\nDTSTART:20240101T100000\r\nBEGIN:VALARM\r\nTRIGGER:-PT5M\r\nEND:"
        "VEVENT\r\n",
        11, "VALARM", "missing END:VALARM"},
-      {"10 MB line",
-       "BEGIN:VEVENT\r\nUID:bad\r\nDTSTART:20240101T100000\r\nDESCRIPTION:" + std::string(10 << 20, 'x') +
-           "\r\nEND:VEVENT\r\n",
-       11, "DESCRIPTION", "longer than"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,6 +289,28 @@ TEST_F(IcalTest, BrokenInputSkipsWithReasons) {
     EXPECT_EQ(s.property, c.property) << Describe(s);
     EXPECT_NE(s.reason.find(c.reasonPart), std::string::npos) << Describe(s);
   }
+}
+
+TEST_F(IcalTest, AnOverLongLineDropsOnlyItsProperty) {
+  const std::string good = "BEGIN:VEVENT\r\nUID:good\r\nDTSTART:20240101T100000\r\nEND:VEVENT\r\n";
+  const std::string big =
+      "BEGIN:VEVENT\r\nUID:big\r\nDTSTART:20240101T100000\r\nSUMMARY:Kept\r\nDESCRIPTION:" +
+      std::string(10 << 20, 'x') + "\r\nEND:VEVENT\r\n";
+  ReadResult r = Read(Wrap(good + big + good));
+  ASSERT_EQ(r.items.size(), 3u);
+  EXPECT_TRUE(r.skipped.empty());
+  EXPECT_EQ(r.items[1].summary, u"Kept");
+  EXPECT_TRUE(r.items[1].description.empty());
+  ASSERT_EQ(r.dropped.size(), 1u);
+  EXPECT_EQ(r.dropped[0].line, 12);
+  EXPECT_EQ(r.dropped[0].property, "DESCRIPTION");
+  EXPECT_EQ(r.dropped[0].uid, "big");
+  EXPECT_NE(r.dropped[0].reason.find("longer than 1 MB"), std::string::npos) << r.dropped[0].reason;
+  // Outside any item, an over-long line is stray text as before.
+  ReadResult stray = Read("X-BIG:" + std::string(2 << 20, 'y') + "\r\n" + Wrap(good));
+  EXPECT_EQ(stray.items.size(), 1u);
+  EXPECT_TRUE(stray.dropped.empty());
+  EXPECT_EQ(stray.skipped.size(), 1u);
 }
 
 TEST_F(IcalTest, LoneCarriageReturnsEndLines) {

@@ -95,6 +95,41 @@ TEST(Recurrence, ExpandsEachPatternTypeInsideTheWindow) {
   }
 }
 
+TEST(Recurrence, SeriesRunPastTheIteratorsLastYearToTheirEnd) {
+  using T = RecurrenceType;
+  const std::vector<Case> cases = {
+      {"daily across the end of 2582", P(T::kDaily, 1, "2024-01-01"), "2024-01-01T09:00", "2024-01-01T10:00",
+       "2582-12-30", "2583-01-03",
+       {"2582-12-30T09:00", "2582-12-31T09:00", "2583-01-01T09:00", "2583-01-02T09:00"}},
+      {"weekly on Mondays in 3000", Mask(P(T::kWeekly, 1, "2024-01-01"), kMon), "2024-01-01T09:00",
+       "2024-01-01T10:00", "3000-06-01", "3000-06-15", {"3000-06-02T09:00", "3000-06-09T09:00"}},
+      {"every 2nd week until 3000", Until(Mask(P(T::kWeekly, 2, "2024-01-01"), kMon | kWed), "3000-01-01"),
+       "2024-01-01T09:00", "2024-01-01T10:00", "2999-12-01", "3000-01-15",
+       {"2999-12-09T09:00", "2999-12-11T09:00", "2999-12-23T09:00", "2999-12-25T09:00"}},
+      {"29 February up to the last year stored", Moy(Dom(P(T::kYearly, 1, "2024-02-29"), 29), 2), "2024-02-29T09:00",
+       "2024-02-29T10:00", "4496-01-01", "4501-01-01",
+       {"4496-02-29T09:00", "4497-02-28T09:00", "4498-02-28T09:00", "4499-02-28T09:00", "4500-02-28T09:00"}},
+      {"last Friday in the last months stored", Nth(P(T::kMonthNth, 1, "2024-01-01"), 5, kFri), "2024-01-01T09:00",
+       "2024-01-01T10:00", "4500-10-01", "4501-01-01",
+       {"4500-10-29T09:00", "4500-11-26T09:00", "4500-12-31T09:00"}},
+      {"a count that ends after 2582", Count(P(T::kDaily, 1, "2560-01-01"), 9999), "2560-01-01T09:00",
+       "2560-01-01T10:00", "2587-05-15", "2587-06-01", {"2587-05-15T09:00", "2587-05-16T09:00", "2587-05-17T09:00"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = ExpandOccurrences(c.pattern, D(c.seriesStart), D(c.seriesEnd), {}, D(c.windowStart), D(c.windowEnd));
+    EXPECT_EQ(Starts(r), c.starts);
+    EXPECT_FALSE(r.truncated);
+  }
+  const auto last = LastOccurrenceStart(Count(P(T::kDaily, 1, "2560-01-01"), 9999), D("2560-01-01T09:00"));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(Iso(*last), "2587-05-17T09:00");
+  const auto until = LastOccurrenceStart(Until(Mask(P(T::kWeekly, 2, "2024-01-01"), kMon | kWed), "3000-01-01"),
+                                         D("2024-01-01T09:00"));
+  ASSERT_TRUE(until);
+  EXPECT_EQ(Iso(*until), "2999-12-25T09:00");
+}
+
 TEST(Recurrence, ExceptionsMoveAndDeleteOccurrences) {
   auto p = Count(P(RecurrenceType::kDaily, 1, "2024-03-01"), 5);
   double s = D("2024-03-01T09:00"), e = D("2024-03-01T10:00");

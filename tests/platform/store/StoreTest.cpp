@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -580,3 +581,67 @@ TEST(StoreSchema, OlderStoreIsBroughtUpAndSeriesKeepTheirZone) {
   EXPECT_EQ(s.error, StoreError::kInvalid);
   EXPECT_EQ(Sql(path, "SELECT value FROM meta WHERE key = 'schema_version'"), "3");
 }
+
+namespace {
+
+// A store file that another program copied in without its log mode: a
+// writable open would switch the mode back (a write), a read-only one must not.
+void DropLogMode(const std::string& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+TEST_F(StoreTest, AReadOnlyStoreShowsWhatIsThereAndRefusesWrites) {
+  const ItemId id = Appointment("Dentist", "2024-03-05T09:00", "2024-03-05T10:00");
+  store.reset();
+  const std::string path = dir.str() + "/pim.vol";
+  DropLogMode(path);
+  const std::string before = FileBytes();
+
+  StoreOptions o;
+  o.startWatcher = false;
+  o.readOnly = true;
+  Status s;
+  auto ro = Store::Open(path, &s, o);
+  ASSERT_TRUE(ro) << s.message;
+  EXPECT_TRUE(ro->ReadOnly());
+  Item read;
+  ASSERT_TRUE(ro->GetItem(id, read).ok());
+  EXPECT_EQ(read.Text(tag::kSubject), u"Dentist");
+  std::uint32_t count = 0;
+  ASSERT_TRUE(ro->GetFolderItemCount(kFolderCalendar, count).ok());
+  EXPECT_EQ(count, 1u);
+
+  Item added;
+  ASSERT_TRUE(ro->CreateItem(ItemKind::kTask, added).ok());
+  const Status save = ro->SaveItem(added);
+  EXPECT_EQ(save.error, StoreError::kReadOnly);
+  EXPECT_NE(save.message.find("read-only"), std::string::npos) << save.message;
+  EXPECT_EQ(ro->DeleteItem(id).error, StoreError::kReadOnly);
+  ro.reset();
+
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
+TEST_F(StoreTest, AStoreThisProcessCannotWriteOpensReadOnly) {
+  const ItemId id = Appointment("Dentist", "2024-03-05T09:00", "2024-03-05T10:00");
+  store.reset();
+  const std::string path = dir.str() + "/pim.vol";
+  namespace sfs = std::filesystem;
+  sfs::permissions(path, sfs::perms::owner_read | sfs::perms::group_read | sfs::perms::others_read);
+  if (::access(path.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that write any file";
+  StoreOptions o;
+  o.startWatcher = false;
+  Status s;
+  auto ro = Store::Open(path, &s, o);
+  ASSERT_TRUE(ro) << s.message;
+  EXPECT_TRUE(ro->ReadOnly());
+  Item read;
+  EXPECT_TRUE(ro->GetItem(id, read).ok());
+  EXPECT_EQ(ro->DeleteItem(id).error, StoreError::kReadOnly);
+}
+
+}  // namespace
