@@ -9,17 +9,19 @@
 #include <mutex>
 #include <thread>
 
-#include "app/DataFolders.h"
-#include "app/FontSet.h"
-#include "app/Language.h"
-#include "app/Log.h"
+#include "app/LanguageStartup.h"
 #include "app/SettingsEnvironment.h"
-#include "app/Version.h"
+#include "base/DataFolders.h"
+#include "base/FontSet.h"
+#include "base/Language.h"
+#include "base/Log.h"
+#include "base/Version.h"
 #include "editing/LinkFinder.h"
 #include "platform/controls/SoftKeyBar.h"
 #include "platform/device/Device.h"
 #include "platform/display/Display.h"
 #include "platform/fs/DeviceFs.h"
+#include "platform/gdi/Dpi.h"
 #include "platform/testkit/Driver.h"
 #include "platform/text/Print.h"
 #include "platform/text/Utf.h"
@@ -40,15 +42,16 @@ std::atomic<CApplication*> g_current{nullptr};
 std::atomic<bool> g_closeRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// Brings the main window forward (from the instance listener).
-constexpr std::uint32_t kMsgBringToFront = 0x81F0;
-
 constexpr char16_t kDateTimeKey[] = u"System\\State\\DateTime";
 constexpr char16_t kSyncKey[] = u"System\\State\\ActiveSync";
 
-int ScaleBy(int n, int dpi) {
-  const int magnitude = (std::abs(n) * dpi + 48) / 96;
-  return n < 0 ? -magnitude : magnitude;
+// The main window covers the screen (the device profile's size when no
+// screen is open).
+gdi::Rect MainWindowRect() {
+  const auto& profile = plat::device::Current();
+  const gdi::Size screen = ui::ScreenSize();
+  return gdi::Rect{0, 0, screen.cx > 0 ? screen.cx : profile.screenWidth,
+                   screen.cy > 0 ? screen.cy : profile.screenHeight};
 }
 
 }  // namespace
@@ -95,8 +98,8 @@ class CApplication::CategoryIconLoader : public CCategoryIconLoader {
 CApplication* CApplication::Current() { return g_current.load(); }
 CApplication* App() { return CApplication::Current(); }
 
-int CApplication::ScaleX(int n) { return ScaleBy(n, plat::device::Current().dpiX); }
-int CApplication::ScaleY(int n) { return ScaleBy(n, plat::device::Current().dpiY); }
+int CApplication::ScaleX(int n) { return plat::gdi::ScaleForDpi(n, plat::device::Current().dpiX); }
+int CApplication::ScaleY(int n) { return plat::gdi::ScaleForDpi(n, plat::device::Current().dpiY); }
 
 CApplication::CApplication()
     : device_(std::make_unique<CDeviceInfo>()),
@@ -196,18 +199,20 @@ void CApplication::Refresh() {
 bool CApplication::RunItemVerb() {
   const int verb = commandLine_.Verb();
   if (verb == kVerbOpen || verb == kVerbEdit) {
-    int kind = 0;
+    plat::store::ItemKind kind = plat::store::ItemKind::kNone;
     {
       CPimConnection probe;
       if (probe.Logon(nullptr, false, nullptr, 0, nullptr)) kind = probe.GetItemType(commandLine_.ItemId());
     }
-    Trace("item " + std::to_string(commandLine_.ItemId()) + " kind " + std::to_string(kind));
-    if (kind == 0) return true;  // no such item: end without a message
+    Trace("item " + std::to_string(commandLine_.ItemId()) + " kind " +
+          std::to_string(static_cast<int>(kind)));
+    if (kind == plat::store::ItemKind::kNone) return true;  // no such item: end without a message
     Refresh();
     const double date = commandLine_.Date() != 0 ? commandLine_.Date() : plat::Clock::NowOle();
     // The preview dialog and the editors come with their own parts of the program.
     LogFormat(u"%s of item %u (kind %d) on %s: not available in this build.",
-              verb == kVerbOpen ? u"Preview" : u"Editing", commandLine_.ItemId(), kind, ShortDate(date).c_str());
+              verb == kVerbOpen ? u"Preview" : u"Editing", commandLine_.ItemId(), static_cast<int>(kind),
+              ShortDate(date).c_str());
     Trace(std::string(verb == kVerbOpen ? "open" : "edit") + " item " + std::to_string(commandLine_.ItemId()));
     return true;
   }
@@ -470,10 +475,10 @@ void CApplication::SetUpViewServices() {
   services.connection = &pim_;
   services.categories = &categories_;
   services.rangeTarget = notifyTarget_.get();
-  services.openItem = [this](int kind, std::uint32_t id, double, double) {
+  services.openItem = [this](plat::store::ItemKind kind, std::uint32_t id, double, double) {
     // The preview dialog comes with its own part of the program.
     LogText(u"preview not available in this build");
-    Trace("open item " + std::to_string(id) + " kind " + std::to_string(kind));
+    Trace("open item " + std::to_string(id) + " kind " + std::to_string(static_cast<int>(kind)));
   };
   CView_Agenda::SetServices(services);
   viewServicesSet_ = true;
@@ -737,61 +742,85 @@ void CApplication::RunScript(const AppRunOptions& options) {
 // ---- The entry routine ----------------------------------------------------------------
 
 int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& options) {
+  FindProgramFolder();
+  if (!LoadLanguage()) return 0;
+  // "open", "edit" and "new" need no window.
+  if (ParseCommandLine(commandLineText)) return 0;
+  if (SingleInstance(options)) return 0;
+  if (VerbNeedsRunningInstance(commandLine_.Verb())) return RefuseWithoutInstance();
+  if (!DefineMainWindowClass()) return 0;
+  RegisterViews();
+  // The PIM logon comes before the data files: the categories read the
+  // store, and a logon without the notification receiver would have to be
+  // undone (closing and reopening the store) to receive store changes.
+  loggedOn_ = pim_.Logon(nullptr, true, this, 0, nullptr);
+  SetUpDataFiles();
+  SetUpViewServices();
+  std::unique_ptr<plat::display::Display> display = OpenScreen(options);
+  const ui::WindowId main = MakeMainWindow();
+  if (!main) return 0;
+  AttachViews(main);
+  ConnectStore();
+  DressMainWindow(main);
+  ShowSplash(main);
+  if (!ChooseStartView()) return 0;
+  StartFirstLoad();
+  const std::uint32_t splashDelay = StartTimers(main);
+  RunMessageLoop(main, options, splashDelay);
+  CloseRegistryNotifications();
+  if (instance_) instance_->StopListening();
+  return 1;
+}
+
+// ---- The start-up steps, in the order Run takes them -------------------------------------
+
+void CApplication::FindProgramFolder() {
   programFile_ = CeString(std::u16string_view(plat::fs::ProgramFilePath()));
   CDataFolders& folders = DataFolders();
   folders.BuildPaths(programFile_.View().data());
   programFolder_ = folders.FolderPath(CDataFolders::kProgram);
+}
 
-  // 3. The language.
-  if (!LanguageModuleLoaded() && !LoadLanguageResources(programFolder_)) return 0;
+bool CApplication::LoadLanguage() { return LanguageModuleLoaded() || LoadLanguageResources(programFolder_); }
 
-  // 5. The command line; "open", "edit" and "new" need no window.
+bool CApplication::ParseCommandLine(std::u16string_view commandLineText) {
   const std::u16string_view cut = commandLineText.substr(0, CCommandLine::kBufferSize - 1);
   if (!cut.empty()) commandLine_.Parse(cut);
-  if (RunItemVerb()) return 0;
+  return RunItemVerb();
+}
 
-  // 6. One instance.
-  if (SingleInstance(options)) return 0;
-  if (VerbNeedsRunningInstance(commandLine_.Verb())) return RefuseWithoutInstance();
+bool CApplication::DefineMainWindowClass() {
+  if (ui::IsClassDefined(kMainWindowClass)) return true;
+  ui::WindowClass wc;
+  wc.name = kMainWindowClass;
+  wc.proc = [](ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) -> std::intptr_t {
+    // The creation parameter is the application object; later messages find it again.
+    if (m == ui::msg::Create && lp != 0) {
+      const auto* params = reinterpret_cast<const ui::WindowParams*>(lp);
+      ui::SetUserData(w, params->createParam);
+    }
+    auto* app = reinterpret_cast<CApplication*>(ui::UserData(w));
+    return app ? app->MainProc(w, m, wp, lp) : ui::DefaultProc(w, m, wp, lp);
+  };
+  wc.background = gdi::kWhite;
+  return ui::DefineClass(wc);
+}
 
-  // 7. The main window's class.
-  if (!ui::IsClassDefined(kMainWindowClass)) {
-    ui::WindowClass wc;
-    wc.name = kMainWindowClass;
-    wc.proc = [](ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) -> std::intptr_t {
-      // The creation parameter is the application object; later messages find it again.
-      if (m == ui::msg::Create && lp != 0) {
-        const auto* params = reinterpret_cast<const ui::WindowParams*>(lp);
-        ui::SetUserData(w, params->createParam);
-      }
-      auto* app = reinterpret_cast<CApplication*>(ui::UserData(w));
-      return app ? app->MainProc(w, m, wp, lp) : ui::DefaultProc(w, m, wp, lp);
-    };
-    wc.background = gdi::kWhite;
-    if (!ui::DefineClass(wc)) return 0;
-  }
-
-  // 8. The views in their order, every one enabled, Week current.
+void CApplication::RegisterViews() {
+  // The views in their order, every one enabled, Week current.
   for (int id : {kViewToday, kViewAgenda, kViewWeek, kViewMonth, kViewTasks, kViewContacts, kViewSearch}) {
     for (auto& v : views_) {
       if (v->ViewId() == id) viewManager_.AddView(v.get());
     }
   }
-  viewManager_.SetOrder(kViewWeek, {2, 1, 3, 6, 8, 9, 11});
+  viewManager_.SetOrder(
+      kViewWeek, {kViewToday, kViewAgenda, kViewWeek, kViewMonth, kViewTasks, kViewContacts, kViewSearch});
+}
 
-  // The PIM logon of step 12 comes first here: the categories (step 9) read
-  // the store, and a logon without the notification receiver would have to be
-  // undone (closing and reopening the store) to receive store changes.
-  loggedOn_ = pim_.Logon(nullptr, true, this, 0, nullptr);
-
-  // 9. Paths, folders, settings, colours, categories.
-  SetUpDataFiles();
-  SetUpViewServices();
-
-  // The screen.
+std::unique_ptr<plat::display::Display> CApplication::OpenScreen(const AppRunOptions& options) {
   std::unique_ptr<plat::display::Display> display;
-  const auto& profile = plat::device::Current();
   if (options.makeDisplay) {
+    const auto& profile = plat::device::Current();
     plat::display::DisplayOptions d;
     d.width = profile.screenWidth;
     d.height = profile.screenHeight;
@@ -799,33 +828,37 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
     display = plat::display::OpenDisplay(d);
   }
   ui::SetInputThread();
+  return display;
+}
 
-  // 10. The main window.
+ui::WindowId CApplication::MakeMainWindow() {
   CView::SetAppCommandHandler([this](int id) { return OnAppCommand(id); });
   ui::WindowParams params;
   params.className = kMainWindowClass;
   params.text = kProgramTitle;
   params.style = 0;
   params.createParam = reinterpret_cast<std::intptr_t>(this);
-  const gdi::Size screen = ui::ScreenSize();
-  params.rect = gdi::Rect{0, 0, screen.cx > 0 ? screen.cx : profile.screenWidth,
-                          screen.cy > 0 ? screen.cy : profile.screenHeight};
+  params.rect = MainWindowRect();
   const ui::WindowId main = ui::MakeWindow(params);
-  if (!main) return 0;
+  if (!main) return main;
   Trace("main window");
   // From here on questions are boxes of the window system (scripts answer them).
   SetMessagePresenter(WindowMessagePresenter);
   if (instance_ && instance_->Holds()) {
     instance_->Listen([this](const plat::instance::Request& r) { OnInstanceRequest(r); });
   }
+  return main;
+}
 
-  // 11. The views' parent and the user's order.
+void CApplication::AttachViews(ui::WindowId main) {
+  // The views' parent and the user's order.
   viewManager_.SetParent(main);
   viewManager_.SetOrderFromText(viewManager_.CurrentId(), settings_.TextValue(u"App.ViewOrder"));
+}
 
-  // 12. The PIM store (logged on above). A connection that is logged on
-  // without the notification receiver logs on again with it, or no store
-  // change would ever reach the program.
+void CApplication::ConnectStore() {
+  // A connection that is logged on without the notification receiver logs on
+  // again with it, or no store change would ever reach the program.
   if (pim_.IsLoggedOn() && !pim_.MadeNotifyWindow()) pim_.Logoff();
   if (!pim_.IsLoggedOn()) loggedOn_ = pim_.Logon(nullptr, true, this, 0, nullptr);
   pim_.SetChangeTarget(notifyTarget_.get(), kMsgStoreChangesQueued, &categories_);
@@ -839,35 +872,39 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
     LogText(u"The PIM store is read-only: changes are refused.");
     Trace("store read-only");
   }
+}
 
-  // 13.-17. The empty soft-key bar, the title, the Back key, the size.
+void CApplication::DressMainWindow(ui::WindowId main) {
+  // The empty soft-key bar, the title, the Back key, the size.
   startMenuBar_ = ui::MakeSoftKeyBar(main, ui::SoftKey{}, ui::SoftKey{});
   const CeString version = VersionText();
   ui::SetText(main, plat::PrintToString(u"%s %s", kProgramTitle, std::u16string(version.View()).c_str()));
   ui::OverrideKey(main, ui::key::Back);
   if (startMenuBar_) {
-    gdi::Rect r = params.rect;
+    gdi::Rect r = MainWindowRect();
     r.bottom -= ui::SoftKeyBarHeight();
     ui::Place(main, r);
   }
+}
 
-  // 18. Show it: the splash.
+void CApplication::ShowSplash(ui::WindowId main) {
   ui::Show(main, true);
   ui::Activate(main);
   ui::UpdateNow(main);
   Trace("splash");
+}
 
-  // 19. The start view and its data.
-  if (!ChooseStartView()) return 0;
-  StartFirstLoad();
-
-  // 20. Timers.
+std::uint32_t CApplication::StartTimers(ui::WindowId main) {
   ui::StartTimer(main, kNotifyTimer, kNotifyDelayMs);
   const std::uint32_t splashDelay = settings_.Number(u"App.SplashDelay", 1500);
   if (splashDelay == 0) EndSplash();
   else ui::StartTimer(main, kSplashTimer, splashDelay);
+  return splashDelay;
+}
 
-  // 21. The message loop, with the script (if any) on a thread of its own.
+void CApplication::RunMessageLoop(ui::WindowId main, const AppRunOptions& options,
+                                  std::uint32_t splashDelay) {
+  // The script (if any) runs on a thread of its own.
   const bool scripted = !options.scriptPath.empty() || static_cast<bool>(options.driver);
   std::thread script;
   std::atomic<bool> loopRunning{true};
@@ -891,9 +928,4 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   watcher.join();
   if (script.joinable()) script.join();
   Trace("loop ended");
-
-  // 22.
-  CloseRegistryNotifications();
-  if (instance_) instance_->StopListening();
-  return 1;
 }

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "app/CeString.h"
 #include "app/CommandLine.h"
-#include "app/Version.h"
 #include "appearance/ColorScheme.h"
 #include "appearance/ImageCache.h"
+#include "base/CeString.h"
+#include "base/Version.h"
 #include "integration/DeviceInfo.h"
 #include "pim/CategoryRegistry.h"
 #include "pim/PimConnection.h"
@@ -38,6 +38,10 @@
 #include "views/AgendaView.h"
 #include "views/FrameViews.h"
 #include "views/ViewManager.h"
+
+namespace plat::display {
+class Display;
+}
 
 inline constexpr char16_t kMainWindowClass[] = u"Quorvel.Daymire";
 
@@ -118,7 +122,7 @@ class CApplication {
   // The application-wide menu commands; true when handled.
   bool OnAppCommand(int commandId);
 
-  // Scaled design pixels: sign(n) * ((|n| * dpi + 48) / 96).
+  // Design pixels at the device profile's resolution (plat::gdi::ScaleForDpi).
   static int ScaleX(int n);
   static int ScaleY(int n);
 
@@ -126,13 +130,29 @@ class CApplication {
   class NotifyTarget;
   class CategoryIconLoader;
   std::intptr_t MainProc(plat::ui::WindowId w, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
-  bool SetUpDataFiles();
-  bool SingleInstance(const AppRunOptions& options);
+  // The start-up steps of Run, in order. Those that return bool end the run
+  // (with 0) when they return false, except ParseCommandLine, SingleInstance
+  // and RunItemVerb, which end it when they return true (the work is done).
+  void FindProgramFolder();
+  bool LoadLanguage();
+  bool ParseCommandLine(std::u16string_view commandLineText);
   bool RunItemVerb();
   int RefuseWithoutInstance();
   bool StoreReadOnly() const;
+  bool SingleInstance(const AppRunOptions& options);
+  static bool DefineMainWindowClass();
+  void RegisterViews();
+  bool SetUpDataFiles();
+  std::unique_ptr<plat::display::Display> OpenScreen(const AppRunOptions& options);
+  plat::ui::WindowId MakeMainWindow();
+  void AttachViews(plat::ui::WindowId main);
+  void ConnectStore();
+  void DressMainWindow(plat::ui::WindowId main);
+  void ShowSplash(plat::ui::WindowId main);
   bool ChooseStartView();
   void StartFirstLoad();
+  std::uint32_t StartTimers(plat::ui::WindowId main);  // returns the splash delay
+  void RunMessageLoop(plat::ui::WindowId main, const AppRunOptions& options, std::uint32_t splashDelay);
   void EndSplash();
   void PaintSplash(plat::ui::WindowId w);
   // Hands the drawing code and the Agenda what they read (before any view runs).

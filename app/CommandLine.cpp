@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/Language.h"
+#include "base/Language.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Utf.h"

@@ -1,7 +1,8 @@
 // The program's command line: a verb and up to two arguments ("goto agenda",
 // "open 1234 38000", "new task", "find \"two words\""), the view-key table that
-// the views and shortcuts share, the view shortcut files, and the messages a
-// parsed line posts to the running instance's main window.
+// the views and shortcuts share (the ids are in views/ViewIds.h), the view
+// shortcut files, and the messages a parsed line posts to the running
+// instance's main window.
 //
 // A CCommandLine is filled on the user-interface thread at start-up and read
 // there afterwards; it is not shared with other threads.
@@ -15,8 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CeString.h"
+#include "base/CeString.h"
+#include "base/WindowMessages.h"
 #include "platform/time/Time.h"
+#include "views/ViewIds.h"
 
 // Verb codes.
 enum CommandVerb : int {
@@ -48,29 +51,6 @@ enum NewItemKind : int {
   kNewNote = 4,
   kNewVoice = 5,
 };
-
-// View ids of the view-key table (only 1, 2, 3, 6, 8, 9, 11 have views).
-inline constexpr int kViewAgenda = 1;
-inline constexpr int kViewToday = 2;
-inline constexpr int kViewWeek = 3;
-inline constexpr int kViewHourWeek = 4;
-inline constexpr int kViewHourDay = 5;
-inline constexpr int kViewMonth = 6;
-inline constexpr int kViewYear = 7;
-inline constexpr int kViewTasks = 8;
-inline constexpr int kViewContacts = 9;
-inline constexpr int kViewNotes = 10;
-inline constexpr int kViewSearch = 11;
-
-// The program's private messages (main window and views).
-inline constexpr std::uint32_t kMsgClockOrSync = 0x8014;
-inline constexpr std::uint32_t kMsgSwitchView = 0x801E;
-inline constexpr std::uint32_t kMsgNextPrevView = 0x801F;
-inline constexpr std::uint32_t kMsgViewSelection = 0x8020;
-inline constexpr std::uint32_t kMsgInstallUpdate = 0x8064;
-inline constexpr std::uint32_t kMsgColoursReloaded = 0x80C8;
-inline constexpr std::uint32_t kMsgSaveSettings = 0x80C9;
-inline constexpr std::uint32_t kMsgReloadSettings = 0x80CA;
 
 // Dates at or after this day are not taken as the day of a new item.
 inline constexpr double kNewItemDateLimit = 401768.0;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/Version.h"
+#include "base/Version.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/resources/StringTable.h"
 #include "platform/text/Utf.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/CeString.h"
+#include "base/CeString.h"
 
 enum class InstallResult {
   UpToDate,   // the marker names this version: nothing was touched

@@ -9,7 +9,7 @@
 
 #include "app/Application.h"
 #include "app/Install.h"
-#include "app/Language.h"
+#include "base/Language.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/text/Utf.h"

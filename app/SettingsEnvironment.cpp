@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/FontSet.h"
+#include "base/FontSet.h"
 #include "platform/device/Device.h"
 #include "views/DateTimeFormat.h"
 

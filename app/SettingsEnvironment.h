@@ -2,7 +2,7 @@
 // and the locale before it can give its options their defaults.
 #pragma once
 
-#include "app/DataFolders.h"
+#include "base/DataFolders.h"
 #include "integration/DeviceInfo.h"
 #include "settings/SettingsStore.h"
 

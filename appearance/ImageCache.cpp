@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/imaging/Ico.h"
 #include "platform/imaging/Image.h"

@@ -9,13 +9,13 @@
 #include <sstream>
 
 #include "pim/PimLists.h"
-#include "pim/exchange/Agenda.h"
 #include "pim/exchange/Exporter.h"
 #include "pim/exchange/Importer.h"
-#include "pim/exchange/SampleCalendar.h"
 #include "pim/exchange/VCard.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/ical/Ical.h"
+#include "tools/support/Agenda.h"
+#include "tools/support/SampleCalendar.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "pim/PimLists.h"
 #include "platform/fs/DeviceFs.h"
-#include "platform/store/Generator.h"
+#include "platform/storegen/Generator.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 // the start of the entry routine to that paint; closing and the writing of the
 // files are left out.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,15 +15,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "app/Application.h"
 #include "app/Install.h"
-#include "app/Language.h"
+#include "base/Language.h"
 #include "pim/PimConnection.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
-#include "platform/store/Generator.h"
+#include "platform/storegen/Generator.h"
 #include "platform/threads/Thread.h"
 #include "platform/time/Clock.h"
 #include "platform/window/Window.h"

@@ -5,18 +5,18 @@
 // The stores are generated once per run (plat::store::GenerateStore) in a
 // folder under the system's temporary folder.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "pim/PimConnection.h"
 #include "pim/PimItem.h"
 #include "platform/fs/DeviceFs.h"
-#include "platform/store/Generator.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/PropertyDatabase.h"
 #include "platform/store/Tags.h"
+#include "platform/storegen/Generator.h"
 #include "platform/text/Print.h"
 
 namespace {
@@ -75,7 +75,7 @@ void BM_MonthOfAppointments(benchmark::State& state) {
   std::size_t count = 0;
   for (auto _ : state) {
     store::ItemCollection all;
-    b.connection.GetFolderItems(kPimFolderCalendar, nullptr, false, all);
+    b.connection.GetFolderItems(store::kFolderCalendar, nullptr, false, all);
     store::ItemCollection month;
     if (!all.Restrict(restriction, month).ok()) {
       state.SkipWithError("restriction refused");
@@ -126,7 +126,7 @@ void BM_ContactsObjectModel(benchmark::State& state) {
   std::size_t count = 0;
   for (auto _ : state) {
     store::ItemCollection items;
-    b.connection.GetFolderItems(kPimFolderContacts, u"[FileAs]", false, items);
+    b.connection.GetFolderItems(store::kFolderContacts, u"[FileAs]", false, items);
     count = items.Count();
     std::vector<store::PropValue> values;
     for (std::size_t i = 1; i <= count; ++i) {

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/store/Generator.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/PropertyDatabase.h"
 #include "platform/store/Recurrence.h"
 #include "platform/store/Store.h"
 #include "platform/store/Tags.h"
+#include "platform/storegen/Generator.h"
 
 using namespace plat::store;
 

@@ -12,12 +12,19 @@ function(dm_add_subdirectories dir)
 endfunction()
 
 # dm_library(NAME <target> [LIBS ...] [PRIVATE_LIBS ...] [EXCLUDE <file> ...])
-# A static library of every .cpp file in the current folder (and below).
+# A static library of every .cpp file in the current folder (and below, except
+# sub-folders with a CMakeLists.txt of their own: those are libraries of their
+# own, added with dm_add_subdirectories).
 # The folder's parent is the include root, so code includes "platform/text/Utf.h",
-# "app/CeString.h" and so on.
+# "base/CeString.h" and so on.
 function(dm_library)
   cmake_parse_arguments(A "" "NAME" "LIBS;PRIVATE_LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sublists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(sublist ${sublists})
+    get_filename_component(subdir ${sublist} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${subdir}/")
+  endforeach()
   foreach(ex ${A_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/CeString.h"
+#include "base/CeString.h"
 #include "platform/device/Device.h"
 
 class CDeviceInfo {

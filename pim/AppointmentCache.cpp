@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "pim/CategoryFilter.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/Recurrence.h"
@@ -19,7 +19,7 @@ namespace {
 
 int DayOf(double date) { return static_cast<int>(std::floor(date)); }
 
-bool IsChange(std::uint32_t m) { return m == kPimChangedLocal || m == kPimChangedRemote; }
+bool IsChange(std::uint32_t m) { return m == store::kMsgChangedLocal || m == store::kMsgChangedRemote; }
 // The process's named loader event, or one of the cache's own when the name
 // is already open (another cache lives): a shared manual-reset event would let
 // one loader reset the other's start, and one cache's abort end both loaders.
@@ -259,7 +259,7 @@ bool CAppointmentCache::WaitIdle(std::uint32_t timeoutMs) const {
 
 int CAppointmentCache::RequestRange(double first, double last, CPimNotifyTarget* target, std::uint32_t message,
                                     int priority) {
-  if (!StoreOrNull() || !connection_->GetFolder(kPimFolderCalendar)) return 0;
+  if (!StoreOrNull() || !connection_->GetFolder(store::kFolderCalendar)) return 0;
   if (!loaderStarted_) {
     if (target && message) target->Post(message, 0, 0);  // nothing will load it
     return 0;
@@ -358,7 +358,7 @@ void CAppointmentCache::RunRequest(const LoadRequest& request) {
     return;
   }
   const std::vector<std::uint32_t> tags = Tags();
-  store::ItemCollection all(*s, kPimFolderCalendar);
+  store::ItemCollection all(*s, store::kFolderCalendar);
   store::ItemCollection range;
   const std::u16string text =
       plat::PrintToString(u"[End] > <%d.0 AND [Start] < <%d.0", request.firstDay, request.lastDay + 1);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Language.h"
-#include "app/Log.h"
+#include "base/Language.h"
+#include "base/Log.h"
 #include "pim/DirectReader.h"
 #include "pim/PimConnection.h"
 #include "platform/fs/DeviceFs.h"

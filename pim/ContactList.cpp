@@ -1,13 +1,13 @@
 #include "pim/ContactList.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "pim/CategoryFilter.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
+#include "platform/threads/Thread.h"
 
 namespace store = plat::store;
 namespace tag = plat::store::tag;
@@ -15,17 +15,22 @@ namespace tag = plat::store::tag;
 namespace {
 
 const std::vector<std::uint32_t>& ExtraSearchOrder() {
-  static const std::vector<std::uint32_t> tags = {0x00AB001F, 0x00A9001F, 0x00C2001F, 0x00C3001F,
-                                                  0x00C4001F, 0x00D2001F, 0x00D3001F, 0x00D4001F};
+  static const std::vector<std::uint32_t> tags = {tag::kAccount,   tag::kCustomerId,     tag::kWorkCity,
+                                                  tag::kWorkState, tag::kWorkPostalCode, tag::kHomeCity,
+                                                  tag::kHomeState, tag::kHomePostalCode};
   return tags;
 }
 
 std::vector<std::uint32_t> CommunicationFields() {
   // e-mail 1-3, messaging 1-3, the telephones, the messaging addresses, the
   // faxes and the web page.
-  return {0x0090001F, 0x0091001F, 0x0092001F, 0x0093001F, 0x0094001F, 0x0095001F, 0x0096001F,
-          0x0097001F, 0x0098001F, 0x0099001F, 0x009A001F, 0x009D001F, 0x009E001F, 0x009F001F,
-          0x00A0001F, 0x00A1001F, 0x10A2001F, 0x10A3001F, 0x009B001F, 0x009C001F, 0x00A7001F};
+  return {tag::kEmail1,         tag::kEmail2,      tag::kEmail3,
+          tag::kMessaging1,     tag::kMessaging2,  tag::kMessaging3,
+          tag::kMobilePhone,    tag::kWorkPhone,   tag::kWorkPhone2,
+          tag::kHomePhone,      tag::kHomePhone2,  tag::kPager,
+          tag::kCarPhone,       tag::kRadioPhone,  tag::kCompanyPhone,
+          tag::kAssistantPhone, tag::kTextMessage, tag::kMultimediaMessage,
+          tag::kWorkFax,        tag::kHomeFax,     tag::kWebPage};
 }
 
 std::u16string FileAsOf(const COutlookMobilePIMItem& w) {
@@ -34,8 +39,9 @@ std::u16string FileAsOf(const COutlookMobilePIMItem& w) {
 
 }  // namespace
 
-COutlookMobileContactList::COutlookMobileContactList(CPimConnection* connection, const ContactListOptions& options)
-    : COutlookMobilePIMItemList(connection, kPimContact), options_(options) {
+COutlookMobileContactList::COutlookMobileContactList(CPimConnection* connection,
+                                                     const ContactListOptions& options)
+    : COutlookMobilePIMItemList(connection, store::ItemKind::kContact), options_(options) {
   std::uint32_t flags = 0x2A;
   if (options.smartSearch) flags |= 0x44;
   if (options.showEvents) flags |= 0x10;
@@ -94,7 +100,7 @@ DirectLoadResult COutlookMobileContactList::LoadItems(std::vector<ItemPtr>& fres
     MarkTagsDirty();
     return result;
   }
-  store::ItemCollection all(*s, kPimFolderContacts);
+  store::ItemCollection all(*s, store::kFolderContacts);
   if (!all.Sort(u"[FileAs]", false).ok()) {
     result.ok = false;
     result.status = store::Status::Fail(store::StoreError::kInvalid, "no file-as order");
@@ -109,7 +115,7 @@ DirectLoadResult COutlookMobileContactList::LoadItems(std::vector<ItemPtr>& fres
   const std::size_t step = count / 10;
   store::Item item;
   for (std::size_t i = 1; i <= count && keepGoing_.load(); ++i) {
-    if (pauses_.load() && step >= 1 && i % step == 0) std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    if (pauses_.load() && step >= 1 && i % step == 0) plat::Thread::SleepReal(70);
     if (!all.GetItem(i, item).ok()) continue;
     auto contact = std::make_shared<COutlookMobileContact>();
     if (!contact->LoadFromStore(item, tags.data(), static_cast<int>(tags.size()), false, 0)) continue;

@@ -1,12 +1,11 @@
 #include "pim/DirectReader.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
+#include "platform/threads/Thread.h"
 
 namespace store = plat::store;
 namespace tag = plat::store::tag;
@@ -14,7 +13,7 @@ namespace tag = plat::store::tag;
 namespace {
 
 void Pause(const DirectLoadOptions& options, int ms) {
-  if (options.pauses) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (options.pauses) plat::Thread::SleepReal(static_cast<std::uint32_t>(ms));
 }
 
 const store::PropValue* FindValue(const std::vector<store::PropValue>& values, std::uint32_t t) {
@@ -251,7 +250,7 @@ DirectLoadResult ReadTasksDirect(store::Store& s, const std::vector<std::uint32_
     values.pop_back();
     auto task = std::make_shared<COutlookMobileTask>();
     task->SetFromProps(values.data(), static_cast<int>(values.size()));
-    task->id = db.CurrentRecordId() | 0xC0000000u;
+    task->id = db.CurrentRecordId() | store::kIdBitsTask;
     task->hasNotes = notes.found && notes.ByteSize() > 30;
     out.push_back(std::move(task));
     ++result.count;
@@ -298,7 +297,7 @@ DirectLoadResult ReadContactsDirect(store::Store& s, const std::vector<std::uint
     if (!db.Read(tags, values) || values.empty()) continue;
     auto contact = std::make_shared<COutlookMobileContact>();
     contact->SetFromProps(values.data(), static_cast<int>(values.size()));
-    contact->id = db.CurrentRecordId() | 0x80000000u;
+    contact->id = db.CurrentRecordId() | store::kIdBitsContact;
     if (onlyEvents && IsNoDate(contact->birthday) && IsNoDate(contact->anniversary)) continue;
     out.push_back(std::move(contact));
     ++result.count;

@@ -1,8 +1,8 @@
 #include "pim/ItemList.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
-COutlookMobilePIMItemList::COutlookMobilePIMItemList(CPimConnection* connection, int kind)
+COutlookMobilePIMItemList::COutlookMobilePIMItemList(CPimConnection* connection, plat::store::ItemKind kind)
     : connection_(connection), kind_(kind) {}
 
 COutlookMobilePIMItemList::~COutlookMobilePIMItemList() {

@@ -39,23 +39,21 @@
 #include <thread>
 #include <vector>
 
+#include "base/WindowMessages.h"
 #include "pim/DirectReader.h"
 #include "pim/PimConnection.h"
 #include "pim/PimHost.h"
 #include "pim/PimItem.h"
 #include "platform/threads/Thread.h"
 
-// Messages of the lists to the main window.
-inline constexpr std::uint32_t kMsgAppointmentsLoaded = 0x8003;  // wParam first day, lParam last day
-inline constexpr std::uint32_t kMsgContactsLoaded = 0x8004;      // wParam 0 or kListLoadFailed, lParam count
-inline constexpr std::uint32_t kMsgTasksLoaded = 0x8005;         // wParam 0 or kListLoadFailed, lParam count
+// The wParam of a list's loaded message (base/WindowMessages.h) when the load failed.
 inline constexpr std::uintptr_t kListLoadFailed = 1;
 
 class COutlookMobilePIMItemList : public CPimChangeObserver {
  public:
   using ItemPtr = std::shared_ptr<COutlookMobilePIMItem>;
 
-  COutlookMobilePIMItemList(CPimConnection* connection, int kind);
+  COutlookMobilePIMItemList(CPimConnection* connection, plat::store::ItemKind kind);
   ~COutlookMobilePIMItemList() override;
   COutlookMobilePIMItemList(const COutlookMobilePIMItemList&) = delete;
   COutlookMobilePIMItemList& operator=(const COutlookMobilePIMItemList&) = delete;
@@ -77,7 +75,7 @@ class COutlookMobilePIMItemList : public CPimChangeObserver {
   bool IsLoading() const { return loading_.load(); }
   bool IsLoaded() const { return loaded_.load(); }
   bool LastLoadFailed() const { return failed_.load(); }
-  int Kind() const { return kind_; }
+  plat::store::ItemKind Kind() const { return kind_; }
   // The wrappers in list order (a snapshot: the pointers stay valid).
   std::vector<ItemPtr> Snapshot() const;
   // Loader pauses (on by default; tests and benchmarks switch them off).
@@ -126,7 +124,7 @@ class COutlookMobilePIMItemList : public CPimChangeObserver {
   int RunLoad(bool asynchronous);
   void CancelLocked(bool wait);
 
-  int kind_;
+  plat::store::ItemKind kind_;
   std::mutex controlLock_;  // Load and Cancel, never under lock_
   plat::Thread loader_;  // a fresh one per load, below normal priority
   std::atomic<bool> loading_{false};

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <map>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/store/Tags.h"
 #include "platform/text/Print.h"
 #include "platform/text/Utf.h"
@@ -117,9 +117,12 @@ NotifyReceiver& Receiver() {
 
 int FolderSlot(std::uint32_t folder) {
   switch (folder) {
-    case kPimFolderCalendar: return 0;
-    case kPimFolderContacts: return 1;
-    case kPimFolderTasks: return 2;
+    case store::kFolderCalendar:
+      return 0;
+    case store::kFolderContacts:
+      return 1;
+    case store::kFolderTasks:
+      return 2;
     default: return -1;
   }
 }
@@ -202,7 +205,7 @@ bool CPimConnection::Logoff() {
 bool CPimConnection::LogoffLocked() {
   if (ownWindowMade_) {
     if (app_) {
-      for (std::uint32_t folder : {kPimFolderCalendar, kPimFolderContacts, kPimFolderTasks})
+      for (std::uint32_t folder : {store::kFolderCalendar, store::kFolderContacts, store::kFolderTasks})
         SetFolderNotifications(folder, 0);
     }
     Receiver().Forget(this);
@@ -235,11 +238,11 @@ bool CPimConnection::IsLoggedOn() const {
   return loggedOn_;
 }
 
-store::Status CPimConnection::CreateStoreItem(int kind, store::Item& out) {
+store::Status CPimConnection::CreateStoreItem(store::ItemKind kind, store::Item& out) {
   if (!EnsureLoggedOn(true)) return store::Status::Fail(store::StoreError::kNotLoggedOn, "not logged on");
-  if (kind < kPimAppointment || kind > kPimTask)
+  if (kind == store::ItemKind::kNone)
     return store::Status::Fail(store::StoreError::kInvalid, "unknown item kind");
-  return app_->CreateItem(static_cast<store::ItemKind>(kind), out);
+  return app_->CreateItem(kind, out);
 }
 
 store::Status CPimConnection::GetStoreItem(std::uint32_t id, store::Item& out) {
@@ -256,10 +259,18 @@ const CPimFolder* CPimConnection::GetFolder(std::uint32_t folder) {
   std::lock_guard<std::recursive_mutex> lock(connectionLock_);
   std::unique_ptr<CPimFolder>* slot = nullptr;
   switch (folder) {
-    case kPimFolderCalendar: slot = &calendarFolder_; break;
-    case kPimFolderContacts: slot = &contactsFolder_; break;
-    case kPimFolderTasks: slot = &tasksFolder_; break;
-    case kPimFolderInfrared: slot = &infraredFolder_; break;
+    case store::kFolderCalendar:
+      slot = &calendarFolder_;
+      break;
+    case store::kFolderContacts:
+      slot = &contactsFolder_;
+      break;
+    case store::kFolderTasks:
+      slot = &tasksFolder_;
+      break;
+    case store::kFolderInfrared:
+      slot = &infraredFolder_;
+      break;
     default: return nullptr;
   }
   if (!*slot) *slot = std::make_unique<CPimFolder>(CPimFolder{folder});
@@ -294,11 +305,11 @@ int CPimConnection::GetFolderInfo(std::uint32_t folder, CCategoryItemsBase* cate
   return static_cast<int>(count);
 }
 
-int CPimConnection::GetItemType(std::uint32_t id) {
-  if (!EnsureLoggedOn(true) || id == 0) return 0;
+store::ItemKind CPimConnection::GetItemType(std::uint32_t id) {
+  if (!EnsureLoggedOn(true) || id == 0) return store::ItemKind::kNone;
   store::ItemKind kind = store::ItemKind::kNone;
-  if (!app_->GetItemKind(id, kind).ok()) return 0;
-  return static_cast<int>(kind);
+  if (!app_->GetItemKind(id, kind).ok()) return store::ItemKind::kNone;
+  return kind;
 }
 
 bool CPimConnection::HasNotes(std::uint32_t id) {
@@ -309,11 +320,11 @@ bool CPimConnection::HasNotes(std::uint32_t id) {
 }
 
 std::uint32_t CPimConnection::DuplicateItem(std::uint32_t id) {
-  const int kind = GetItemType(id);
-  if (kind < kPimAppointment || kind > kPimTask) return 0;
+  const store::ItemKind kind = GetItemType(id);
+  if (kind == store::ItemKind::kNone) return 0;
   // The notes go with the copy in the same transaction: a copy that lost its
   // notes is never left behind and never reported as done.
-  const bool withNotes = kind != kPimContact;
+  const bool withNotes = kind != store::ItemKind::kContact;
   store::ItemId copy = 0;
   const store::Status status = app_->CopyItem(id, copy, withNotes);
   if (!status.ok()) {
@@ -324,8 +335,8 @@ std::uint32_t CPimConnection::DuplicateItem(std::uint32_t id) {
 }
 
 int CPimConnection::BeamItem(std::uint32_t id) {
-  const int kind = GetItemType(id);
-  if (kind == 0) return static_cast<int>(store::StoreError::kNotFound);
+  const store::ItemKind kind = GetItemType(id);
+  if (kind == store::ItemKind::kNone) return static_cast<int>(store::StoreError::kNotFound);
   store::Status status = app_->AddToInfraredFolder(id);
   if (!status.ok()) return static_cast<int>(status.error);
   std::vector<store::ItemId> sent;
@@ -359,9 +370,9 @@ bool CPimConnection::SetFolderNotifications(std::uint32_t folder, std::uint32_t 
 }
 
 bool CPimConnection::SetAllNotifications(std::uint32_t mode) {
-  bool ok = SetFolderNotifications(kPimFolderCalendar, mode);
-  ok = SetFolderNotifications(kPimFolderContacts, mode) && ok;
-  ok = SetFolderNotifications(kPimFolderTasks, mode) && ok;
+  bool ok = SetFolderNotifications(store::kFolderCalendar, mode);
+  ok = SetFolderNotifications(store::kFolderContacts, mode) && ok;
+  ok = SetFolderNotifications(store::kFolderTasks, mode) && ok;
   return ok;
 }
 
@@ -465,8 +476,12 @@ void CPimConnection::SkipNotifications(int count) {
 
 void CPimConnection::OnNotification(std::uint32_t message, std::uint32_t itemId, std::uint32_t folder) {
   switch (message) {
-    case kPimCreatedLocal: case kPimDeletedLocal: case kPimChangedLocal:
-    case kPimCreatedRemote: case kPimDeletedRemote: case kPimChangedRemote:
+    case store::kMsgCreatedLocal:
+    case store::kMsgDeletedLocal:
+    case store::kMsgChangedLocal:
+    case store::kMsgCreatedRemote:
+    case store::kMsgDeletedRemote:
+    case store::kMsgChangedRemote:
       break;
     default:
       return;
@@ -488,7 +503,7 @@ void CPimConnection::OnNotification(std::uint32_t message, std::uint32_t itemId,
   }
   // A new item's categories become known to the registry.
   std::shared_ptr<store::Store> app;
-  if (registry && (message == kPimCreatedLocal || message == kPimCreatedRemote)) {
+  if (registry && (message == store::kMsgCreatedLocal || message == store::kMsgCreatedRemote)) {
     std::lock_guard<std::mutex> lock(appLock_);  // a logoff may be resetting app_
     app = app_;
   }

@@ -33,7 +33,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/CeString.h"
+#include "base/CeString.h"
+#include "base/WindowMessages.h"
 #include "pim/CategoryItems.h"
 #include "pim/PimHost.h"
 #include "platform/store/ItemCollection.h"
@@ -45,28 +46,17 @@ inline constexpr double NoDate = 949998.0;
 // A date whose year is 4501 or later also means no date.
 bool IsNoDate(double date);
 
-// Store numbers of item kinds and folders.
-inline constexpr int kPimAppointment = 1;
-inline constexpr int kPimContact = 2;
-inline constexpr int kPimTask = 3;
-inline constexpr std::uint32_t kPimFolderCalendar = 9;
-inline constexpr std::uint32_t kPimFolderContacts = 10;
-inline constexpr std::uint32_t kPimFolderTasks = 13;
-inline constexpr std::uint32_t kPimFolderInfrared = 102;
+// Item kinds and default folders are the store's (plat::store::ItemKind,
+// plat::store::kFolderCalendar ...).
 
-// The six change messages of the store.
-inline constexpr std::uint32_t kPimCreatedLocal = 0x8100;
-inline constexpr std::uint32_t kPimDeletedLocal = 0x8101;
-inline constexpr std::uint32_t kPimChangedLocal = 0x8102;
-inline constexpr std::uint32_t kPimCreatedRemote = 0x8105;
-inline constexpr std::uint32_t kPimDeletedRemote = 0x8106;
-inline constexpr std::uint32_t kPimChangedRemote = 0x8107;
-inline constexpr bool IsPimDeletion(std::uint32_t m) { return m == kPimDeletedLocal || m == kPimDeletedRemote; }
-inline constexpr bool IsPimCreateOrChange(std::uint32_t m) {
-  return m == kPimCreatedLocal || m == kPimChangedLocal || m == kPimCreatedRemote || m == kPimChangedRemote;
+// The six change messages are the store's (plat::store::kMsgCreatedLocal ...).
+inline constexpr bool IsPimDeletion(std::uint32_t m) {
+  return m == plat::store::kMsgDeletedLocal || m == plat::store::kMsgDeletedRemote;
 }
-// The main window's message for queued changes.
-inline constexpr std::uint32_t kMsgStoreChangesQueued = 0x8001;
+inline constexpr bool IsPimCreateOrChange(std::uint32_t m) {
+  return m == plat::store::kMsgCreatedLocal || m == plat::store::kMsgChangedLocal ||
+         m == plat::store::kMsgCreatedRemote || m == plat::store::kMsgChangedRemote;
+}
 
 struct ChangeRecord {
   std::uint32_t message = 0;
@@ -100,7 +90,7 @@ class CPimConnection {
   // Why the last logon failed (e.g. a damaged "pim.vol"); ok otherwise.
   const plat::store::Status& LogonStatus() const { return logonStatus_; }
 
-  plat::store::Status CreateStoreItem(int kind, plat::store::Item& out);
+  plat::store::Status CreateStoreItem(plat::store::ItemKind kind, plat::store::Item& out);
   plat::store::Status GetStoreItem(std::uint32_t id, plat::store::Item& out);
   plat::store::Status GetStoreItemEx(std::uint32_t id, std::uint32_t flags, plat::store::Item& out);
   const CPimFolder* GetFolder(std::uint32_t folder);
@@ -109,8 +99,8 @@ class CPimConnection {
                       plat::store::ItemCollection& out);
   // Item count of the folder (0 on failure), its category list and notification mode.
   int GetFolderInfo(std::uint32_t folder, CCategoryItemsBase* categories, std::uint32_t* mode);
-  // 1, 2, 3, or 0 when the item cannot be opened.
-  int GetItemType(std::uint32_t id);
+  // The item's kind; kNone when the item cannot be opened.
+  plat::store::ItemKind GetItemType(std::uint32_t id);
   bool HasNotes(std::uint32_t id);
 
   // Copies an item. Appointments and tasks are copied with their notes in the

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Time.h"
 
@@ -68,9 +69,9 @@ std::string FormatPimDate(double date) {
 PimFieldList ItemFields(const COutlookMobilePIMItem& item) {
   PimFieldList f;
   f.emplace_back("id", Hex(item.id));
-  f.emplace_back("kind", item.GetItemType() == kPimAppointment ? "appointment"
-                         : item.GetItemType() == kPimTask  ? "task"
-                                                           : "contact");
+  f.emplace_back("kind", item.GetItemType() == plat::store::ItemKind::kAppointment ? "appointment"
+                         : item.GetItemType() == plat::store::ItemKind::kTask      ? "task"
+                                                                                   : "contact");
   f.emplace_back("flags", Num(item.flags));
   f.emplace_back("categories", EscapePimText(item.categoryText.View()));
   f.emplace_back("notes", Text(item.notes));
@@ -105,7 +106,7 @@ PimFieldList ItemFields(const COutlookMobilePIMItem& item) {
     AddRecurrence(f, item);
   } else if (const auto* c = dynamic_cast<const COutlookMobileContact*>(&item)) {
     for (std::uint32_t tag : COutlookMobileContact::FullTags()) {
-      if ((tag & 0xFFFF) != 0x1F || tag == 0x101F001F) continue;
+      if (plat::store::TypeOf(tag) != plat::store::kTypeText || tag == plat::store::tag::kBody) continue;
       const CeString v = c->Text(tag);
       if (!v.IsEmpty()) f.emplace_back("field." + Hex(tag), Text(v));
     }

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/Message.h"
+#include "base/Message.h"
 #include "platform/device/Device.h"
 
 namespace {

@@ -3,8 +3,9 @@
 // CPimNotifyTarget: where a store change is announced (the main window with
 // its message 0x8001). Post must not block: it queues the message.
 // CPimPrompt: the questions the item wrappers ask (occurrence, exceptions,
-// meeting update). Without a prompt set for the process, questions go to
-// ShowMessage of the application (its presenter).
+// meeting update); the wrappers ask only through PimAsk. Without a prompt set
+// for the process, questions go to ShowMessage of base/Message.h (the
+// presenter the frame installs).
 // CPimCategorySink: the category registry, told about the categories of items
 // the store reports as created.
 // CPimChangeObserver: the long-lived item lists, patched per change.
@@ -34,8 +35,9 @@ class CPimNotifyTarget {
 class CPimPrompt {
  public:
   virtual ~CPimPrompt() = default;
-  // Shows a message box (text id, caption id, kMb... style of app/Message.h) and
-  // returns the answer (kIdYes ...).
+  // Shows a message box (text id, caption id, a style of
+  // platform/controls/MessageBoxStyle.h) and returns the answer
+  // (plat::ui::answer::Yes ...).
   virtual int ShowMessage(PimWindow owner, int textId, int captionId, unsigned style) = 0;
   // A keypad device offers Yes/No where a touch device offers Yes/No/Cancel.
   virtual bool IsSmartphone() const { return false; }

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <unordered_map>
 
-#include "app/Log.h"
-#include "app/Message.h"
+#include "base/Log.h"
+#include "platform/controls/MessageBoxStyle.h"
 #include "platform/locale/Locale.h"
 #include "platform/store/Recurrence.h"
 #include "platform/store/Tags.h"
@@ -13,6 +13,8 @@
 #include "platform/time/Clock.h"
 
 namespace store = plat::store;
+namespace mbstyle = plat::ui::mbstyle;
+namespace answer = plat::ui::answer;
 namespace tag = plat::store::tag;
 
 namespace {
@@ -466,11 +468,11 @@ int COutlookMobileAppointment::Open(CPimConnection* connection, PimWindow window
     }
     if (found.ok()) {
       if (openFlags & 1) {
-        const unsigned buttons = PimIsSmartphone() ? kMbYesNo : kMbYesNoCancel;
+        const unsigned buttons = PimIsSmartphone() ? mbstyle::YesNo : mbstyle::YesNoCancel;
         const int answer = PimAsk(window, pimtext::kOccurrenceQuestion, pimtext::kOccurrenceCaption,
-                                  buttons | kMbIconQuestion | 0x10000 /* foreground */);
-        if (answer == kIdCancel) return 0;
-        openOccurrence = answer == kIdYes;
+                                  buttons | mbstyle::IconQuestion | mbstyle::Foreground);
+        if (answer == answer::Cancel) return 0;
+        openOccurrence = answer == answer::Yes;
       } else {
         openOccurrence = (openFlags & 0x100) != 0;
       }
@@ -518,7 +520,7 @@ PimSaveResult COutlookMobileAppointment::Save(CPimConnection* connection, PimWin
   store::Item item;
 
   if (id == 0 || asNew) {
-    put(c.use->CreateStoreItem(kPimAppointment, item));
+    put(c.use->CreateStoreItem(store::ItemKind::kAppointment, item));
     if (!put.status.ok()) {
       saveFailure = put.status;
       return PimSaveResult::kFailed;
@@ -572,8 +574,8 @@ PimSaveResult COutlookMobileAppointment::Save(CPimConnection* connection, PimWin
       }
       if (seriesChanged && !item.Exceptions().empty()) {
         const int answer = PimAsk(window, pimtext::kExceptionsQuestion, pimtext::kSaveCaption,
-                                  kMbOkCancel | kMbIconInformation);
-        if (answer == kIdCancel) return PimSaveResult::kCancelled;
+                                  mbstyle::OkCancel | mbstyle::IconInformation);
+        if (answer == answer::Cancel) return PimSaveResult::kCancelled;
         // A changed pattern drops the exceptions of the old one.
         item.MutableExceptions().clear();
       }
@@ -601,7 +603,7 @@ PimSaveResult COutlookMobileAppointment::Save(CPimConnection* connection, PimWin
   if (storedMeetingStatus != 0) {
     // Yes sends the update, No only saves; there is no mail transport here, so
     // both end in the same store save.
-    PimAsk(window, pimtext::kMeetingQuestion, pimtext::kSaveCaption, kMbYesNo | kMbIconQuestion);
+    PimAsk(window, pimtext::kMeetingQuestion, pimtext::kSaveCaption, mbstyle::YesNo | mbstyle::IconQuestion);
   }
   const store::Status saved = st.SaveItem(item);
   if (!saved.ok()) {
@@ -624,7 +626,7 @@ std::uint32_t COutlookMobileAppointment::CreateCounterpart(CPimConnection* conne
     title += u")";
   }
   store::Item task;
-  if (!c.use->CreateStoreItem(kPimTask, task).ok()) return 0;
+  if (!c.use->CreateStoreItem(store::ItemKind::kTask, task).ok()) return 0;
   Writes put;
   put(task.SetText(tag::kSubject, title));
   put(task.SetU32(tag::kSensitivity, sensitivity));
@@ -751,7 +753,7 @@ PimSaveResult COutlookMobileTask::Save(CPimConnection* connection, PimWindow win
   store::Item item;
   const bool isNew = id == 0 || asNew;
   if (isNew) {
-    saveFailure = c.use->CreateStoreItem(kPimTask, item);
+    saveFailure = c.use->CreateStoreItem(store::ItemKind::kTask, item);
     if (!saveFailure.ok()) return PimSaveResult::kFailed;
   } else if (!c.use->GetStoreItem(id, item).ok()) {
     return PimSaveResult::kNotFound;
@@ -800,7 +802,7 @@ std::uint32_t COutlookMobileTask::CreateCounterpart(CPimConnection* connection, 
   }
   const double lastDay = (!IsNoDate(startDate) && !IsNoDate(dueDate)) ? std::floor(dueDate) : day;
   store::Item appt;
-  if (!c.use->CreateStoreItem(kPimAppointment, appt).ok()) return 0;
+  if (!c.use->CreateStoreItem(store::ItemKind::kAppointment, appt).ok()) return 0;
   Writes put;
   put(appt.SetText(tag::kSubject, subject.View()));
   put(appt.SetU32(tag::kSensitivity, sensitivity));
@@ -927,23 +929,38 @@ PimSaveResult COutlookMobileTask::SkipOccurrence(CPimConnection* connection, std
 // ---------------------------------------------------------------- contact
 
 const std::vector<std::uint32_t>& COutlookMobileContact::FullTags() {
+  // In the order the full load asks for them.
+  // clang-format off
   static const std::vector<std::uint32_t> tags = {
-      0x0086001F, 0x10A4001F, 0x101F001F, 0x0080001F, 0x0081001F, 0x0082001F, 0x0083001F, 0x0084001F,
-      0x0085001F, 0x008A001F, 0x008B001F, 0x008C001F, 0x00A9001F, 0x00AA001F, 0x00AB001F, 0x00A7001F,
-      0x10A2001F, 0x10A3001F, 0x0003001F, 0x008D001F, 0x008E001F, 0x008F001F, 0x0090001F, 0x0091001F,
-      0x0092001F, 0x0093001F, 0x0094001F, 0x0095001F, 0x0096001F, 0x0097001F, 0x0098001F, 0x0099001F,
-      0x009A001F, 0x009B001F, 0x009C001F, 0x009D001F, 0x009E001F, 0x009F001F, 0x00A0001F, 0x00A1001F,
-      0x00A5001F, 0x00A6001F, 0x00A8001F, 0x10C0001F, 0x00C1001F, 0x00C2001F, 0x00C3001F, 0x00C4001F,
-      0x00C5001F, 0x10D0001F, 0x00D1001F, 0x00D2001F, 0x00D3001F, 0x00D4001F, 0x00D5001F, 0x10E0001F,
-      0x00E1001F, 0x00E2001F, 0x00E3001F, 0x00E4001F, 0x00E5001F, 0x00F00040, 0x00F10040, 0x00F80013,
-      0x0101001F, 0x0087001F, 0x0088001F, 0x0089001F, 0x101C000B};
+      tag::kNickname, tag::kContactText10A4, tag::kBody,
+      tag::kFileAs, tag::kTitle, tag::kFirstName, tag::kMiddleName, tag::kLastName, tag::kSuffix,
+      tag::kCompany, tag::kDepartment, tag::kJobTitle, tag::kCustomerId, tag::kContactText00AA, tag::kAccount,
+      tag::kWebPage, tag::kTextMessage, tag::kMultimediaMessage, tag::kContactText0003,
+      tag::kManager, tag::kOfficeLocation, tag::kAssistant,
+      tag::kEmail1, tag::kEmail2, tag::kEmail3, tag::kMessaging1, tag::kMessaging2, tag::kMessaging3,
+      tag::kMobilePhone, tag::kWorkPhone, tag::kWorkPhone2, tag::kHomePhone, tag::kHomePhone2,
+      tag::kWorkFax, tag::kHomeFax, tag::kPager, tag::kCarPhone, tag::kRadioPhone,
+      tag::kCompanyPhone, tag::kAssistantPhone,
+      tag::kContactText00A5, tag::kContactText00A6, tag::kContactText00A8,
+      tag::kWorkAddress, tag::kWorkStreet, tag::kWorkCity, tag::kWorkState, tag::kWorkPostalCode,
+      tag::kWorkCountry,
+      tag::kHomeAddress, tag::kHomeStreet, tag::kHomeCity, tag::kHomeState, tag::kHomePostalCode,
+      tag::kHomeCountry,
+      tag::kOtherAddress, tag::kOtherStreet, tag::kOtherCity, tag::kOtherState, tag::kOtherPostalCode,
+      tag::kOtherCountry,
+      tag::kBirthday, tag::kAnniversary, tag::kDefaultCommunication,
+      tag::kFileAsReading, tag::kFirstNameReading, tag::kLastNameReading, tag::kCompanyReading,
+      tag::kContactYesNo};
+  // clang-format on
   return tags;
 }
 
 const std::vector<std::uint32_t>& COutlookMobileContact::CommunicationTags() {
   static const std::vector<std::uint32_t> tags = {
-      0x0096001F, 0x0097001F, 0x0098001F, 0x0099001F, 0x009A001F, 0x00A0001F, 0x009D001F, 0x009E001F, 0x009F001F,
-      0x00A1001F, 0x10A2001F, 0x0090001F, 0x0091001F, 0x0092001F, 0x0093001F, 0x0094001F, 0x0095001F, 0x00A7001F};
+      tag::kMobilePhone,  tag::kWorkPhone,  tag::kWorkPhone2, tag::kHomePhone,  tag::kHomePhone2,
+      tag::kCompanyPhone, tag::kPager,      tag::kCarPhone,   tag::kRadioPhone, tag::kAssistantPhone,
+      tag::kTextMessage,  tag::kEmail1,     tag::kEmail2,     tag::kEmail3,     tag::kMessaging1,
+      tag::kMessaging2,   tag::kMessaging3, tag::kWebPage};
   return tags;
 }
 
@@ -951,10 +968,14 @@ namespace {
 
 std::uint32_t PlainTag(std::uint32_t t) {
   switch (t) {
-    case 0x0101001F: return 0x0080001F;  // reading of file-as
-    case 0x0087001F: return 0x0082001F;  // reading of first name
-    case 0x0088001F: return 0x0084001F;  // reading of last name
-    case 0x0089001F: return 0x008A001F;  // reading of company
+    case tag::kFileAsReading:
+      return tag::kFileAs;
+    case tag::kFirstNameReading:
+      return tag::kFirstName;
+    case tag::kLastNameReading:
+      return tag::kLastName;
+    case tag::kCompanyReading:
+      return tag::kCompany;
     default: return t;
   }
 }
@@ -965,7 +986,7 @@ const std::unordered_map<std::uint32_t, int>& TextSlots() {
     auto* m = new std::unordered_map<std::uint32_t, int>();
     int n = 0;
     for (std::uint32_t t : COutlookMobileContact::FullTags()) {
-      if ((t & 0xFFFF) != 0x1F || t == 0x101F001F) continue;
+      if (store::TypeOf(t) != store::kTypeText || t == tag::kBody) continue;
       const std::uint32_t plain = PlainTag(t);
       if (!m->count(plain)) (*m)[plain] = n++;
     }
@@ -1020,11 +1041,14 @@ bool COutlookMobileContact::SetFromProps(const store::PropValue* values, int cou
         anniversaryTime = TimeOf(anniversary);
         break;
       case tag::kDefaultCommunication: defaultCommunication = v.u32; break;
-      case 0x101C000B: yesNo = v.AsBool(); break;
+      case tag::kContactYesNo:
+        yesNo = v.AsBool();
+        break;
       case tag::kRecordId: recordId = v.u32; break;
       case tag::kPicture: picture = v.bytes; break;
       default:
-        if ((v.tag & 0xFFFF) == 0x1F) SetText(v.tag, v.text.empty() ? nullptr : v.text.c_str());
+        if (store::TypeOf(v.tag) == store::kTypeText)
+          SetText(v.tag, v.text.empty() ? nullptr : v.text.c_str());
         break;
     }
   }
@@ -1064,7 +1088,7 @@ CeString COutlookMobileContact::GetContactField(std::uint32_t t) const {
     return CeString(plat::locale::FormatDatePicture(TimeOf(date), info->shortDate, *info));
   }
   if (t == tag::kDefaultCommunication) return defaultCommunication ? Text(defaultCommunication) : CeString();
-  if ((t & 0xFFFF) != 0x1F) return CeString();
+  if (store::TypeOf(t) != store::kTypeText) return CeString();
   return Text(t);
 }
 

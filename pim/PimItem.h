@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CeString.h"
+#include "base/CeString.h"
 #include "pim/CategoryItems.h"
 #include "pim/PimConnection.h"
 #include "platform/store/Item.h"
@@ -87,7 +87,7 @@ class COutlookMobilePIMItem {
                    unsigned flags, double occurrenceDate);
   virtual bool LoadFull(const plat::store::Item& item, bool reload, bool withRecurrence, unsigned flags) = 0;
   virtual PimSaveResult Save(CPimConnection* connection, PimWindow window, bool asNew) = 0;
-  virtual int GetItemType() const = 0;
+  virtual plat::store::ItemKind GetItemType() const = 0;
   virtual CeString GetTitle() const = 0;
   virtual int GetKindTag() const = 0;
   // The counterpart item (task of an appointment, appointment of a task): its id, or 0.
@@ -137,7 +137,7 @@ class COutlookMobileAppointment : public COutlookMobilePIMItem {
            double occurrenceDate) override;
   bool LoadFull(const plat::store::Item& item, bool reload, bool withRecurrence, unsigned flags) override;
   PimSaveResult Save(CPimConnection* connection, PimWindow window, bool asNew) override;
-  int GetItemType() const override { return kPimAppointment; }
+  plat::store::ItemKind GetItemType() const override { return plat::store::ItemKind::kAppointment; }
   CeString GetTitle() const override { return subject; }
   int GetKindTag() const override { return 0x41; }
   std::uint32_t CreateCounterpart(CPimConnection* connection, PimWindow window) override;
@@ -180,7 +180,7 @@ class COutlookMobileTask : public COutlookMobilePIMItem {
   bool SetFromProps(const plat::store::PropValue* values, int count) override;
   bool LoadFull(const plat::store::Item& item, bool reload, bool withRecurrence, unsigned flags) override;
   PimSaveResult Save(CPimConnection* connection, PimWindow window, bool asNew) override;
-  int GetItemType() const override { return kPimTask; }
+  plat::store::ItemKind GetItemType() const override { return plat::store::ItemKind::kTask; }
   CeString GetTitle() const override { return subject; }
   int GetKindTag() const override { return 0x43; }
   std::uint32_t CreateCounterpart(CPimConnection* connection, PimWindow window) override;
@@ -235,7 +235,7 @@ class COutlookMobileContact : public COutlookMobilePIMItem {
   PimSaveResult Save(CPimConnection* connection, PimWindow window, bool asNew) override {
     return PimSaveResult::kNotSupported;
   }
-  int GetItemType() const override { return kPimContact; }
+  plat::store::ItemKind GetItemType() const override { return plat::store::ItemKind::kContact; }
   CeString GetTitle() const override { return Text(0x0080001F); }
   int GetKindTag() const override { return 0x42; }
   void Reset() override;

@@ -7,7 +7,8 @@ CPimLists::CPimLists(CPimConnection* connection, int taskDirect, const ContactLi
 
 CPimLists::~CPimLists() {
   if (connection_) {
-    for (std::uint32_t folder : {kPimFolderCalendar, kPimFolderContacts, kPimFolderTasks})
+    for (std::uint32_t folder :
+         {plat::store::kFolderCalendar, plat::store::kFolderContacts, plat::store::kFolderTasks})
       connection_->SetChangeObserver(folder, nullptr);
   }
   // Each list cancels and waits for its own loader when destroyed.
@@ -36,9 +37,9 @@ COutlookMobileContactList& CPimLists::Contacts() {
 
 void CPimLists::ObserveChanges() {
   if (!connection_) return;
-  connection_->SetChangeObserver(kPimFolderCalendar, &Appointments());
-  connection_->SetChangeObserver(kPimFolderTasks, &Tasks());
-  connection_->SetChangeObserver(kPimFolderContacts, &Contacts());
+  connection_->SetChangeObserver(plat::store::kFolderCalendar, &Appointments());
+  connection_->SetChangeObserver(plat::store::kFolderTasks, &Tasks());
+  connection_->SetChangeObserver(plat::store::kFolderContacts, &Contacts());
 }
 
 int CPimLists::GatherDay(double day, CDayItems& out, const DayGatherOptions& o) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Language.h"
+#include "base/Language.h"
 #include "platform/text/Utf.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CeString.h"
+#include "base/CeString.h"
 #include "pim/TaskList.h"
 
 // Every node class, fixed kinds first in the order of kTaskGroupKinds.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/Language.h"
+#include "base/Language.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 

@@ -32,7 +32,7 @@ bool TaskObjectModelSwitch() {
 }
 
 COutlookMobileTaskList::COutlookMobileTaskList(CPimConnection* connection, int useDirect)
-    : COutlookMobilePIMItemList(connection, kPimTask),
+    : COutlookMobilePIMItemList(connection, store::ItemKind::kTask),
       useDirect_(useDirect < 0 ? !TaskObjectModelSwitch() : useDirect != 0) {}
 
 COutlookMobileTaskList::~COutlookMobileTaskList() { EndLoadsAndChanges(); }
@@ -58,7 +58,7 @@ DirectLoadResult COutlookMobileTaskList::LoadItems(std::vector<ItemPtr>& fresh) 
     fresh.assign(tasks.begin(), tasks.end());
     return result;
   }
-  store::ItemCollection all(*s, kPimFolderTasks);
+  store::ItemCollection all(*s, store::kFolderTasks);
   const std::size_t count = all.Count();
   if (!all.status().ok()) {
     result.ok = false;

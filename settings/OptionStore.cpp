@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/Language.h"
-#include "app/Log.h"
+#include "base/Language.h"
+#include "base/Log.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/text/Print.h"
 #include "platform/text/Utf.h"

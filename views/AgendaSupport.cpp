@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/FontSet.h"
+#include "base/FontSet.h"
 #include "pim/PimLists.h"
 #include "views/DateTimeFormat.h"
 #include "views/ViewResources.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <mutex>
 
-#include "app/Language.h"
-#include "app/Log.h"
-#include "app/Message.h"
-#include "app/Version.h"
+#include "base/Language.h"
+#include "base/Log.h"
+#include "base/Message.h"
+#include "base/Version.h"
 #include "pim/AppointmentCache.h"
 #include "pim/CategoryRegistry.h"
 #include "pim/PimLists.h"
@@ -87,7 +87,7 @@ void CView_Agenda::SetServices(const AgendaServices& services) {
 
 void CView_Agenda::InitIdentity() {
   ViewIdentity id;
-  id.viewId = 1;
+  id.viewId = kViewAgenda;
   id.kinds = 7;
   id.primaryKind = 4;
   id.iconId = 211;
@@ -242,7 +242,8 @@ void CView_Agenda::ResetMenu(bool force) {
 void CView_Agenda::RegisterRange() {
   const AgendaServices s = Services();
   if (s.lists) {
-    s.lists->Appointments().RequestRange(GetFirstDay(), GetLastDay() + 0.0, s.rangeTarget, kMsgRangeLoaded, 0);
+    s.lists->Appointments().RequestRange(GetFirstDay(), GetLastDay() + 0.0, s.rangeTarget,
+                                         kMsgAppointmentsLoaded, 0);
   }
   UpdateTitle();
 }
@@ -411,7 +412,7 @@ void CView_Agenda::CompleteSelectedTask() {
     id = row->ItemId();
   }
   Redraw();
-  if (state >= 0 && id != 0 && Handle()) ui::Post(Handle(), kMsgAgendaTaskCompletion, id, state);
+  if (state >= 0 && id != 0 && Handle()) ui::Post(Handle(), kMsgTaskCompletion, id, state);
 }
 
 void CView_Agenda::OpenSelected() {
@@ -432,13 +433,13 @@ void CView_Agenda::OpenSelected() {
       break;
     case kRowAppointment:
       if (!ShownOccurrence(s, id, date, start, end)) start = end = date;
-      if (s.openItem) s.openItem(1, id, start, end);
+      if (s.openItem) s.openItem(plat::store::ItemKind::kAppointment, id, start, end);
       break;
     case kRowTask:
-      if (s.openItem) s.openItem(3, id, date, date);
+      if (s.openItem) s.openItem(plat::store::ItemKind::kTask, id, date, date);
       break;
     case kRowEvent:
-      if (s.openItem) s.openItem(2, id, date, date);
+      if (s.openItem) s.openItem(plat::store::ItemKind::kContact, id, date, date);
       break;
     default: break;
   }
@@ -448,7 +449,7 @@ std::intptr_t CView_Agenda::OnMessage(std::uint32_t message, std::uintptr_t wpar
   const std::intptr_t result = CView::OnMessage(message, wparam, lparam);
   if (handled_) return result;
   switch (message) {
-    case kMsgAgendaTaskCompletion: {
+    case kMsgTaskCompletion: {
       const AgendaServices s = Services();
       // The explicit new state, never a toggle: a repeated message cannot undo it.
       if (wparam != 0 && s.connection)
@@ -457,7 +458,9 @@ std::intptr_t CView_Agenda::OnMessage(std::uint32_t message, std::uintptr_t wpar
     }
     case kMsgViewPageForward: MoveDate(AgendaDayCount(Res())); break;
     case kMsgViewPageBack: MoveDate(-AgendaDayCount(Res())); break;
-    case kMsgAgendaReload: Reload(); break;
+    case kMsgColoursReloaded:
+      Reload();
+      break;
     default: return 0;
   }
   SetHandled(0);
@@ -671,7 +674,8 @@ void CView_Agenda::MakeCounterpart(int commandId) {
   }
   if (item->Open(s.connection, owner, id, 0, kLoadRichNotes, occurrence) != 1) return;
   if (item->CreateCounterpart(s.connection, owner) == 0) return;
-  ShowMessageText(owner, Str(4706, u"The new item was created."), kProgramTitle, kMbOk | kMbIconInformation);
+  ShowMessageText(owner, Str(4706, u"The new item was created."), kProgramTitle,
+                  ui::mbstyle::Ok | ui::mbstyle::IconInformation);
 }
 
 void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {

@@ -16,6 +16,7 @@
 
 #include "pim/DayItems.h"
 #include "platform/controls/Menu.h"
+#include "platform/store/StoreTypes.h"
 #include "views/AgendaSupport.h"
 #include "views/ItemListPainter.h"
 #include "views/RowList.h"
@@ -32,14 +33,11 @@ struct AgendaServices {
   CPimLists* lists = nullptr;
   CPimConnection* connection = nullptr;
   CCategoryRegistry* categories = nullptr;
-  CPimNotifyTarget* rangeTarget = nullptr;  // the main window, told 0x8003 when a range is loaded
-  // Opens an item: kind 1 appointment (with the occurrence), 3 task, 2 contact.
-  std::function<void(int kind, std::uint32_t id, double start, double end)> openItem;
+  CPimNotifyTarget* rangeTarget =
+      nullptr;  // the main window, told kMsgAppointmentsLoaded when a range is loaded
+  // Opens an item: an appointment (with the occurrence), a task or a contact.
+  std::function<void(plat::store::ItemKind kind, std::uint32_t id, double start, double end)> openItem;
 };
-
-inline constexpr std::uint32_t kMsgAgendaTaskCompletion = 0x13A0;  // wParam id, lParam new state
-inline constexpr std::uint32_t kMsgRangeLoaded = 0x8003;
-inline constexpr std::uint32_t kMsgAgendaReload = 0x80C8;  // options or colours reloaded: Reload
 
 class CView_Agenda : public CView {
  public:

@@ -10,11 +10,7 @@
 
 #include "views/ItemListPainter.h"
 #include "views/View.h"
-#include "views/Window.h"
-
-// Posted to the owner view's window when a task's checkbox was tapped:
-// wParam the task's item id, lParam the new state (1 complete, 0 not complete).
-inline constexpr std::uint32_t kMsgTaskCompletion = 0x13A0;
+#include "views/WindowBase.h"
 
 // Gives a task row its new completion state without touching the shared
 // wrapper: the row gets a copy with the complete flag and the completion date

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Language.h"
+#include "base/Language.h"
 #include "platform/text/Print.h"
 #include "platform/time/Clock.h"
 #include "settings/SettingsStore.h"

@@ -1,7 +1,7 @@
 #include "views/ItemDelete.h"
 
-#include "app/Message.h"
-#include "app/Version.h"
+#include "base/Message.h"
+#include "base/Version.h"
 #include "pim/PimItem.h"
 #include "views/MessageBoxes.h"
 #include "views/ViewResources.h"
@@ -33,10 +33,12 @@ class Questions {
     return ShowMessageText(MessageOwnerOf(owner_), res_.Text(textId, FallbackText(textId)), kProgramTitle,
                            style);
   }
-  bool Yes(std::uint32_t textId, unsigned icon) const { return Ask(textId, kMbYesNo | icon) == kIdYes; }
+  bool Yes(std::uint32_t textId, unsigned icon) const {
+    return Ask(textId, plat::ui::mbstyle::YesNo | icon) == plat::ui::answer::Yes;
+  }
   // A keypad device, whose first question had no Cancel, asks once more.
   bool ConfirmedOnKeypad(bool keypad, std::uint32_t textId) const {
-    return !keypad || Yes(textId, kMbIconQuestion);
+    return !keypad || Yes(textId, plat::ui::mbstyle::IconQuestion);
   }
 
  private:
@@ -50,22 +52,23 @@ ItemDeleteResult Deleted(bool ok) {
 
 // An occurrence went: the connection hears of the change as from the store.
 ItemDeleteResult OccurrenceRemoved(CPimConnection& c, std::uint32_t id, std::uint32_t folder) {
-  c.OnNotification(kPimChangedLocal, id, folder);
+  c.OnNotification(plat::store::kMsgChangedLocal, id, folder);
   return ItemDeleteResult::kOccurrenceRemoved;
 }
 
 ItemDeleteResult DeleteRecurringTask(CPimConnection& c, const Questions& ask, std::uint32_t id, bool keypad) {
-  const int answer =
-      ask.Ask(deletetext::kRecurringTask, (keypad ? kMbYesNo : kMbYesNoCancel) | kMbIconQuestion);
-  if (answer == kIdYes) {
+  const int answer = ask.Ask(
+      deletetext::kRecurringTask,
+      (keypad ? plat::ui::mbstyle::YesNo : plat::ui::mbstyle::YesNoCancel) | plat::ui::mbstyle::IconQuestion);
+  if (answer == plat::ui::answer::Yes) {
     if (!ask.ConfirmedOnKeypad(keypad, deletetext::kConfirmSeries)) return ItemDeleteResult::kNothingDeleted;
     return Deleted(c.DeleteItem(id));
   }
-  if (answer != kIdNo || !ask.ConfirmedOnKeypad(keypad, deletetext::kConfirmOccurrence))
+  if (answer != plat::ui::answer::No || !ask.ConfirmedOnKeypad(keypad, deletetext::kConfirmOccurrence))
     return ItemDeleteResult::kNothingDeleted;
   if (COutlookMobileTask::SkipOccurrence(&c, id) != PimSaveResult::kSaved)
     return ItemDeleteResult::kNothingDeleted;
-  return OccurrenceRemoved(c, id, kPimFolderTasks);
+  return OccurrenceRemoved(c, id, plat::store::kFolderTasks);
 }
 
 // The appointment was opened with the occurrence question answered: the
@@ -76,7 +79,7 @@ ItemDeleteResult DeleteChosenAppointment(CPimConnection& c, const Questions& ask
     if (!ask.ConfirmedOnKeypad(keypad, deletetext::kConfirmOccurrence))
       return ItemDeleteResult::kNothingDeleted;
     if (!c.DeleteOccurrence(id, opened.occurrenceStart)) return ItemDeleteResult::kNothingDeleted;
-    return OccurrenceRemoved(c, id, kPimFolderCalendar);
+    return OccurrenceRemoved(c, id, plat::store::kFolderCalendar);
   }
   if (!ask.ConfirmedOnKeypad(keypad, deletetext::kConfirmSeries)) return ItemDeleteResult::kNothingDeleted;
   return Deleted(c.DeleteItem(id));
@@ -92,15 +95,15 @@ ItemDeleteResult DeleteItemAsked(const CViewResources& res, CPimConnection* conn
   const Questions ask(res, request.owner);
   const PimWindow window = MessageOwnerOf(request.owner);
   const bool keypad = PimIsSmartphone();
-  const int kind = c.GetItemType(request.id);
+  const plat::store::ItemKind kind = c.GetItemType(request.id);
   switch (kind) {
-    case kPimTask: {
+    case plat::store::ItemKind::kTask: {
       COutlookMobileTask task;
       if (task.Open(&c, window, request.id, 0, 0, NoDate) != 1) return ItemDeleteResult::kNothingDeleted;
       if (task.HasFlag(kItemRecurring)) return DeleteRecurringTask(c, ask, request.id, keypad);
       break;
     }
-    case kPimAppointment: {
+    case plat::store::ItemKind::kAppointment: {
       COutlookMobileAppointment appointment;
       appointment.openFlags = 1;  // a recurring one asks: this occurrence or the series?
       if (appointment.Open(&c, window, request.id, 0, 0, request.occurrenceStart) != 1)
@@ -109,18 +112,20 @@ ItemDeleteResult DeleteItemAsked(const CViewResources& res, CPimConnection* conn
         return DeleteChosenAppointment(c, ask, request.id, appointment, keypad);
       // A series without an occurrence at that date: only the whole series can go.
       if (appointment.HasFlag(kItemRecurring)) {
-        if (!ask.Yes(deletetext::kConfirmSeries, kMbIconQuestion)) return ItemDeleteResult::kNothingDeleted;
+        if (!ask.Yes(deletetext::kConfirmSeries, plat::ui::mbstyle::IconQuestion))
+          return ItemDeleteResult::kNothingDeleted;
         return Deleted(c.DeleteItem(request.id));
       }
       break;
     }
-    case kPimContact:
+    case plat::store::ItemKind::kContact:
       break;
     default:
       return ItemDeleteResult::kNothingDeleted;
   }
   if (res.YesNo(u"App.ConfirmOnDelete", true) &&
-      !ask.Yes(kind == kPimContact ? deletetext::kConfirmContact : deletetext::kConfirm, kMbIconWarning))
+      !ask.Yes(kind == plat::store::ItemKind::kContact ? deletetext::kConfirmContact : deletetext::kConfirm,
+               plat::ui::mbstyle::IconWarning))
     return ItemDeleteResult::kNothingDeleted;
   return Deleted(c.DeleteItem(request.id));
 }

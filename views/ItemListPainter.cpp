@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/FontSet.h"
 #include "appearance/ImageCache.h"
+#include "base/FontSet.h"
 #include "pim/DayItems.h"
 #include "platform/gdi/Text.h"
 #include "views/DateTimeFormat.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <mutex>
 
-#include "app/Language.h"
-#include "app/Log.h"
+#include "base/Language.h"
+#include "base/Log.h"
 #include "platform/controls/Menu.h"
 #include "platform/time/Clock.h"
 #include "settings/SettingsStore.h"

@@ -27,13 +27,15 @@
 #include <memory>
 #include <string>
 
-#include "app/CeString.h"
+#include "base/CeString.h"
+#include "base/WindowMessages.h"
 #include "pim/CategoryItems.h"
 #include "platform/gdi/Icon.h"
 #include "platform/threads/CriticalSection.h"
 #include "platform/threads/Event.h"
 #include "platform/threads/Thread.h"
-#include "views/Window.h"
+#include "views/ViewIds.h"
+#include "views/WindowBase.h"
 
 class CViewManager;
 
@@ -41,15 +43,6 @@ class CViewManager;
 inline constexpr unsigned kKindContacts = 1;
 inline constexpr unsigned kKindTasks = 2;
 inline constexpr unsigned kKindAppointments = 4;
-
-// Messages from the main window to the current view.
-inline constexpr std::uint32_t kMsgViewAppointmentsReady = 0x800A;
-inline constexpr std::uint32_t kMsgViewTasksReady = 0x800B;
-inline constexpr std::uint32_t kMsgViewContactsReady = 0x800C;
-inline constexpr std::uint32_t kMsgViewPageForward = 0x8028;
-inline constexpr std::uint32_t kMsgViewPageBack = 0x8029;
-inline constexpr std::uint32_t kMsgViewShowToday = 0x802A;
-inline constexpr std::uint32_t kMsgViewPickDate = 0x802B;
 
 // Commands shared by every view.
 inline constexpr int kCmdExit = 10000;

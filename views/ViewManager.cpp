@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/text/Print.h"
 #include "settings/SettingsStore.h"
 #include "views/DateTimeFormat.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CeString.h"
+#include "base/CeString.h"
 #include "platform/window/Window.h"
 #include "views/View.h"
 

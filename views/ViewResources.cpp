@@ -1,19 +1,13 @@
 #include "views/ViewResources.h"
 
-#include <cstdlib>
-
-#include "app/Language.h"
 #include "appearance/ColorScheme.h"
+#include "base/Language.h"
+#include "platform/gdi/Dpi.h"
 #include "settings/OptionStore.h"
 
 CViewResources& ViewResources() {
   static CViewResources resources;
   return resources;
-}
-
-int ScalePixels(int n, int dpi) {
-  const int magnitude = (std::abs(n) * dpi + 48) / 96;
-  return n < 0 ? -magnitude : magnitude;
 }
 
 std::uint32_t CViewResources::Number(std::u16string_view key, std::uint32_t fallback) const {
@@ -38,8 +32,8 @@ std::u16string CViewResources::Text(std::uint32_t id, const char16_t* fallback) 
   return std::u16string(loaded.View());
 }
 
-int CViewResources::ScaleX(int n) const { return ScalePixels(n, dpiX); }
-int CViewResources::ScaleY(int n) const { return ScalePixels(n, dpiY); }
+int CViewResources::ScaleX(int n) const { return plat::gdi::ScaleForDpi(n, dpiX); }
+int CViewResources::ScaleY(int n) const { return plat::gdi::ScaleForDpi(n, dpiY); }
 
 bool CViewResources::CategoryColour(const CCategoryItemsBase& names, plat::gdi::ColorRef& out) const {
   if (!categories) return false;

@@ -42,7 +42,7 @@ struct CViewResources {
   plat::gdi::ColorRef Colour(std::u16string_view key) const;
   std::u16string Text(std::uint32_t id, const char16_t* fallback) const;
 
-  // Design pixels (96 dots per inch) to device pixels: sign(n) * ((|n| * dpi + 48) / 96).
+  // Design pixels to device pixels (plat::gdi::ScaleForDpi).
   int ScaleX(int n) const;
   int ScaleY(int n) const;
 
@@ -57,6 +57,3 @@ struct CViewResources {
 
 // The process-wide set (see above).
 CViewResources& ViewResources();
-
-// sign(n) * ((|n| * dpi + 48) / 96).
-int ScalePixels(int n, int dpi);

@@ -35,9 +35,12 @@ struct AddressTags {
   store::PropTag whole, street, city, region, postal, country;
 };
 // Work, home and other postal addresses.
-constexpr AddressTags kWorkAddress{0x10C0001F, 0x00C1001F, 0x00C2001F, 0x00C3001F, 0x00C4001F, 0x00C5001F};
-constexpr AddressTags kHomeAddress{0x10D0001F, 0x00D1001F, 0x00D2001F, 0x00D3001F, 0x00D4001F, 0x00D5001F};
-constexpr AddressTags kOtherAddress{0x10E0001F, 0x00E1001F, 0x00E2001F, 0x00E3001F, 0x00E4001F, 0x00E5001F};
+constexpr AddressTags kWorkAddress{tag::kWorkAddress, tag::kWorkStreet,     tag::kWorkCity,
+                                   tag::kWorkState,   tag::kWorkPostalCode, tag::kWorkCountry};
+constexpr AddressTags kHomeAddress{tag::kHomeAddress, tag::kHomeStreet,     tag::kHomeCity,
+                                   tag::kHomeState,   tag::kHomePostalCode, tag::kHomeCountry};
+constexpr AddressTags kOtherAddress{tag::kOtherAddress, tag::kOtherStreet,     tag::kOtherCity,
+                                    tag::kOtherState,   tag::kOtherPostalCode, tag::kOtherCountry};
 
 std::u16string WholeAddress(const VCardAddress& a) {
   std::u16string s = a.street;
@@ -56,21 +59,35 @@ std::u16string WholeAddress(const VCardAddress& a) {
 
 std::vector<std::pair<store::PropTag, std::u16string VCardContact::*>> ContactTextFields() {
   return {
-      {0x0080001F, &VCardContact::fileAs},      {0x0081001F, &VCardContact::title},
-      {0x0082001F, &VCardContact::firstName},   {0x0083001F, &VCardContact::middleName},
-      {0x0084001F, &VCardContact::lastName},    {0x0085001F, &VCardContact::suffix},
-      {0x0086001F, &VCardContact::nickname},    {0x008A001F, &VCardContact::company},
-      {0x008B001F, &VCardContact::department},  {0x008C001F, &VCardContact::jobTitle},
-      {0x008D001F, &VCardContact::manager},     {0x008E001F, &VCardContact::officeLocation},
-      {0x008F001F, &VCardContact::assistant},   {0x00A7001F, &VCardContact::webPage},
-      {0x10A2001F, &VCardContact::textMessage}, {0x10A3001F, &VCardContact::multimediaMessage},
-      {0x0096001F, &VCardContact::mobile},      {0x0097001F, &VCardContact::work},
-      {0x0098001F, &VCardContact::work2},       {0x0099001F, &VCardContact::home},
-      {0x009A001F, &VCardContact::home2},       {0x009B001F, &VCardContact::workFax},
-      {0x009C001F, &VCardContact::homeFax},     {0x009D001F, &VCardContact::pager},
-      {0x009E001F, &VCardContact::car},         {0x009F001F, &VCardContact::radio},
-      {0x00A0001F, &VCardContact::companyMain}, {0x00A1001F, &VCardContact::assistantPhone},
-      {0x101F001F, &VCardContact::notes},
+      {tag::kFileAs, &VCardContact::fileAs},
+      {tag::kTitle, &VCardContact::title},
+      {tag::kFirstName, &VCardContact::firstName},
+      {tag::kMiddleName, &VCardContact::middleName},
+      {tag::kLastName, &VCardContact::lastName},
+      {tag::kSuffix, &VCardContact::suffix},
+      {tag::kNickname, &VCardContact::nickname},
+      {tag::kCompany, &VCardContact::company},
+      {tag::kDepartment, &VCardContact::department},
+      {tag::kJobTitle, &VCardContact::jobTitle},
+      {tag::kManager, &VCardContact::manager},
+      {tag::kOfficeLocation, &VCardContact::officeLocation},
+      {tag::kAssistant, &VCardContact::assistant},
+      {tag::kWebPage, &VCardContact::webPage},
+      {tag::kTextMessage, &VCardContact::textMessage},
+      {tag::kMultimediaMessage, &VCardContact::multimediaMessage},
+      {tag::kMobilePhone, &VCardContact::mobile},
+      {tag::kWorkPhone, &VCardContact::work},
+      {tag::kWorkPhone2, &VCardContact::work2},
+      {tag::kHomePhone, &VCardContact::home},
+      {tag::kHomePhone2, &VCardContact::home2},
+      {tag::kWorkFax, &VCardContact::workFax},
+      {tag::kHomeFax, &VCardContact::homeFax},
+      {tag::kPager, &VCardContact::pager},
+      {tag::kCarPhone, &VCardContact::car},
+      {tag::kRadioPhone, &VCardContact::radio},
+      {tag::kCompanyPhone, &VCardContact::companyMain},
+      {tag::kAssistantPhone, &VCardContact::assistantPhone},
+      {tag::kBody, &VCardContact::notes},
   };
 }
 
@@ -86,8 +103,8 @@ std::vector<std::pair<const AddressTags*, VCardAddress VCardContact::*>> Contact
 bool ContactToItem(const VCardContact& c, store::Item& item) {
   for (const auto& [t, field] : ContactTextFields()) item.SetText(t, DeviceLines(c.*field));
   for (int i = 0; i < 3; ++i) {
-    item.SetText(0x0090001F + (static_cast<store::PropTag>(i) << 16), c.email[i]);
-    item.SetText(0x0093001F + (static_cast<store::PropTag>(i) << 16), c.im[i]);
+    item.SetText(tag::kEmail1 + static_cast<store::PropTag>(i) * tag::kTagIndexStep, c.email[i]);
+    item.SetText(tag::kMessaging1 + static_cast<store::PropTag>(i) * tag::kTagIndexStep, c.im[i]);
   }
   for (const auto& [tags, field] : ContactAddresses()) {
     const VCardAddress& a = c.*field;
@@ -112,8 +129,8 @@ VCardContact ItemToContact(const store::Item& item) {
   VCardContact c;
   for (const auto& [t, field] : ContactTextFields()) c.*field = item.Text(t);
   for (int i = 0; i < 3; ++i) {
-    c.email[i] = item.Text(0x0090001F + (static_cast<store::PropTag>(i) << 16));
-    c.im[i] = item.Text(0x0093001F + (static_cast<store::PropTag>(i) << 16));
+    c.email[i] = item.Text(tag::kEmail1 + static_cast<store::PropTag>(i) * tag::kTagIndexStep);
+    c.im[i] = item.Text(tag::kMessaging1 + static_cast<store::PropTag>(i) * tag::kTagIndexStep);
   }
   for (const auto& [tags, field] : ContactAddresses()) {
     VCardAddress& a = c.*field;

@@ -1,7 +1,8 @@
 #include "platform/controls/Controls.h"
 
 #include <atomic>
-#include <cstdlib>
+
+#include "platform/gdi/Dpi.h"
 
 #include "platform/controls/ScrollBar.h"
 
@@ -19,10 +20,7 @@ const bool g_scrollBarsInstalled = (SetScrollBarPainter(&PaintScrollBar), true);
 void SetControlsDpi(int dpi) { g_dpi = dpi > 0 ? dpi : 96; }
 int ControlsDpi() { return g_dpi; }
 
-int Scaled(int n) {
-  int m = (std::abs(n) * g_dpi + 48) / 96;
-  return n < 0 ? -m : m;
-}
+int Scaled(int n) { return gdi::ScaleForDpi(n, g_dpi); }
 
 gdi::FontPtr ControlsFont(int points, bool bold) {
   gdi::FontDesc d = gdi::SystemFontDesc(g_dpi);

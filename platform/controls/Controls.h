@@ -10,7 +10,7 @@ namespace plat::ui {
 // Dots per inch of the device screen (96 until set).
 void SetControlsDpi(int dpi);
 int ControlsDpi();
-// n design pixels at 96 dpi on this screen: sign(n) * ((|n| * dpi + 48) / 96).
+// n design pixels on this screen (gdi::ScaleForDpi at ControlsDpi()).
 int Scaled(int n);
 // The interface font at the given point size (9 by default), bold or not.
 gdi::FontPtr ControlsFont(int points = 9, bool bold = false);

@@ -245,7 +245,12 @@ Status OpenConnection(const std::string& path, const StoreOptions& options, bool
   return Status::Ok();
 }
 
-const char* const kSchema[] = {
+// Property tags, record databases and id bits appear in SQL text as decimal
+// literals written from their named constants: SQLite uses a partial index
+// only when the query names the same literal as the index.
+std::string Num(std::uint64_t n) { return std::to_string(n); }
+
+const std::string kSchema[] = {
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT)",
     "CREATE TABLE dbs(id INTEGER PRIMARY KEY, name TEXT NOT NULL, kind INTEGER NOT NULL)",
     // rstart/rend: the time span an appointment (with all its occurrences) covers.
@@ -254,10 +259,10 @@ const char* const kSchema[] = {
     "CREATE INDEX records_range ON records(db, rstart)",
     "CREATE TABLE props(rec INTEGER NOT NULL, tag INTEGER NOT NULL, num INTEGER, txt TEXT, blb BLOB,"
     " PRIMARY KEY(rec, tag)) WITHOUT ROWID",
-    // Associations by item id (tag 0x00010013).
-    "CREATE INDEX props_assoc ON props(num) WHERE tag = 65555",
-    // Category names (tag 0x0002001F).
-    "CREATE INDEX props_catname ON props(rec) WHERE tag = 131103",
+    // Associations by item id.
+    "CREATE INDEX props_assoc ON props(num) WHERE tag = " + Num(tag::kAssocItemId),
+    // Category names.
+    "CREATE INDEX props_catname ON props(rec) WHERE tag = " + Num(tag::kCategoryName),
     "CREATE TABLE patterns(rec INTEGER PRIMARY KEY, type INTEGER, interval INTEGER, mask INTEGER, dom INTEGER,"
     " inst INTEGER, moy INTEGER, pstart REAL, pend REAL, noend INTEGER, occ INTEGER, rrule TEXT,"
     " last_sec INTEGER, tz TEXT)",
@@ -296,8 +301,8 @@ Status CreateSchema(Conn* c) {
   if (!s) return s;
   s = c->Exec("BEGIN IMMEDIATE");
   if (!s) return s;
-  for (const char* sql : kSchema) {
-    s = c->Exec(sql);
+  for (const std::string& sql : kSchema) {
+    s = c->Exec(sql.c_str());
     if (!s) return s;
   }
   for (const DbName& d : kDbNames) {
@@ -557,11 +562,12 @@ Status Store::Impl::LoadRecordProps(Conn* c, std::uint32_t recordId, std::vector
 
 Status Store::Impl::LoadCategories(Conn* c, ItemId id, std::u16string& out) {
   Status s;
-  sqlite3_stmt* st = c->Prep(
-      "SELECT n.txt FROM props a JOIN props k ON k.rec = a.rec AND k.tag = 131075 "
-      "JOIN props n ON n.rec = k.num AND n.tag = 131103 "
-      "WHERE a.tag = 65555 AND a.num = ? ORDER BY a.rec",
-      &s);
+  static const std::string sql =
+      "SELECT n.txt FROM props a JOIN props k ON k.rec = a.rec AND k.tag = " +
+      detail::Num(tag::kAssocCategoryId) +
+      " JOIN props n ON n.rec = k.num AND n.tag = " + detail::Num(tag::kCategoryName) +
+      " WHERE a.tag = " + detail::Num(tag::kAssocItemId) + " AND a.num = ? ORDER BY a.rec";
+  sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
   if (!st) return s;
   sqlite3_bind_int64(st, 1, id);
   std::vector<std::u16string> names;
@@ -731,9 +737,11 @@ Status NewRecord(Conn* c, int db, std::uint32_t& id) {
 Status CategoryIds(Conn* c, const std::vector<std::u16string>& names, std::vector<std::int64_t>& ids) {
   Status s;
   std::vector<std::pair<std::int64_t, std::u16string>> known;
-  sqlite3_stmt* st = c->Prep(
-      "SELECT p.rec, p.txt FROM props p JOIN records r ON r.id = p.rec WHERE p.tag = 131103 AND r.db = 5 ORDER BY p.rec",
-      &s);
+  static const std::string sql =
+      "SELECT p.rec, p.txt FROM props p JOIN records r ON r.id = p.rec WHERE p.tag = " +
+      detail::Num(tag::kCategoryName) + " AND r.db = " + detail::Num(detail::kDbCategoryMain) +
+      " ORDER BY p.rec";
+  sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
   if (!st) return s;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) known.emplace_back(sqlite3_column_int64(st, 0), detail::ColumnText(st, 1));
@@ -761,8 +769,10 @@ Status CategoryIds(Conn* c, const std::vector<std::u16string>& names, std::vecto
 
 Status DeleteAssociations(Conn* c, ItemId id) {
   Status s;
-  sqlite3_stmt* st = c->Prep(
-      "SELECT a.rec FROM props a JOIN records r ON r.id = a.rec AND r.db = 6 WHERE a.tag = 65555 AND a.num = ?", &s);
+  static const std::string sql = "SELECT a.rec FROM props a JOIN records r ON r.id = a.rec AND r.db = " +
+                                 detail::Num(detail::kDbCategoryAssoc) +
+                                 " WHERE a.tag = " + detail::Num(tag::kAssocItemId) + " AND a.num = ?";
+  sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
   if (!st) return s;
   sqlite3_bind_int64(st, 1, id);
   std::vector<std::int64_t> recs;
@@ -1241,7 +1251,9 @@ Status Store::GetPropSize(ItemId id, PropTag t, std::uint32_t& bytes) {
     int db = 0;
     if (!(s = impl_->RecordDb(c, RecordIdOf(id), db))) return s;
     if (db != detail::DbOfKind(KindOfItemId(id))) return Status::Fail(StoreError::kNotFound, "no such item");
-    sqlite3_stmt* st = c->Prep("SELECT length(CAST(txt AS BLOB)) FROM props WHERE rec = ? AND tag = 270467103", &s);
+    static const std::string sql =
+        "SELECT length(CAST(txt AS BLOB)) FROM props WHERE rec = ? AND tag = " + detail::Num(tag::kBody);
+    sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
     if (!st) return s;
     sqlite3_bind_int64(st, 1, RecordIdOf(id));
     int rc = sqlite3_step(st);
@@ -1390,11 +1402,13 @@ Status Store::GetFolderProp(std::uint32_t folder, PropTag t, PropValue& out) {
     Status s;
     Conn* c = impl_->GetConn(s);
     if (!c) return s;
-    sqlite3_stmt* st = c->Prep(
-        "SELECT DISTINCT n.rec, n.txt FROM props a JOIN props k ON k.rec = a.rec AND k.tag = 131075 "
-        "JOIN props n ON n.rec = k.num AND n.tag = 131103 "
-        "WHERE a.tag = 65555 AND (a.num & 3221225472) = ? ORDER BY n.rec",
-        &s);
+    static const std::string sql =
+        "SELECT DISTINCT n.rec, n.txt FROM props a JOIN props k ON k.rec = a.rec AND k.tag = " +
+        detail::Num(tag::kAssocCategoryId) +
+        " JOIN props n ON n.rec = k.num AND n.tag = " + detail::Num(tag::kCategoryName) +
+        " WHERE a.tag = " + detail::Num(tag::kAssocItemId) + " AND (a.num & " + detail::Num(kIdBitsMask) +
+        ") = ? ORDER BY n.rec";
+    sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
     if (!st) return s;
     sqlite3_bind_int64(st, 1, MakeItemId(kind, 1) & kIdBitsMask);
     std::vector<std::u16string> names;

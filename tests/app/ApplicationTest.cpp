@@ -1,5 +1,3 @@
-#include "app/Application.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,12 +7,13 @@
 #include <mutex>
 #include <sstream>
 
+#include "app/Application.h"
 #include "app/Install.h"
-#include "app/Language.h"
+#include "base/Language.h"
 #include "platform/device/Device.h"
+#include "platform/fs/DeviceFs.h"
 #include "platform/store/Item.h"
 #include "platform/store/Tags.h"
-#include "platform/fs/DeviceFs.h"
 #include "platform/instance/Instance.h"
 #include "platform/text/Utf.h"
 #include "platform/testkit/Driver.h"
@@ -262,7 +261,7 @@ TEST_F(ApplicationTest, StoreChangesReachTheRunningProgram) {
     CPimConnection other;
     ASSERT_TRUE(other.Logon(nullptr, false, nullptr, 0, nullptr));
     plat::store::Item item;
-    ASSERT_TRUE(other.CreateStoreItem(kPimAppointment, item).ok());
+    ASSERT_TRUE(other.CreateStoreItem(plat::store::ItemKind::kAppointment, item).ok());
     item.SetText(plat::store::tag::kSubject, u"Dentist");
     item.SetDate(plat::store::tag::kStart, Today() + 0.5);
     item.SetDate(plat::store::tag::kEnd, Today() + 0.55);

@@ -1,11 +1,10 @@
-#include "app/CommandLine.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "app/CommandLine.h"
 #include "app/Install.h"
-#include "app/Language.h"
+#include "base/Language.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/text/CodePage.h"
 #include "support/TempDir.h"

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/Log.h"
 #include "appearance/ImageCache.h"
+#include "base/Log.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/imaging/Ico.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "PimTestSupport.h"
-#include "app/Message.h"
+#include "base/Message.h"
 #include "pim/PimFormat.h"
 #include "platform/store/PropertyDatabase.h"
 #include "platform/store/Tags.h"
@@ -268,7 +268,7 @@ TEST_F(ItemWrapper, OccurrenceEditNeverReachesTheSeries) {
     SCOPED_TRACE(static_cast<int>(meanwhile));
     const double when = third + static_cast<int>(meanwhile);  // a day of its own
     COutlookMobileAppointment a;
-    prompt.answers = {kIdYes};
+    prompt.answers = {plat::ui::answer::Yes};
     ASSERT_EQ(a.Open(conn.get(), nullptr, id, 0, 0, when), 1);
     ASSERT_TRUE(a.isOccurrence);
     EXPECT_EQ(a.occurrenceStart, when);
@@ -296,22 +296,22 @@ TEST_F(ItemWrapper, OccurrenceEditNeverReachesTheSeries) {
   // The question offers Cancel on a touch device, not on a keypad device.
   ASSERT_FALSE(prompt.asked.empty());
   EXPECT_EQ(prompt.asked[0].textId, 5001);
-  EXPECT_EQ(prompt.asked[0].style & 0xF, kMbYesNoCancel);
+  EXPECT_EQ(prompt.asked[0].style & 0xF, plat::ui::mbstyle::YesNoCancel);
   prompt.smartphone = true;
-  prompt.answers = {kIdNo};
+  prompt.answers = {plat::ui::answer::No};
   const std::size_t asked = prompt.asked.size();
   const std::uint32_t other = SaveSeries(Date(2026, 3, 2, 10), Pattern(0, 1, 0, 0, 0, 0, 10));
   COutlookMobileAppointment series;
   ASSERT_EQ(series.Open(conn.get(), nullptr, other, 0, 0, Date(2026, 3, 5, 10)), 1);
   EXPECT_FALSE(series.isOccurrence);
   ASSERT_EQ(prompt.asked.size(), asked + 1);
-  EXPECT_EQ(prompt.asked.back().style & 0xF, kMbYesNo);
+  EXPECT_EQ(prompt.asked.back().style & 0xF, plat::ui::mbstyle::YesNo);
 }
 
 TEST_F(ItemWrapper, CancelAtOccurrenceQuestionLeavesWrapperEmpty) {
   const std::uint32_t id = SaveSeries(Date(2026, 3, 2, 10), Pattern(0, 1, 0, 0, 0, 0, 0));
   COutlookMobileAppointment a;
-  prompt.answers = {kIdCancel};
+  prompt.answers = {plat::ui::answer::Cancel};
   EXPECT_EQ(a.Open(conn.get(), nullptr, id, 0, 0, NoDate), 0);  // today, 10:00
   EXPECT_EQ(a.id, 0u);
   EXPECT_TRUE(a.subject.IsEmpty());
@@ -340,8 +340,10 @@ TEST_F(ItemWrapper, SeriesChangeWithExceptionsAsks) {
   };
   const Step steps[] = {
       {"unchanged pattern, no question", 1, 0, PimSaveResult::kSaved, 1, false, u"Gym 1", u"Gym 1"},
-      {"changed pattern, cancelled", 2, kIdCancel, PimSaveResult::kCancelled, 1, true, u"Gym 2", u"Gym 1"},
-      {"changed pattern, confirmed", 2, kIdOk, PimSaveResult::kSaved, 0, true, u"Gym 3", u"Gym 3"},
+      {"changed pattern, cancelled", 2, plat::ui::answer::Cancel, PimSaveResult::kCancelled, 1, true,
+       u"Gym 2", u"Gym 1"},
+      {"changed pattern, confirmed", 2, plat::ui::answer::Ok, PimSaveResult::kSaved, 0, true, u"Gym 3",
+       u"Gym 3"},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.name);
@@ -368,20 +370,20 @@ TEST_F(ItemWrapper, SeriesChangeWithExceptionsAsks) {
 // Categories beyond the sixth survive a save unless the categories were changed.
 TEST_F(ItemWrapper, SaveKeepsCategoriesBeyondSix) {
   const std::u16string eight = u"A, B, C, D, E, F, G, H";
-  for (int kind : {kPimAppointment, kPimTask}) {
-    SCOPED_TRACE(kind);
+  for (store::ItemKind kind : {store::ItemKind::kAppointment, store::ItemKind::kTask}) {
+    SCOPED_TRACE(static_cast<int>(kind));
     store::Item item;
-    ASSERT_TRUE(Store().CreateItem(static_cast<store::ItemKind>(kind), item).ok());
+    ASSERT_TRUE(Store().CreateItem(kind, item).ok());
     item.SetText(tag::kSubject, u"Eight");
     item.SetText(tag::kCategories, eight);
-    if (kind == kPimAppointment) {
+    if (kind == store::ItemKind::kAppointment) {
       item.SetDate(tag::kStart, Date(2026, 4, 1, 9));
       item.SetDate(tag::kEnd, Date(2026, 4, 1, 10));
     }
     ASSERT_TRUE(Store().SaveItem(item).ok());
 
     std::unique_ptr<COutlookMobilePIMItem> w;
-    if (kind == kPimAppointment) {
+    if (kind == store::ItemKind::kAppointment) {
       w = std::make_unique<COutlookMobileAppointment>();
     } else {
       w = std::make_unique<COutlookMobileTask>();

@@ -67,7 +67,7 @@ class Connection : public PimTest {
     ASSERT_TRUE(main->Logon(nullptr, true, &kModule, 0, u"DM "));
     ASSERT_TRUE(main->SetAllNotifications(3));
     main->SetChangeTarget(&target, kMsgStoreChangesQueued, &registry);
-    main->SetChangeObserver(kPimFolderTasks, &taskList);
+    main->SetChangeObserver(store::kFolderTasks, &taskList);
   }
   // Polls the change log until the queue holds `count` records of a message.
   bool WaitFor(std::uint32_t message, int count) {
@@ -100,7 +100,7 @@ TEST_F(Connection, OneReceiverPerProcess) {
   main->Logoff();
   CPimConnection third;
   EXPECT_TRUE(third.Logon(nullptr, true, &kModule, 0, nullptr));
-  EXPECT_EQ(third.NotifyState(kPimFolderTasks), 0u);
+  EXPECT_EQ(third.NotifyState(store::kFolderTasks), 0u);
 }
 
 TEST_F(Connection, FoldersAndItemTypes) {
@@ -113,19 +113,19 @@ TEST_F(Connection, FoldersAndItemTypes) {
   t.subject = u"Typed";
   t.SetCategoryText(u"Work, Home");
   ASSERT_EQ(t.Save(conn.get(), nullptr, false), PimSaveResult::kSaved);
-  EXPECT_EQ(conn->GetItemType(t.id), kPimTask);
-  EXPECT_EQ(conn->GetItemType(0x40FFFFF0), 0);
+  EXPECT_EQ(conn->GetItemType(t.id), store::ItemKind::kTask);
+  EXPECT_EQ(conn->GetItemType(0x40FFFFF0), store::ItemKind::kNone);
   CCategoryItemsVariable cats;
   std::uint32_t mode = 99;
-  EXPECT_EQ(conn->GetFolderInfo(kPimFolderTasks, &cats, &mode), 1);
+  EXPECT_EQ(conn->GetFolderInfo(store::kFolderTasks, &cats, &mode), 1);
   EXPECT_TRUE(cats.Contains(u"work"));
   EXPECT_EQ(mode, 0u);
   EXPECT_EQ(conn->GetFolderInfo(11, &cats, &mode), 0);
 
   store::ItemCollection items;
-  ASSERT_TRUE(conn->GetFolderItems(kPimFolderTasks, u"[Subject]", false, items));
+  ASSERT_TRUE(conn->GetFolderItems(store::kFolderTasks, u"[Subject]", false, items));
   EXPECT_EQ(items.Count(), 1u);
-  EXPECT_FALSE(conn->GetFolderItems(kPimFolderTasks, u"[NoSuchField]", false, items));
+  EXPECT_FALSE(conn->GetFolderItems(store::kFolderTasks, u"[NoSuchField]", false, items));
 }
 
 // Changes made by this process arrive as "local" messages, are handed to the
@@ -136,18 +136,18 @@ TEST_F(Connection, LocalChangesAreQueuedAndAnnounced) {
   t.subject = u"Local";
   t.SetCategoryText(u"Errands, Home");
   ASSERT_EQ(t.Save(nullptr, nullptr, false), PimSaveResult::kSaved);  // a temporary connection
-  ASSERT_TRUE(WaitFor(kPimCreatedLocal, 1));
+  ASSERT_TRUE(WaitFor(store::kMsgCreatedLocal, 1));
   t.subject = u"Local 2";
   ASSERT_EQ(t.Save(conn.get(), nullptr, false), PimSaveResult::kSaved);
-  ASSERT_TRUE(WaitFor(kPimChangedLocal, 1));
+  ASSERT_TRUE(WaitFor(store::kMsgChangedLocal, 1));
 
   ChangeRecord r;
   ASSERT_TRUE(main->GetChange(0, r));
-  EXPECT_EQ(r.message, kPimCreatedLocal);
+  EXPECT_EQ(r.message, store::kMsgCreatedLocal);
   EXPECT_EQ(r.itemId, t.id);
-  EXPECT_EQ(r.folder, kPimFolderTasks);
+  EXPECT_EQ(r.folder, store::kFolderTasks);
   EXPECT_FALSE(main->GetChange(main->ChangeCount(), r));
-  EXPECT_EQ(main->ChangeCount(kPimCreatedRemote), 0);
+  EXPECT_EQ(main->ChangeCount(store::kMsgCreatedRemote), 0);
   EXPECT_GE(target.Count(), 2u);
   {
     std::lock_guard<std::mutex> lock(registry.mutex);
@@ -156,7 +156,7 @@ TEST_F(Connection, LocalChangesAreQueuedAndAnnounced) {
   {
     std::lock_guard<std::mutex> lock(taskList.mutex);
     ASSERT_FALSE(taskList.seen.empty());
-    EXPECT_EQ(taskList.seen[0], std::make_pair(t.id, kPimCreatedLocal));
+    EXPECT_EQ(taskList.seen[0], std::make_pair(t.id, store::kMsgCreatedLocal));
   }
   main->ClearChanges();
   EXPECT_EQ(main->ChangeCount(), 0);
@@ -166,15 +166,15 @@ TEST_F(Connection, LocalChangesAreQueuedAndAnnounced) {
 TEST_F(Connection, QueueSemantics) {
   MakeMain();
   main->SkipNotifications(1);
-  main->OnNotification(kPimChangedRemote, 0xC0000001, kPimFolderTasks);  // skipped
+  main->OnNotification(store::kMsgChangedRemote, 0xC0000001, store::kFolderTasks);  // skipped
   EXPECT_EQ(main->ChangeCount(), 0);
   EXPECT_EQ(target.Count(), 0u);
 
   main->Suspend();
-  main->OnNotification(kPimChangedRemote, 0xC0000001, kPimFolderTasks);
-  main->OnNotification(kPimDeletedRemote, 0xC0000002, kPimFolderTasks);
+  main->OnNotification(store::kMsgChangedRemote, 0xC0000001, store::kFolderTasks);
+  main->OnNotification(store::kMsgDeletedRemote, 0xC0000002, store::kFolderTasks);
   EXPECT_EQ(main->ChangeCount(), 2);
-  EXPECT_EQ(main->ChangeCount(kPimDeletedRemote), 1);
+  EXPECT_EQ(main->ChangeCount(store::kMsgDeletedRemote), 1);
   EXPECT_EQ(target.Count(), 0u);  // only queued while synchronising
   main->Resume();
   EXPECT_EQ(target.Count(), 1u);  // one announcement for the queue
@@ -182,9 +182,9 @@ TEST_F(Connection, QueueSemantics) {
   main->Resume();
   EXPECT_EQ(target.Count(), 1u);  // nothing queued: nothing announced
 
-  main->OnNotification(0x1234, 1, kPimFolderTasks);  // not a store message
+  main->OnNotification(0x1234, 1, store::kFolderTasks);  // not a store message
   EXPECT_EQ(main->ChangeCount(), 0);
-  main->OnNotification(kPimDeletedRemote, 0x40000005, kPimFolderCalendar);
+  main->OnNotification(store::kMsgDeletedRemote, 0x40000005, store::kFolderCalendar);
   EXPECT_EQ(target.Count(), 2u);
 }
 
@@ -208,11 +208,11 @@ TEST_F(Connection, AnotherProcessSaveArrivesAsRemote) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
 
-  ASSERT_TRUE(WaitFor(kPimCreatedRemote, 1));
-  EXPECT_EQ(main->ChangeCount(kPimCreatedLocal), 0);
+  ASSERT_TRUE(WaitFor(store::kMsgCreatedRemote, 1));
+  EXPECT_EQ(main->ChangeCount(store::kMsgCreatedLocal), 0);
   ChangeRecord r;
   ASSERT_TRUE(main->GetChange(0, r));
-  EXPECT_EQ(r.folder, kPimFolderTasks);
+  EXPECT_EQ(r.folder, store::kFolderTasks);
   COutlookMobileTask t;
   ASSERT_EQ(t.Open(main.get(), nullptr, r.itemId, 0, 0, NoDate), 1);
   EXPECT_EQ(t.subject, u"From the other process");

@@ -9,12 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/Install.h"
-#include "app/Language.h"
+#include "base/Language.h"
 #include "pim/PimTestSupport.h"
 #include "pim/TaskGroupTree.h"
 #include "pim/lists/ListsTestSupport.h"
+#include "platform/fs/DeviceFs.h"
 #include "platform/resources/StringTable.h"
+#include "platform/text/Utf.h"
 
 namespace {
 
@@ -29,7 +30,10 @@ class TaskGroupTreeTest : public pimtest::PimTest {
  protected:
   void SetUp() override {
     PimTest::SetUp();
-    ASSERT_EQ(InstallProgramFiles(u"\\Program Files\\Daymire\\Daymire.exe"), InstallResult::Installed);
+    ASSERT_TRUE(plat::fs::CreateDirectories(u"\\Program Files\\Daymire"));
+    for (const auto& module : plat::resources::ShippedLanguageModules()) {
+      ASSERT_TRUE(plat::fs::WriteFileAtomic(u"\\Program Files\\Daymire\\" + plat::FromUtf8(module.name), module.bytes));
+    }
     ASSERT_TRUE(LoadLanguageModule(u"\\Program Files\\Daymire\\", 0x0409));
   }
   void TearDown() override {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "ListFixture.h"
-#include "app/Message.h"
+#include "base/Message.h"
 #include "pim/PimLists.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/MessageBox.h"
@@ -64,7 +64,7 @@ class AgendaFixture : public ::testing::Test {
     services.lists = lists.get();
     services.connection = conn.get();
     services.categories = &r.categories;
-    services.openItem = [this](int, std::uint32_t, double, double) { ++openCount; };
+    services.openItem = [this](plat::store::ItemKind, std::uint32_t, double, double) { ++openCount; };
     CView_Agenda::SetServices(services);
   }
 
@@ -248,9 +248,9 @@ TEST_F(AgendaViewTest, TapOnTheCheckboxCompletesTheTaskInTheStore) {
   ui::PumpPending();
   EXPECT_TRUE(StoredComplete());
   // The message carries the new state: the same message again leaves the task complete.
-  ui::Send(view->Handle(), kMsgAgendaTaskCompletion, taskId, 1);
+  ui::Send(view->Handle(), kMsgTaskCompletion, taskId, 1);
   EXPECT_TRUE(StoredComplete());
-  ui::Send(view->Handle(), kMsgAgendaTaskCompletion, taskId, 0);
+  ui::Send(view->Handle(), kMsgTaskCompletion, taskId, 0);
   EXPECT_FALSE(StoredComplete());
 }
 
@@ -307,11 +307,13 @@ TEST_F(AgendaViewTest, CategoryFilterFromTheMenu) {
 }
 
 TEST_F(AgendaViewTest, EnterOpensTheSelectedRow) {
-  std::vector<std::pair<int, std::uint32_t>> opened;
+  std::vector<std::pair<plat::store::ItemKind, std::uint32_t>> opened;
   AgendaServices services;
   services.lists = lists.get();
   services.connection = conn.get();
-  services.openItem = [&](int kind, std::uint32_t id, double, double) { opened.emplace_back(kind, id); };
+  services.openItem = [&](plat::store::ItemKind kind, std::uint32_t id, double, double) {
+    opened.emplace_back(kind, id);
+  };
   CView_Agenda::SetServices(services);
   Load();
   {
@@ -320,7 +322,7 @@ TEST_F(AgendaViewTest, EnterOpensTheSelectedRow) {
   }
   ui::Send(view->Handle(), ui::msg::KeyDown, ui::key::Return, 0);
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].first, 1);
+  EXPECT_EQ(opened[0].first, plat::store::ItemKind::kAppointment);
   EXPECT_EQ(opened[0].second, view->Rows().RowAt(RowOf(u"Dentist"))->ItemId());
   {
     plat::CriticalSectionGuard guard(view->DataLock());
@@ -328,7 +330,7 @@ TEST_F(AgendaViewTest, EnterOpensTheSelectedRow) {
   }
   ui::Send(view->Handle(), ui::msg::KeyDown, ui::key::Return, 0);
   ASSERT_EQ(opened.size(), 2u);
-  EXPECT_EQ(opened[1], std::make_pair(3, taskId));
+  EXPECT_EQ(opened[1], std::make_pair(plat::store::ItemKind::kTask, taskId));
   // Down and Up stop at the ends.
   {
     plat::CriticalSectionGuard guard(view->DataLock());
@@ -353,14 +355,14 @@ TEST_F(AgendaViewTest, DeleteAsksAndDeletesTheSelectedItem) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"Delete the selected item?");
   EXPECT_EQ(boxes[0].caption, u"Daymire");
-  EXPECT_NE(conn->GetItemType(dentist), 0);
+  EXPECT_NE(conn->GetItemType(dentist), plat::store::ItemKind::kNone);
   EXPECT_EQ(Command(14010, {ui::answer::Yes}).size(), 1u);
-  EXPECT_EQ(conn->GetItemType(dentist), 0);
+  EXPECT_EQ(conn->GetItemType(dentist), plat::store::ItemKind::kNone);
 
   // The recurring one: Yes to the occurrence question takes only the row's day.
   Select(RowOf(u"Yoga", kMonday + 1));
   EXPECT_EQ(Command(14010, {ui::answer::Yes}).size(), 1u);
-  const std::uint32_t yoga = Stored(kPimFolderCalendar, u"Yoga").at(0).Id();
+  const std::uint32_t yoga = Stored(plat::store::kFolderCalendar, u"Yoga").at(0).Id();
   plat::store::Item occurrence;
   EXPECT_FALSE(conn->GetStore()->GetOccurrence(yoga, At(kMonday + 1, 7, 0), occurrence).ok());
   EXPECT_TRUE(conn->GetStore()->GetOccurrence(yoga, At(kMonday, 7, 0), occurrence).ok());
@@ -370,17 +372,17 @@ TEST_F(AgendaViewTest, DeleteAsksAndDeletesTheSelectedItem) {
   ASSERT_TRUE(r.settings.SetFromText(u"App.ConfirmOnDelete", u"0"));
   Select(RowOf(u"Send report"));
   EXPECT_TRUE(Command(14010).empty());
-  EXPECT_EQ(conn->GetItemType(taskId), 0);
+  EXPECT_EQ(conn->GetItemType(taskId), plat::store::ItemKind::kNone);
 }
 
 TEST_F(AgendaViewTest, DuplicateCounterpartAndImportanceReachTheStore) {
   Load();
   Select(RowOf(u"Dentist"));
   Command(14015);
-  EXPECT_EQ(Stored(kPimFolderCalendar, u"Dentist").size(), 2u);
+  EXPECT_EQ(Stored(plat::store::kFolderCalendar, u"Dentist").size(), 2u);
   Select(RowOf(u"Send report"));
   Command(14044);
-  EXPECT_EQ(Stored(kPimFolderTasks, u"Send report").size(), 2u);
+  EXPECT_EQ(Stored(plat::store::kFolderTasks, u"Send report").size(), 2u);
 
   // A task of the appointment (Thursday 14:00 to 15:00), then the box that says so.
   Select(RowOf(u"Dentist"));
@@ -388,8 +390,8 @@ TEST_F(AgendaViewTest, DuplicateCounterpartAndImportanceReachTheStore) {
   auto boxes = Command(11300, {ui::answer::Ok});
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"The new item was created.");
-  EXPECT_EQ(boxes[0].style, std::uint32_t{kMbOk | kMbIconInformation});
-  const auto made = Stored(kPimFolderTasks, u"Dentist");
+  EXPECT_EQ(boxes[0].style, std::uint32_t{ui::mbstyle::Ok | ui::mbstyle::IconInformation});
+  const auto made = Stored(plat::store::kFolderTasks, u"Dentist");
   ASSERT_EQ(made.size(), 1u);
   EXPECT_NEAR(made[0].Date(plat::store::tag::kStartDate), At(kMonday + 3, 14, 0), 1e-6);
   EXPECT_NEAR(made[0].Date(plat::store::tag::kDueDate), At(kMonday + 3, 15, 0), 1e-6);
@@ -397,7 +399,7 @@ TEST_F(AgendaViewTest, DuplicateCounterpartAndImportanceReachTheStore) {
   // An appointment of the task due Tuesday: noon to noon.
   Select(RowOf(u"Send report"));
   EXPECT_EQ(Command(11301, {ui::answer::Ok}).size(), 1u);
-  const auto appointment = Stored(kPimFolderCalendar, u"Send report");
+  const auto appointment = Stored(plat::store::kFolderCalendar, u"Send report");
   ASSERT_EQ(appointment.size(), 1u);
   EXPECT_NEAR(appointment[0].Date(plat::store::tag::kStart), At(kMonday + 1, 12, 0), 1e-6);
 
@@ -429,7 +431,7 @@ TEST_F(AgendaViewTest, ItemCommandWhileAnotherThreadHasTheData) {
   Command(14015);
   release.set_value();
   other.join();
-  EXPECT_EQ(Stored(kPimFolderCalendar, u"Dentist").size(), 2u);
+  EXPECT_EQ(Stored(plat::store::kFolderCalendar, u"Dentist").size(), 2u);
 }
 
 // The view on a thread of its own, driven by the script driver's stylus.
@@ -496,7 +498,7 @@ TEST_F(AgendaHoldTest, HoldingARowOpensItsItemMenu) {
   ASSERT_TRUE(driver.Key(ui::key::Down));
   ASSERT_TRUE(driver.Key(ui::key::Return));
   EXPECT_FALSE(OpenMenu());
-  EXPECT_EQ(Stored(kPimFolderCalendar, u"Standup").size(), 2u);
+  EXPECT_EQ(Stored(plat::store::kFolderCalendar, u"Standup").size(), 2u);
 
   // A tap without holding opens the item and no menu.
   ASSERT_TRUE(driver.Tap(p.x, p.y));

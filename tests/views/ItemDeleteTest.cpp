@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ListFixture.h"
-#include "app/Message.h"
+#include "base/Message.h"
 #include "pim/PimItem.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/device/Device.h"
@@ -87,7 +87,7 @@ class ItemDeleteTest : public ::testing::Test {
 
   std::uint32_t AddContact() {
     plat::store::Item c;
-    EXPECT_TRUE(conn->CreateStoreItem(kPimContact, c).ok());
+    EXPECT_TRUE(conn->CreateStoreItem(plat::store::ItemKind::kContact, c).ok());
     c.SetText(tag::kFileAs, u"Berg, Anna");
     EXPECT_TRUE(conn->GetStore()->SaveItem(c).ok());
     return c.Id();
@@ -105,7 +105,7 @@ class ItemDeleteTest : public ::testing::Test {
     return result;
   }
 
-  bool Exists(std::uint32_t id) { return conn->GetItemType(id) != 0; }
+  bool Exists(std::uint32_t id) { return conn->GetItemType(id) != plat::store::ItemKind::kNone; }
 
   bool HasOccurrence(std::uint32_t id, double start) {
     plat::store::Item occurrence;
@@ -157,7 +157,8 @@ TEST_F(ItemDeleteTest, SingleItemsFollowConfirmOnDelete) {
     EXPECT_EQ(Delete(id, k.answers), k.gone ? ItemDeleteResult::kDeleted : ItemDeleteResult::kNothingDeleted);
     EXPECT_EQ(Exists(id), !k.gone);
     if (k.question) {
-      EXPECT_EQ(Box(0), std::make_pair(std::u16string(k.question), std::uint32_t{kMbYesNo | kMbIconWarning}));
+      EXPECT_EQ(Box(0), std::make_pair(std::u16string(k.question),
+                                       std::uint32_t{ui::mbstyle::YesNo | ui::mbstyle::IconWarning}));
     }
   }
   // A single appointment the same way.
@@ -177,7 +178,7 @@ TEST_F(ItemDeleteTest, RecurringTaskOnATouchDevice) {
 
   EXPECT_EQ(Delete(id, {ui::answer::Cancel}), ItemDeleteResult::kNothingDeleted);
   EXPECT_EQ(Box(0), std::make_pair(std::u16string(u"This is a recurring task. Delete all occurrences?"),
-                                   std::uint32_t{kMbYesNoCancel | kMbIconQuestion}));
+                                   std::uint32_t{ui::mbstyle::YesNoCancel | ui::mbstyle::IconQuestion}));
   EXPECT_EQ(DueOf(id), kMonday);
   EXPECT_EQ(conn->ChangeCount(), 0);
 
@@ -185,10 +186,10 @@ TEST_F(ItemDeleteTest, RecurringTaskOnATouchDevice) {
   EXPECT_EQ(Delete(id, {ui::answer::No}), ItemDeleteResult::kOccurrenceRemoved);
   EXPECT_EQ(DueOf(id), kMonday + 7);
   ChangeRecord change;
-  ASSERT_EQ(conn->ChangeCount(kPimChangedLocal), 1);
+  ASSERT_EQ(conn->ChangeCount(plat::store::kMsgChangedLocal), 1);
   ASSERT_TRUE(conn->GetChange(0, change));
   EXPECT_EQ(change.itemId, id);
-  EXPECT_EQ(change.folder, kPimFolderTasks);
+  EXPECT_EQ(change.folder, plat::store::kFolderTasks);
 
   EXPECT_EQ(Delete(id, {ui::answer::Yes}), ItemDeleteResult::kDeleted);
   EXPECT_FALSE(Exists(id));
@@ -198,7 +199,8 @@ TEST_F(ItemDeleteTest, RecurringItemsOnAKeypadDeviceAskTwice) {
   ASSERT_TRUE(plat::device::Select("sp-240x320"));
   const std::uint32_t task = AddTask(true);
   EXPECT_EQ(Delete(task, {ui::answer::Yes, ui::answer::No}), ItemDeleteResult::kNothingDeleted);
-  EXPECT_EQ(Box(0).second, std::uint32_t{kMbYesNo | kMbIconQuestion});  // no Cancel on a keypad
+  EXPECT_EQ(Box(0).second,
+            std::uint32_t{ui::mbstyle::YesNo | ui::mbstyle::IconQuestion});  // no Cancel on a keypad
   EXPECT_EQ(Box(1).first, u"Really delete every occurrence?");
   EXPECT_EQ(Delete(task, {ui::answer::No, ui::answer::No}), ItemDeleteResult::kNothingDeleted);
   EXPECT_EQ(Box(1).first, u"Really delete this occurrence?");
@@ -212,7 +214,7 @@ TEST_F(ItemDeleteTest, RecurringItemsOnAKeypadDeviceAskTwice) {
   const std::uint32_t series = AddAppointment(true);
   const double wednesday = kMonday + 2 + 9 / 24.0;
   EXPECT_EQ(Delete(series, {ui::answer::Yes, ui::answer::No}, wednesday), ItemDeleteResult::kNothingDeleted);
-  EXPECT_EQ(Box(0).second & 0xF, std::uint32_t{kMbYesNo});
+  EXPECT_EQ(Box(0).second & 0xF, std::uint32_t{ui::mbstyle::YesNo});
   EXPECT_TRUE(HasOccurrence(series, wednesday));
   EXPECT_EQ(Delete(series, {ui::answer::Yes, ui::answer::Yes}, wednesday),
             ItemDeleteResult::kOccurrenceRemoved);
@@ -225,7 +227,7 @@ TEST_F(ItemDeleteTest, RecurringAppointmentAsksWhichOccurrence) {
   const double tuesday = kMonday + 1 + 9 / 24.0;
 
   EXPECT_EQ(Delete(id, {ui::answer::Cancel}, tuesday), ItemDeleteResult::kNothingDeleted);
-  EXPECT_EQ(Box(0).second & 0xFF, std::uint32_t{kMbYesNoCancel | kMbIconQuestion});
+  EXPECT_EQ(Box(0).second & 0xFF, std::uint32_t{ui::mbstyle::YesNoCancel | ui::mbstyle::IconQuestion});
   EXPECT_TRUE(HasOccurrence(id, tuesday));
 
   // Yes: the occurrence shown goes, the others stay.
@@ -235,8 +237,8 @@ TEST_F(ItemDeleteTest, RecurringAppointmentAsksWhichOccurrence) {
   EXPECT_TRUE(HasOccurrence(id, tuesday + 1));
   ChangeRecord change;
   ASSERT_TRUE(conn->GetChange(0, change));
-  EXPECT_EQ(change.message, kPimChangedLocal);
-  EXPECT_EQ(change.folder, kPimFolderCalendar);
+  EXPECT_EQ(change.message, plat::store::kMsgChangedLocal);
+  EXPECT_EQ(change.folder, plat::store::kFolderCalendar);
 
   // A day without time finds that day's occurrence; No deletes the series.
   EXPECT_EQ(Delete(id, {ui::answer::No}, kMonday + 3), ItemDeleteResult::kDeleted);

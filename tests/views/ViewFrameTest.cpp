@@ -13,7 +13,7 @@
 #include "views/FrameViews.h"
 #include "views/View.h"
 #include "views/ViewManager.h"
-#include "views/Window.h"
+#include "views/WindowBase.h"
 
 namespace ui = plat::ui;
 using ui::WindowId;

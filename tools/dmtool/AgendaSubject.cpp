@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "pim/PimLists.h"
-#include "pim/exchange/Agenda.h"
 #include "platform/time/Time.h"
 #include "tools/dmtool/Subcommand.h"
+#include "tools/support/Agenda.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "app/DataFolders.h"
 #include "app/SettingsEnvironment.h"
-#include "app/Version.h"
 #include "appearance/ColorScheme.h"
 #include "appearance/ImageCache.h"
+#include "base/DataFolders.h"
+#include "base/Version.h"
 #include "integration/DeviceInfo.h"
 #include "pim/CategoryRegistry.h"
 #include "pim/PimLists.h"

@@ -5,8 +5,8 @@
 //   dmtool colours set KEY RRGGBB  set one colour ("00rrggbb" or "rrggbb") and save
 #include <cstdio>
 
-#include "app/DataFolders.h"
 #include "appearance/ColorScheme.h"
+#include "base/DataFolders.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/text/Utf.h"
 #include "tools/dmtool/Subcommand.h"

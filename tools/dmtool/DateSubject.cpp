@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/DataFolders.h"
 #include "app/Install.h"
-#include "app/Language.h"
+#include "base/DataFolders.h"
+#include "base/Language.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/locale/Locale.h"

@@ -32,9 +32,9 @@
 #include "pim/PimConnection.h"
 #include "pim/exchange/Exporter.h"
 #include "pim/exchange/Importer.h"
-#include "pim/exchange/SampleCalendar.h"
 #include "platform/fs/DeviceFs.h"
 #include "tools/dmtool/Subcommand.h"
+#include "tools/support/SampleCalendar.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/text/Print.h"
 #include "platform/text/Utf.h"

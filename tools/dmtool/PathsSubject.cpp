@@ -2,7 +2,7 @@
 // device paths and Linux paths. Creates the folders the start-up creates.
 #include <cstdio>
 
-#include "app/DataFolders.h"
+#include "base/DataFolders.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/text/Utf.h"
 #include "tools/dmtool/Subcommand.h"

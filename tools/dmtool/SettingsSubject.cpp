@@ -5,12 +5,12 @@
 //   dmtool settings set KEY VALUE set one value (file form, "||" for line breaks) and save
 #include <cstdio>
 
-#include "app/DataFolders.h"
-#include "app/FontSet.h"
 #include "app/Install.h"
-#include "app/Language.h"
 #include "app/SettingsEnvironment.h"
-#include "app/Version.h"
+#include "base/DataFolders.h"
+#include "base/FontSet.h"
+#include "base/Language.h"
+#include "base/Version.h"
 #include "integration/DeviceInfo.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"

@@ -24,8 +24,8 @@
 // home web birthday anniversary categories notes. Texts take \n for a line break.
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -34,16 +34,16 @@
 #include <string>
 #include <thread>
 
-#include "app/DataFolders.h"
-#include "app/Message.h"
+#include "base/DataFolders.h"
+#include "base/Message.h"
 #include "pim/CategoryRegistry.h"
 #include "pim/PimConnection.h"
 #include "pim/PimFormat.h"
 #include "pim/PimItem.h"
 #include "platform/fs/DeviceFs.h"
-#include "platform/store/Generator.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
+#include "platform/storegen/Generator.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Time.h"
@@ -100,15 +100,27 @@ std::string Hex(std::uint32_t v) {
   return buf;
 }
 
-const char* KindName(int kind) {
-  return kind == kPimAppointment ? "appointment" : kind == kPimTask ? "task" : kind == kPimContact ? "contact" : "";
+const char* KindName(store::ItemKind kind) {
+  switch (kind) {
+    case store::ItemKind::kAppointment:
+      return "appointment";
+    case store::ItemKind::kTask:
+      return "task";
+    case store::ItemKind::kContact:
+      return "contact";
+    default:
+      return "";
+  }
 }
 
-std::unique_ptr<COutlookMobilePIMItem> NewWrapper(int kind) {
+std::unique_ptr<COutlookMobilePIMItem> NewWrapper(store::ItemKind kind) {
   switch (kind) {
-    case kPimAppointment: return std::make_unique<COutlookMobileAppointment>();
-    case kPimTask: return std::make_unique<COutlookMobileTask>();
-    case kPimContact: return std::make_unique<COutlookMobileContact>();
+    case store::ItemKind::kAppointment:
+      return std::make_unique<COutlookMobileAppointment>();
+    case store::ItemKind::kTask:
+      return std::make_unique<COutlookMobileTask>();
+    case store::ItemKind::kContact:
+      return std::make_unique<COutlookMobileContact>();
     default: return nullptr;
   }
 }
@@ -320,13 +332,16 @@ class ToolPrompt : public CPimPrompt {
   int ShowMessage(PimWindow, int textId, int, unsigned style) override {
     const unsigned buttons = style & 0xF;
     int answer;
-    if (buttons == kMbOkCancel) {
-      answer = confirm_ ? kIdOk : kIdCancel;
+    if (buttons == plat::ui::mbstyle::OkCancel) {
+      answer = confirm_ ? plat::ui::answer::Ok : plat::ui::answer::Cancel;
     } else {
-      answer = confirm_ ? kIdYes : kIdNo;
+      answer = confirm_ ? plat::ui::answer::Yes : plat::ui::answer::No;
     }
     std::fprintf(stderr, "dmtool: store: question %d answered %s\n", textId,
-                 answer == kIdOk ? "ok" : answer == kIdYes ? "yes" : answer == kIdNo ? "no" : "cancel");
+                 answer == plat::ui::answer::Ok    ? "ok"
+                 : answer == plat::ui::answer::Yes ? "yes"
+                 : answer == plat::ui::answer::No  ? "no"
+                                                   : "cancel");
     return answer;
   }
 
@@ -337,13 +352,16 @@ class ToolPrompt : public CPimPrompt {
 // ---- subcommands ----
 
 int List(CPimConnection& c, const dmtool::Args& args) {
-  std::vector<std::uint32_t> folders = {kPimFolderCalendar, kPimFolderTasks, kPimFolderContacts};
+  std::vector<std::uint32_t> folders = {store::kFolderCalendar, store::kFolderTasks, store::kFolderContacts};
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--kind" && i + 1 < args.size()) {
       const std::string k = args[++i];
-      if (k == "appointments") folders = {kPimFolderCalendar};
-      else if (k == "tasks") folders = {kPimFolderTasks};
-      else if (k == "contacts") folders = {kPimFolderContacts};
+      if (k == "appointments")
+        folders = {store::kFolderCalendar};
+      else if (k == "tasks")
+        folders = {store::kFolderTasks};
+      else if (k == "contacts")
+        folders = {store::kFolderContacts};
       else return dmtool::UsageError("--kind takes appointments, tasks or contacts");
     } else {
       return dmtool::UsageError("store list [--kind appointments|tasks|contacts]");
@@ -357,12 +375,12 @@ int List(CPimConnection& c, const dmtool::Args& args) {
     store::Item item;
     for (std::size_t i = 1; i <= n; ++i) {
       if (!items.GetItem(i, item).ok()) continue;
-      const int kind = static_cast<int>(item.Kind());
+      const store::ItemKind kind = item.Kind();
       std::string line = Hex(item.Id()) + "\t" + KindName(kind);
-      if (kind == kPimAppointment) {
+      if (kind == store::ItemKind::kAppointment) {
         line += "\t" + FormatPimDate(item.Date(tag::kStart)) + "\t" + FormatPimDate(item.Date(tag::kEnd)) + "\t" +
                 EscapePimText(item.Text(tag::kSubject));
-      } else if (kind == kPimTask) {
+      } else if (kind == store::ItemKind::kTask) {
         line += "\t" + FormatPimDate(item.Date(tag::kDueDate)) + "\t" + EscapePimText(item.Text(tag::kSubject));
       } else {
         line += "\t" + EscapePimText(item.Text(tag::kFileAs));
@@ -396,15 +414,18 @@ int Add(CPimConnection& c, const dmtool::Args& args) {
   std::string error;
   if (args[1] == "contact") {
     store::Item item;
-    if (!c.CreateStoreItem(kPimContact, item).ok()) return Fail("cannot create a contact");
+    if (!c.CreateStoreItem(store::ItemKind::kContact, item).ok()) return Fail("cannot create a contact");
     if (!ApplyAll(args, 2, nullptr, &item, error)) return dmtool::UsageError(error);
     const store::Status st = c.GetStore()->SaveItem(item);
     if (!st.ok()) return Fail(std::string(store::ErrorName(st.error)) + ": " + st.message);
     std::printf("id\t%s\n", Hex(item.Id()).c_str());
     return 0;
   }
-  const int kind = args[1] == "appointment" ? kPimAppointment : args[1] == "task" ? kPimTask : 0;
-  if (!kind) return dmtool::UsageError("store add appointment|task|contact KEY=VALUE...");
+  const store::ItemKind kind = args[1] == "appointment" ? store::ItemKind::kAppointment
+                               : args[1] == "task"      ? store::ItemKind::kTask
+                                                        : store::ItemKind::kNone;
+  if (kind == store::ItemKind::kNone)
+    return dmtool::UsageError("store add appointment|task|contact KEY=VALUE...");
   auto w = NewWrapper(kind);
   if (auto* a = dynamic_cast<COutlookMobileAppointment*>(w.get())) {
     const double now = std::floor(plat::Clock::NowOle()) + 0.5;
@@ -433,9 +454,9 @@ int Edit(CPimConnection& c, const dmtool::Args& args) {
   struct Reset {
     ~Reset() { SetPimPrompt(nullptr); }
   } reset;
-  const int kind = c.GetItemType(id);
+  const store::ItemKind kind = c.GetItemType(id);
   std::string error;
-  if (kind == kPimContact) {
+  if (kind == store::ItemKind::kContact) {
     store::Item item;
     if (!c.GetStoreItem(id, item).ok()) return Fail("no item " + Hex(id));
     if (!ApplyAll(args, i + 1, nullptr, &item, error)) return dmtool::UsageError(error);
@@ -466,12 +487,18 @@ int Delete(CPimConnection& c, const dmtool::Args& args) {
 
 const char* MessageName(std::uint32_t m) {
   switch (m) {
-    case kPimCreatedLocal: return "created-local";
-    case kPimDeletedLocal: return "deleted-local";
-    case kPimChangedLocal: return "changed-local";
-    case kPimCreatedRemote: return "created-remote";
-    case kPimDeletedRemote: return "deleted-remote";
-    case kPimChangedRemote: return "changed-remote";
+    case store::kMsgCreatedLocal:
+      return "created-local";
+    case store::kMsgDeletedLocal:
+      return "deleted-local";
+    case store::kMsgChangedLocal:
+      return "changed-local";
+    case store::kMsgCreatedRemote:
+      return "created-remote";
+    case store::kMsgDeletedRemote:
+      return "deleted-remote";
+    case store::kMsgChangedRemote:
+      return "changed-remote";
     default: return "unknown";
   }
 }
@@ -500,15 +527,16 @@ int Watch(const dmtool::Args& args) {
   static const int module = 0;
   // The observers outlive the connection that calls them.
   std::mutex lock;
-  Printer calendar(kPimFolderCalendar, lock), contacts(kPimFolderContacts, lock), tasks(kPimFolderTasks, lock);
+  Printer calendar(store::kFolderCalendar, lock), contacts(store::kFolderContacts, lock),
+      tasks(store::kFolderTasks, lock);
   CPimConnection c;
   if (!c.Logon(nullptr, true, &module, 0, u"dmtool ")) {
     const auto& st = c.LogonStatus();
     return Fail(std::string("cannot open the store: ") + st.message);
   }
-  c.SetChangeObserver(kPimFolderCalendar, &calendar);
-  c.SetChangeObserver(kPimFolderContacts, &contacts);
-  c.SetChangeObserver(kPimFolderTasks, &tasks);
+  c.SetChangeObserver(store::kFolderCalendar, &calendar);
+  c.SetChangeObserver(store::kFolderContacts, &contacts);
+  c.SetChangeObserver(store::kFolderTasks, &tasks);
   if (!c.SetAllNotifications(3)) return Fail("cannot switch the notifications on");
   {
     std::lock_guard<std::mutex> guard(lock);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app/Install.h"
-#include "app/Language.h"
+#include "base/Language.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/resources/StringTable.h"

@@ -8,13 +8,13 @@
 #include "pim/exchange/ContactMapping.h"
 #include "pim/exchange/Exporter.h"
 #include "pim/exchange/Importer.h"
-#include "pim/exchange/SampleCalendar.h"
 #include "pim/exchange/VCard.h"
-#include "platform/store/Generator.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
+#include "platform/storegen/Generator.h"
 #include "platform/text/Utf.h"
 #include "support/TempDir.h"
+#include "tools/support/SampleCalendar.h"
 
 namespace {
 

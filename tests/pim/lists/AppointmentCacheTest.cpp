@@ -224,7 +224,7 @@ TEST_F(AppointmentCacheTest, StoreChangesSwapWrappersWithoutTouchingHeldOnes) {
   ASSERT_TRUE(S().GetItem(id, item).ok());
   item.SetText(tag::kSubject, u"New");
   ASSERT_TRUE(S().SaveItem(item).ok());
-  lists.Appointments().OnStoreChange(id, kPimChangedLocal);
+  lists.Appointments().OnStoreChange(id, plat::store::kMsgChangedLocal);
   CDayItems fresh;
   lists.GatherDay(Date(2026, 3, 12), fresh, o);
   EXPECT_EQ(Subjects(fresh), (std::vector<std::u16string>{u"New"}));
@@ -234,14 +234,14 @@ TEST_F(AppointmentCacheTest, StoreChangesSwapWrappersWithoutTouchingHeldOnes) {
   // A new appointment on a loaded day appears; one outside the loaded days does not.
   const auto inside = AddAppointment(S(), u"Inside", Date(2026, 3, 12, 15), Date(2026, 3, 12, 16));
   const auto outside = AddAppointment(S(), u"Outside", Date(2026, 4, 12, 15), Date(2026, 4, 12, 16));
-  lists.Appointments().OnStoreChange(inside, kPimCreatedLocal);
-  lists.Appointments().OnStoreChange(outside, kPimCreatedLocal);
+  lists.Appointments().OnStoreChange(inside, plat::store::kMsgCreatedLocal);
+  lists.Appointments().OnStoreChange(outside, plat::store::kMsgCreatedLocal);
   lists.GatherDay(Date(2026, 3, 12), fresh, o);
   EXPECT_EQ(Subjects(fresh), (std::vector<std::u16string>{u"New", u"Inside"}));
   EXPECT_EQ(lists.Appointments().FindAppointment(outside, 0, false), nullptr);
 
   ASSERT_TRUE(S().DeleteItem(id).ok());
-  lists.Appointments().OnStoreChange(id, kPimDeletedLocal);
+  lists.Appointments().OnStoreChange(id, plat::store::kMsgDeletedLocal);
   lists.GatherDay(Date(2026, 3, 12), fresh, o);
   EXPECT_EQ(Subjects(fresh), (std::vector<std::u16string>{u"Inside"}));
   EXPECT_EQ(lists.Appointments().FindAppointment(id, 0, false), nullptr);
@@ -278,7 +278,8 @@ TEST_F(AppointmentCacheTest, GatherWhileTheLoaderAppends) {
   std::thread v1(viewThread, 0), v2(viewThread, 1);
   std::thread notifier([&] {
     for (int round = 0; round < 20; ++round) {
-      lists.Appointments().OnStoreChange(ids[static_cast<std::size_t>(round * 7)], kPimChangedRemote);
+      lists.Appointments().OnStoreChange(ids[static_cast<std::size_t>(round * 7)],
+                                         plat::store::kMsgChangedRemote);
     }
   });
   for (int month = 0; month < 6; ++month) {
@@ -328,7 +329,7 @@ TEST_F(AppointmentCacheTest, RecurringSeriesFoundByDateAndReloadedWhenChanged) {
 
   series.SetText(tag::kSubject, u"Daily sync");
   ASSERT_TRUE(S().SaveItem(series).ok());
-  cache.OnStoreChange(id, kPimChangedRemote);
+  cache.OnStoreChange(id, plat::store::kMsgChangedRemote);
   DayGatherOptions o;
   o.kinds = kGatherAppointments;
   for (int d = 10; d <= 14; ++d) {

@@ -50,15 +50,15 @@ TEST_F(ObserverLifetimeTest, UnregisteringWaitsForAChangeInProgress) {
   std::vector<std::shared_ptr<Trace>> traces;
   std::atomic<bool> stop{false};
   std::thread watcher([&] {
-    while (!stop.load()) conn->OnNotification(kPimChangedRemote, 7, kPimFolderTasks);
+    while (!stop.load()) conn->OnNotification(plat::store::kMsgChangedRemote, 7, plat::store::kFolderTasks);
   });
   for (int round = 0; round < 200; ++round) {
     traces.push_back(std::make_shared<Trace>());
     auto observer = std::make_unique<SlowObserver>(traces.back());
-    conn->SetChangeObserver(kPimFolderTasks, observer.get());
+    conn->SetChangeObserver(plat::store::kFolderTasks, observer.get());
     plat::Thread::SleepReal(round % 3);
     if (round % 2 == 0) {
-      conn->SetChangeObserver(kPimFolderTasks, nullptr);
+      conn->SetChangeObserver(plat::store::kFolderTasks, nullptr);
     } else {
       conn->RemoveChangeObserver(observer.get());
     }
@@ -79,18 +79,18 @@ TEST_F(ObserverLifetimeTest, ReplacingAnObserverWaitsForTheOldOne) {
   std::vector<std::shared_ptr<Trace>> traces{std::make_shared<Trace>()};
   std::atomic<bool> stop{false};
   std::thread watcher([&] {
-    while (!stop.load()) conn->OnNotification(kPimCreatedLocal, 3, kPimFolderCalendar);
+    while (!stop.load()) conn->OnNotification(plat::store::kMsgCreatedLocal, 3, plat::store::kFolderCalendar);
   });
   auto current = std::make_unique<SlowObserver>(traces.back());
-  conn->SetChangeObserver(kPimFolderCalendar, current.get());
+  conn->SetChangeObserver(plat::store::kFolderCalendar, current.get());
   for (int round = 0; round < 100; ++round) {
     traces.push_back(std::make_shared<Trace>());
     auto next = std::make_unique<SlowObserver>(traces.back());
     plat::Thread::SleepReal(1);
-    conn->SetChangeObserver(kPimFolderCalendar, next.get());
+    conn->SetChangeObserver(plat::store::kFolderCalendar, next.get());
     current = std::move(next);  // destroys the replaced one
   }
-  conn->SetChangeObserver(kPimFolderCalendar, nullptr);
+  conn->SetChangeObserver(plat::store::kFolderCalendar, nullptr);
   stop.store(true);
   watcher.join();
   current.reset();
@@ -104,13 +104,14 @@ TEST_F(ObserverLifetimeTest, ListsDestroyedWhileChangesArrive) {
   ASSERT_NE(taskId, 0u);
   std::atomic<bool> stop{false};
   std::thread watcher([&] {
-    const std::uint32_t messages[] = {kPimChangedLocal, kPimDeletedRemote, kPimCreatedRemote};
+    const std::uint32_t messages[] = {plat::store::kMsgChangedLocal, plat::store::kMsgDeletedRemote,
+                                      plat::store::kMsgCreatedRemote};
     int i = 0;
     while (!stop.load()) {
       const std::uint32_t m = messages[i++ % 3];
-      conn->OnNotification(m, taskId, kPimFolderTasks);
-      conn->OnNotification(m, taskId, kPimFolderContacts);
-      conn->OnNotification(m, taskId, kPimFolderCalendar);
+      conn->OnNotification(m, taskId, plat::store::kFolderTasks);
+      conn->OnNotification(m, taskId, plat::store::kFolderContacts);
+      conn->OnNotification(m, taskId, plat::store::kFolderCalendar);
     }
   });
   for (int round = 0; round < 30; ++round) {
@@ -123,7 +124,7 @@ TEST_F(ObserverLifetimeTest, ListsDestroyedWhileChangesArrive) {
     }
     {
       auto tasks = std::make_unique<COutlookMobileTaskList>(conn.get(), 1);
-      conn->SetChangeObserver(kPimFolderTasks, tasks.get());
+      conn->SetChangeObserver(plat::store::kFolderTasks, tasks.get());
       plat::Thread::SleepReal(1);
       tasks.reset();  // without unregistering first
     }
@@ -131,8 +132,8 @@ TEST_F(ObserverLifetimeTest, ListsDestroyedWhileChangesArrive) {
   stop.store(true);
   watcher.join();
   // Nothing is left registered: a change now reaches no list.
-  conn->OnNotification(kPimChangedLocal, taskId, kPimFolderTasks);
-  conn->OnNotification(kPimChangedLocal, taskId, kPimFolderCalendar);
+  conn->OnNotification(plat::store::kMsgChangedLocal, taskId, plat::store::kFolderTasks);
+  conn->OnNotification(plat::store::kMsgChangedLocal, taskId, plat::store::kFolderCalendar);
 }
 
 // An observer that calls back into the connection, or unregisters itself,
@@ -143,8 +144,8 @@ class ReentrantObserver : public CPimChangeObserver {
   void OnStoreChange(std::uint32_t, std::uint32_t) override {
     calls.fetch_add(1);
     connection_->ChangeCount();
-    connection_->GetFolder(kPimFolderTasks);
-    if (unregister_) connection_->SetChangeObserver(kPimFolderTasks, nullptr);
+    connection_->GetFolder(plat::store::kFolderTasks);
+    if (unregister_) connection_->SetChangeObserver(plat::store::kFolderTasks, nullptr);
   }
   std::atomic<int> calls{0};
 
@@ -155,20 +156,20 @@ class ReentrantObserver : public CPimChangeObserver {
 
 TEST_F(ObserverLifetimeTest, ObserversMayCallBackAndUnregisterThemselves) {
   ReentrantObserver self(conn.get(), true);
-  conn->SetChangeObserver(kPimFolderTasks, &self);
-  conn->OnNotification(kPimChangedLocal, 1, kPimFolderTasks);
-  conn->OnNotification(kPimChangedLocal, 1, kPimFolderTasks);
+  conn->SetChangeObserver(plat::store::kFolderTasks, &self);
+  conn->OnNotification(plat::store::kMsgChangedLocal, 1, plat::store::kFolderTasks);
+  conn->OnNotification(plat::store::kMsgChangedLocal, 1, plat::store::kFolderTasks);
   EXPECT_EQ(self.calls.load(), 1);  // gone after the first
 
   ReentrantObserver caller(conn.get(), false);
   std::atomic<bool> stop{false};
   std::thread watcher([&] {
-    while (!stop.load()) conn->OnNotification(kPimChangedLocal, 1, kPimFolderTasks);
+    while (!stop.load()) conn->OnNotification(plat::store::kMsgChangedLocal, 1, plat::store::kFolderTasks);
   });
   for (int round = 0; round < 3000 && (round < 100 || caller.calls.load() < 20); ++round) {
-    conn->SetChangeObserver(kPimFolderTasks, &caller);
+    conn->SetChangeObserver(plat::store::kFolderTasks, &caller);
     plat::Thread::SleepReal(1);
-    conn->SetChangeObserver(kPimFolderTasks, nullptr);
+    conn->SetChangeObserver(plat::store::kFolderTasks, nullptr);
   }
   stop.store(true);
   watcher.join();
@@ -196,7 +197,7 @@ TEST_F(ObserverLifetimeTest, LogoffWaitsForANotificationThatCallsBack) {
     std::atomic<int> calls{0};
   } observer;
   observer.connection = main.get();
-  main->SetChangeObserver(kPimFolderTasks, &observer);
+  main->SetChangeObserver(plat::store::kFolderTasks, &observer);
   for (int i = 0; i < 20; ++i) AddTask(*conn->GetStore(), u"Task", Date(2026, 3, 10), Date(2026, 3, 11));
 
   std::atomic<bool> stop{false};

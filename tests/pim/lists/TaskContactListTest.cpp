@@ -5,11 +5,11 @@
 
 #include <thread>
 
-#include "pim/lists/ListsTestSupport.h"
-#include "pim/PimTestSupport.h"
 #include "pim/PimLists.h"
+#include "pim/PimTestSupport.h"
+#include "pim/lists/ListsTestSupport.h"
 #include "platform/fs/DeviceFs.h"
-#include "platform/store/Generator.h"
+#include "platform/storegen/Generator.h"
 
 namespace {
 
@@ -112,12 +112,12 @@ TEST_F(ListsTest, ContactsComeInFileAsOrderAndMoveWhenRenamed) {
   ASSERT_TRUE(S().GetItem(bravo, item).ok());
   item.SetText(tag::kFileAs, u"Echo");
   ASSERT_TRUE(S().SaveItem(item).ok());
-  list.OnStoreChange(bravo, kPimChangedLocal);
+  list.OnStoreChange(bravo, plat::store::kMsgChangedLocal);
   const auto charlie = AddContact(S(), u"Charlie");
-  list.OnStoreChange(charlie, kPimCreatedRemote);
+  list.OnStoreChange(charlie, plat::store::kMsgCreatedRemote);
   EXPECT_EQ(names(), (std::vector<std::u16string>{u"alpha", u"Charlie", u"delta", u"Echo"}));
   ASSERT_TRUE(S().DeleteItem(charlie).ok());
-  list.OnStoreChange(charlie, kPimDeletedLocal);
+  list.OnStoreChange(charlie, plat::store::kMsgDeletedLocal);
   EXPECT_EQ(list.Count(), 4);  // stays linked, marked deleted
   EXPECT_EQ(list.ActiveCount(), 3);
   EXPECT_EQ(list.Find(charlie), nullptr);
@@ -204,7 +204,7 @@ TEST_F(ListsTest, CompletionIsWrittenAsTheNewStateAndPutBackOnFailure) {
   ASSERT_NE(list.Find(id), nullptr);
   EXPECT_TRUE(list.Find(id)->IsComplete());  // the wrapper was put back
   EXPECT_EQ(list.Find(id), held);
-  list.OnStoreChange(id, kPimDeletedLocal);
+  list.OnStoreChange(id, plat::store::kMsgDeletedLocal);
   EXPECT_EQ(list.Find(id), nullptr);
   EXPECT_TRUE(held->IsComplete());  // a holder keeps its wrapper
 }
@@ -248,7 +248,7 @@ TEST_F(ListsTest, AnEarlyCancelStopsTheLoadAndPostsNothing) {
   list.SetPauses(false);
   list.Load(true, &target, kMsgTasksLoaded);
   const auto added = AddTask(S(), u"added", NoDate, NoDate);
-  list.OnStoreChange(added, kPimCreatedLocal);
+  list.OnStoreChange(added, plat::store::kMsgCreatedLocal);
   ASSERT_TRUE(target.WaitFor(1));
   list.Cancel(true);
   EXPECT_NE(list.Find(added), nullptr);

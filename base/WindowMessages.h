@@ -1,0 +1,36 @@
+// The program's own window messages: the one home of their numbers. The
+// store's change messages (0x8100 ...) are the store's: platform/store/StoreTypes.h.
+#pragma once
+
+#include <cstdint>
+
+// To the main window.
+inline constexpr std::uint32_t kMsgStoreChangesQueued = 0x8001;  // store changes wait in the queue
+inline constexpr std::uint32_t kMsgAppointmentsLoaded = 0x8003;  // wParam first day, lParam last day
+inline constexpr std::uint32_t kMsgContactsLoaded = 0x8004;      // wParam 0 or kListLoadFailed, lParam count
+inline constexpr std::uint32_t kMsgTasksLoaded = 0x8005;         // wParam 0 or kListLoadFailed, lParam count
+inline constexpr std::uint32_t kMsgClockOrSync = 0x8014;
+inline constexpr std::uint32_t kMsgSwitchView = 0x801E;
+inline constexpr std::uint32_t kMsgNextPrevView = 0x801F;
+inline constexpr std::uint32_t kMsgViewSelection = 0x8020;
+inline constexpr std::uint32_t kMsgInstallUpdate = 0x8064;
+inline constexpr std::uint32_t kMsgSaveSettings = 0x80C9;
+inline constexpr std::uint32_t kMsgReloadSettings = 0x80CA;
+inline constexpr std::uint32_t kMsgBringToFront = 0x81F0;  // from the instance listener
+
+// To the main window and passed on to the current view: options or colours
+// were reloaded (the view reloads).
+inline constexpr std::uint32_t kMsgColoursReloaded = 0x80C8;
+
+// From the main window to the current view.
+inline constexpr std::uint32_t kMsgViewAppointmentsReady = 0x800A;
+inline constexpr std::uint32_t kMsgViewTasksReady = 0x800B;
+inline constexpr std::uint32_t kMsgViewContactsReady = 0x800C;
+inline constexpr std::uint32_t kMsgViewPageForward = 0x8028;
+inline constexpr std::uint32_t kMsgViewPageBack = 0x8029;
+inline constexpr std::uint32_t kMsgViewShowToday = 0x802A;
+inline constexpr std::uint32_t kMsgViewPickDate = 0x802B;
+
+// To a view's window: a task's checkbox was tapped. wParam the task's item
+// id, lParam the new state (1 complete, 0 not complete).
+inline constexpr std::uint32_t kMsgTaskCompletion = 0x13A0;

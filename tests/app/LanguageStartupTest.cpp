@@ -1,0 +1,78 @@
+#include "app/LanguageStartup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/Install.h"
+#include "base/Language.h"
+#include "base/Message.h"
+#include "platform/device/Device.h"
+#include "platform/fs/DeviceFs.h"
+#include "platform/resources/StringTable.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const CeString kFolder(u"\\Program Files\\Daymire\\");
+const CeString kProgramFile(u"\\Program Files\\Daymire\\Daymire.exe");
+
+class LanguageStartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::fs::SetRoot(dir_.str());
+    ASSERT_EQ(InstallProgramFiles(kProgramFile), InstallResult::Installed);
+  }
+  void TearDown() override {
+    FreeLanguageModule();
+    SetMessagePresenter(nullptr);
+    plat::device::SetLanguage(0);
+  }
+  std::filesystem::path Linux(const char* name) const { return dir_.path() / "Program Files" / "Daymire" / name; }
+
+  dmtest::TempDir dir_;
+};
+
+TEST_F(LanguageStartupTest, MissingOrBrokenModulesFailWithTheMessage) {
+  std::string reason;
+  // A damaged module does not load either; the marker keeps it from being
+  // reinstalled, so the start-up reports it.
+  dir_.Write("Program Files/Daymire/Daymire.exe.0409.mui", "391\tEnglish\n391\tagain\n");
+  EXPECT_EQ(InstallProgramFiles(kProgramFile), InstallResult::UpToDate);
+  EXPECT_FALSE(LoadLanguageModule(kFolder, 0x0409, &reason));
+  EXPECT_NE(reason.find("appears twice"), std::string::npos) << reason;
+
+  static std::u16string shownText, shownCaption;
+  static unsigned shownStyle;
+  SetMessagePresenter([](MessageOwner, const std::u16string& text, const std::u16string& caption, unsigned style) {
+    shownText = text;
+    shownCaption = caption;
+    shownStyle = style;
+    return plat::ui::answer::Ok;
+  });
+  plat::device::SetLanguage(0x0411);  // no Japanese module, and English is broken
+  EXPECT_FALSE(LoadLanguageResources(kFolder));
+  EXPECT_FALSE(LanguageModuleLoaded());
+  EXPECT_EQ(shownText, u"Unable to load language resources.  Please re-install.");
+  EXPECT_EQ(shownCaption, u"Daymire");
+  EXPECT_EQ(shownStyle, plat::ui::mbstyle::IconError);
+}
+
+TEST_F(LanguageStartupTest, InstallRewritesModulesOnlyForANewMarker) {
+  EXPECT_EQ(dir_.Read("Program Files/Daymire/Daymire.exe"), InstallMarkerText());
+  EXPECT_NE(InstallMarkerText().find("Daymire 1.00.3688"), std::string::npos);
+  std::filesystem::remove(Linux("Daymire.exe.0407.mui"));
+  EXPECT_EQ(InstallProgramFiles(kProgramFile), InstallResult::UpToDate);
+  EXPECT_FALSE(std::filesystem::exists(Linux("Daymire.exe.0407.mui")));
+  dir_.Write("Program Files/Daymire/Daymire.exe", "Daymire 0.99.1\r\n");
+  EXPECT_EQ(InstallProgramFiles(kProgramFile), InstallResult::Installed);
+  EXPECT_TRUE(std::filesystem::exists(Linux("Daymire.exe.0407.mui")));
+  // The program's own icon set lands in the Icons folder itself, byte for byte.
+  const auto icons = plat::resources::ShippedIcons();
+  ASSERT_FALSE(icons.empty());
+  for (const auto& icon : icons) {
+    EXPECT_EQ(dir_.Read("Program Files/Daymire/Icons/" + icon.name), icon.bytes) << icon.name;
+  }
+}
+
+}  // namespace
