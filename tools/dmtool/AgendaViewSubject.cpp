@@ -1,4 +1,4 @@
-// dmtool agendaview: the Agenda's list of the store for a run of days, laid
+// dmtool agendaview (and dmtool view agenda): the Agenda's list of the store for a run of days, laid
 // out and painted by the list painter as the Agenda view shows it.
 //
 //   agendaview --date YYYY-MM-DD [--days N] [--size WxH] [--dpi N] [--select N] [--png FILE]
@@ -183,3 +183,5 @@ int RunAgendaView(const dmtool::GlobalOptions&, const dmtool::Args& args) {
 
 DMTOOL_SUBJECT("agendaview", "--date YYYY-MM-DD [--days N] [--size WxH] [--dpi N] [--select N] [--png FILE]: the Agenda list of the store, painted",
                RunAgendaView);
+DMTOOL_VIEW("agenda", "--date YYYY-MM-DD [--days N] [--size WxH] [--dpi N] [--select N] [--png FILE]: the Agenda",
+            RunAgendaView);

@@ -34,6 +34,14 @@ struct Registration {
   }
 };
 
+// The views `dmtool view NAME ...` prints and paints: one file per view, each
+// with a DMTOOL_VIEW line. The run function gets the arguments after NAME.
+std::vector<Subject>& Views();
+
+struct ViewRegistration {
+  ViewRegistration(const char* name, const char* usage, SubjectFn run) { Views().push_back({name, usage, run}); }
+};
+
 // Prints "dmtool: <message>" to standard error and returns 2.
 int UsageError(const std::string& message);
 
@@ -46,3 +54,5 @@ bool ParseDateArg(const std::string& text, double& out);
 
 #define DMTOOL_SUBJECT(name, usage, fn) \
   static const ::dmtool::Registration dmtool_registration_##fn(name, usage, fn)
+#define DMTOOL_VIEW(name, usage, fn) \
+  static const ::dmtool::ViewRegistration dmtool_view_registration_##fn(name, usage, fn)
