@@ -127,7 +127,7 @@ CApplication::~CApplication() {
   // The views, in reverse order; one whose thread does not stop is kept (leaked).
   for (auto it = views_.rbegin(); it != views_.rend(); ++it) {
     if (!(*it)->Stop()) {
-      LogFormat(u"View %d kept alive: its threads did not end.", (*it)->ViewId());
+      LogFormat(u"View %d kept alive: its threads did not end.", ViewNumber((*it)->Id()));
       (void)it->release();
     }
   }
@@ -273,14 +273,14 @@ int CApplication::RefuseWithoutInstance() {
 
 bool CApplication::ApplyCommandLine(ui::WindowId target, bool forward) {
   const int today = static_cast<int>(Today());
-  auto startView = [this]() -> int {
+  auto startView = [this]() -> ViewId {
     // A second process reads the settings file only to learn the start view.
     if (settings_.Count() == 0) {
       for (auto& v : views_) viewManager_.AddView(v.get());
       SetUpDataFiles();
-      viewManager_.SetOrderFromText(kViewWeek, settings_.TextValue(u"App.ViewOrder"));
+      viewManager_.SetOrderFromText(ViewId::kWeek, settings_.TextValue(u"App.ViewOrder"));
     }
-    return static_cast<int>(settings_.Number(u"App.ViewStartup", 0));
+    return ViewIdOf(static_cast<int>(settings_.Number(u"App.ViewStartup", 0)));
   };
   bool applied = false;
   const std::vector<AppPost> posts = CommandLinePosts(commandLine_, today, forward || !target, startView, &applied);
@@ -302,22 +302,23 @@ bool CApplication::ApplyCommandLine(ui::WindowId target, bool forward) {
 }
 
 bool CApplication::ChooseStartView() {
-  int id = 0;
-  if (commandLine_.Verb() == kVerbGoto && viewManager_.FindView(commandLine_.ViewId())) id = commandLine_.ViewId();
-  if (id == 0) {
-    id = static_cast<int>(settings_.Number(u"App.ViewStartup", 0));
-    if (id == 0) id = static_cast<int>(settings_.Number(u"App.ViewLast", 0));
+  ViewId id = ViewId::kNone;
+  if (commandLine_.Verb() == kVerbGoto && viewManager_.FindView(commandLine_.View()))
+    id = commandLine_.View();
+  if (id == ViewId::kNone) {
+    id = ViewIdOf(static_cast<int>(settings_.Number(u"App.ViewStartup", 0)));
+    if (id == ViewId::kNone) id = ViewIdOf(static_cast<int>(settings_.Number(u"App.ViewLast", 0)));
     if (!viewManager_.FindView(id)) {
       id = viewManager_.CurrentId();
       if (!viewManager_.FindView(id)) {
-        id = kViewTasks;
+        id = ViewId::kTasks;
         if (!viewManager_.FindView(id)) return false;
       }
     }
   }
   startViewId_ = id;
   if (commandLine_.Date() != 0) viewManager_.SetDate(commandLine_.Date(), false);
-  Trace("start view " + std::to_string(id));
+  Trace("start view " + std::to_string(ViewNumber(id)));
   return true;
 }
 
@@ -426,7 +427,7 @@ void CApplication::EndSplash() {
     Trace("shortcuts " + std::to_string(written));
   }
   if (!ApplyCommandLine(MainWindow(), false)) {
-    ui::Post(MainWindow(), kMsgSwitchView, static_cast<std::uintptr_t>(startViewId_), 0);
+    ui::Post(MainWindow(), kMsgSwitchView, static_cast<std::uintptr_t>(ViewNumber(startViewId_)), 0);
   }
 }
 
@@ -640,7 +641,7 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
       OnRegistryNotification(static_cast<int>(wparam));
       return 0;
     case kMsgSwitchView: {
-      const bool ok = viewManager_.SwitchTo(static_cast<int>(wparam), true);
+      const bool ok = viewManager_.SwitchTo(ViewIdOf(static_cast<int>(wparam)), true);
       Trace("switch " + std::to_string(static_cast<int>(wparam)) + (ok ? "" : " (failed)"));
       if (startMenuBar_ && ui::Exists(startMenuBar_)) ui::Destroy(startMenuBar_);
       startMenuBar_ = {};
@@ -649,7 +650,7 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
     case kMsgNextPrevView:
       if (static_cast<std::intptr_t>(wparam) >= 0) viewManager_.NextView();
       else viewManager_.PreviousView();
-      Trace("switch " + std::to_string(viewManager_.CurrentId()));
+      Trace("switch " + std::to_string(ViewNumber(viewManager_.CurrentId())));
       return 0;
     case kMsgViewSelection:
       return 0;
@@ -808,13 +809,14 @@ bool CApplication::DefineMainWindowClass() {
 
 void CApplication::RegisterViews() {
   // The views in their order, every one enabled, Week current.
-  for (int id : {kViewToday, kViewAgenda, kViewWeek, kViewMonth, kViewTasks, kViewContacts, kViewSearch}) {
+  const std::vector<ViewId> order = {ViewId::kToday, ViewId::kAgenda,   ViewId::kWeek,  ViewId::kMonth,
+                                     ViewId::kTasks, ViewId::kContacts, ViewId::kSearch};
+  for (ViewId id : order) {
     for (auto& v : views_) {
-      if (v->ViewId() == id) viewManager_.AddView(v.get());
+      if (v->Id() == id) viewManager_.AddView(v.get());
     }
   }
-  viewManager_.SetOrder(
-      kViewWeek, {kViewToday, kViewAgenda, kViewWeek, kViewMonth, kViewTasks, kViewContacts, kViewSearch});
+  viewManager_.SetOrder(ViewId::kWeek, order);
 }
 
 std::unique_ptr<plat::display::Display> CApplication::OpenScreen(const AppRunOptions& options) {

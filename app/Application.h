@@ -104,7 +104,7 @@ class CApplication {
 
   plat::ui::WindowId MainWindow() const { return plat::ui::WindowId{mainWindow_.load()}; }
   unsigned LoadFlags() const { return loadFlags_; }
-  int StartViewId() const { return startViewId_; }
+  ViewId StartViewId() const { return startViewId_; }
   bool Started() const { return started_; }
   bool WritesFiles() const { return writesFiles_; }
 
@@ -194,7 +194,7 @@ class CApplication {
   bool writesFiles_ = false;
   bool loggedOn_ = false;
   unsigned loadFlags_ = 0;
-  int startViewId_ = 0;
+  ViewId startViewId_ = ViewId::kNone;
 };
 
 CApplication* App();

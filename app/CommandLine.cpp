@@ -83,7 +83,7 @@ void CCommandLine::Clear() {
   raw_.fill(0);
   buffer_.fill(0);
   tokenCount_ = 0;
-  viewId_ = 0;
+  viewId_ = ViewId::kNone;
   verb_ = kVerbNone;
   itemId_ = 0;
   date_ = 0;
@@ -141,7 +141,7 @@ bool CCommandLine::Parse(std::u16string_view text) {
   switch (verb_) {
     case kVerbGoto:
       viewId_ = ViewKeyToId(Token(1));
-      if (viewId_ == 0) {
+      if (viewId_ == ViewId::kNone) {
         verb_ = kVerbNone;
         break;
       }
@@ -171,24 +171,29 @@ bool CCommandLine::Parse(std::u16string_view text) {
 
 const std::vector<ViewKeyEntry>& ViewKeyTable() {
   static const std::vector<ViewKeyEntry> table = {
-      {u"agenda", kViewAgenda, 1300, 1320},   {u"today", kViewToday, 1303, 1323},
-      {u"week", kViewWeek, 1301, 1321},       {u"hrweek", kViewHourWeek, 1304, 1324},
-      {u"hrday", kViewHourDay, 1305, 1325},   {u"month", kViewMonth, 1302, 1322},
-      {u"year", kViewYear, 0, 0},             {u"tasks", kViewTasks, 1306, 1326},
-      {u"contacts", kViewContacts, 1307, 1327}, {u"notes", kViewNotes, 1308, 1328},
-      {u"search", kViewSearch, 1310, 1330},
+      {u"agenda", ViewId::kAgenda, 1300, 1320},
+      {u"today", ViewId::kToday, 1303, 1323},
+      {u"week", ViewId::kWeek, 1301, 1321},
+      {u"hrweek", ViewId::kHourWeek, 1304, 1324},
+      {u"hrday", ViewId::kHourDay, 1305, 1325},
+      {u"month", ViewId::kMonth, 1302, 1322},
+      {u"year", ViewId::kYear, 0, 0},
+      {u"tasks", ViewId::kTasks, 1306, 1326},
+      {u"contacts", ViewId::kContacts, 1307, 1327},
+      {u"notes", ViewId::kNotes, 1308, 1328},
+      {u"search", ViewId::kSearch, 1310, 1330},
   };
   return table;
 }
 
-int ViewKeyToId(std::u16string_view key) {
+ViewId ViewKeyToId(std::u16string_view key) {
   for (const ViewKeyEntry& e : ViewKeyTable()) {
     if (plat::EqualNoCase(key, e.key)) return e.viewId;
   }
-  return 0;
+  return ViewId::kNone;
 }
 
-const char16_t* ViewIdToKey(int viewId) {
+const char16_t* ViewIdToKey(ViewId viewId) {
   for (const ViewKeyEntry& e : ViewKeyTable()) {
     if (e.viewId == viewId) return e.key;
   }
@@ -196,7 +201,7 @@ const char16_t* ViewIdToKey(int viewId) {
 }
 
 namespace {
-CeString NameText(int viewId, bool shortName) {
+CeString NameText(ViewId viewId, bool shortName) {
   for (const ViewKeyEntry& e : ViewKeyTable()) {
     if (e.viewId != viewId) continue;
     const std::uint32_t id = shortName ? e.shortNameId : e.nameId;
@@ -206,8 +211,8 @@ CeString NameText(int viewId, bool shortName) {
 }
 }  // namespace
 
-CeString ViewNameOf(int viewId) { return NameText(viewId, false); }
-CeString ViewShortNameOf(int viewId) { return NameText(viewId, true); }
+CeString ViewNameOf(ViewId viewId) { return NameText(viewId, false); }
+CeString ViewShortNameOf(ViewId viewId) { return NameText(viewId, true); }
 
 int NewKindByName(std::u16string_view name) {
   for (const KindEntry& k : kKinds) {
@@ -217,12 +222,12 @@ int NewKindByName(std::u16string_view name) {
 }
 
 std::vector<AppPost> CommandLinePosts(const CCommandLine& line, int today, bool forward,
-                                      const std::function<int()>& startView, bool* applied) {
+                                      const std::function<ViewId()>& startView, bool* applied) {
   std::vector<AppPost> posts;
   bool result = false;
   if (line.Verb() == kVerbGoto) {
-    const int day = line.ViewId() == kViewToday ? today : static_cast<int>(line.Date());
-    posts.push_back({kMsgSwitchView, static_cast<std::uintptr_t>(line.ViewId()), day});
+    const int day = line.View() == ViewId::kToday ? today : static_cast<int>(line.Date());
+    posts.push_back({kMsgSwitchView, static_cast<std::uintptr_t>(ViewNumber(line.View())), day});
     result = true;
   } else if (forward) {
     switch (line.Verb()) {
@@ -236,8 +241,8 @@ std::vector<AppPost> CommandLinePosts(const CCommandLine& line, int today, bool 
       case kVerbSave: posts.push_back({kMsgSaveSettings, 0, 0}); result = true; break;
       case kVerbLoad: posts.push_back({kMsgReloadSettings, 0, 0}); result = true; break;
       case kVerbNone: {
-        const int view = startView ? startView() : 0;
-        posts.push_back({kMsgSwitchView, static_cast<std::uintptr_t>(view), today});
+        const ViewId view = startView ? startView() : ViewId::kNone;
+        posts.push_back({kMsgSwitchView, static_cast<std::uintptr_t>(ViewNumber(view)), today});
         result = true;
         break;
       }

@@ -66,7 +66,7 @@ class CCommandLine {
   void Clear();
 
   int Verb() const { return verb_; }
-  int ViewId() const { return viewId_; }
+  ViewId View() const { return viewId_; }
   std::uint32_t ItemId() const { return itemId_; }
   double Date() const { return date_; }
   int NewKind() const { return newKind_; }
@@ -84,7 +84,7 @@ class CCommandLine {
   std::array<std::uint16_t, kMaxTokens> tokenStart_{};
   std::array<std::uint16_t, kMaxTokens> tokenLength_{};
   int tokenCount_ = 0;
-  int viewId_ = 0;
+  ViewId viewId_ = ViewId::kNone;
   int verb_ = kVerbNone;
   std::uint32_t itemId_ = 0;
   double date_ = 0;
@@ -106,19 +106,19 @@ std::uint32_t ReadUnsignedDecimal(std::u16string_view token);
 // ---- View-key table ---------------------------------------------------------
 struct ViewKeyEntry {
   const char16_t* key;
-  int viewId;
+  ViewId viewId;
   std::uint32_t nameId;       // 0: none
   std::uint32_t shortNameId;  // 0: none
 };
 const std::vector<ViewKeyEntry>& ViewKeyTable();
-// 0 when the key (compared without case) is not in the table.
-int ViewKeyToId(std::u16string_view key);
+// kNone when the key (compared without case) is not in the table.
+ViewId ViewKeyToId(std::u16string_view key);
 // Null when the id is not in the table.
-const char16_t* ViewIdToKey(int viewId);
+const char16_t* ViewIdToKey(ViewId viewId);
 // The name (short name) text of an id; "<>" for an id not in the table, the
 // empty text for an entry without a name.
-CeString ViewNameOf(int viewId);
-CeString ViewShortNameOf(int viewId);
+CeString ViewNameOf(ViewId viewId);
+CeString ViewShortNameOf(ViewId viewId);
 // 0 when the kind (compared without case) is unknown.
 int NewKindByName(std::u16string_view name);
 
@@ -132,10 +132,10 @@ struct AppPost {
 // The messages ApplyCommandLine posts to the running instance's main window,
 // in order. today: the current time's day number. With forward, a line
 // without verb asks startView for "App.ViewStartup" as this process reads
-// it from the settings file (the view manager treats 0 as its current view).
+// it from the settings file (the view manager treats kNone as its current view).
 // applied (optional) is set as ApplyCommandLine returns.
 std::vector<AppPost> CommandLinePosts(const CCommandLine& line, int today, bool forward,
-                                      const std::function<int()>& startView, bool* applied = nullptr);
+                                      const std::function<ViewId()>& startView, bool* applied = nullptr);
 
 // The start and end of a new item made by "new": on the day of date when
 // 0 < date < 401768, else today; at the current hour + 2, at most 22:00; the

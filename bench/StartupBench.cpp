@@ -71,7 +71,7 @@ void BM_StartupToFirstPaintedAgenda(benchmark::State& state) {
     SetAppTrace([&](const std::string& line) {
       if (line == awaited && !listIn.load()) {
         CApplication* a = current.load();
-        CView* v = a ? a->ViewManager().FindView(1) : nullptr;
+        CView* v = a ? a->ViewManager().FindView(ViewId::kAgenda) : nullptr;
         if (v) {
           paintsAtRange.store(v->PaintCount());
           loadsAtRange.store(v->LoadCount() + (v->IsLoading() ? 1 : 0));
@@ -92,7 +92,7 @@ void BM_StartupToFirstPaintedAgenda(benchmark::State& state) {
     current.store(raw);
     bool reached = false;
     options.driver = [&] {
-      CView* agenda = raw->ViewManager().FindView(1);
+      CView* agenda = raw->ViewManager().FindView(ViewId::kAgenda);
       for (int i = 0; i < 5000 && agenda; ++i) {
         // A load that began after the list arrived has ended, and the view
         // has painted since it arrived, with nothing under way.
@@ -115,7 +115,7 @@ void BM_StartupToFirstPaintedAgenda(benchmark::State& state) {
     app->Run(u"goto agenda", options);
     if (!reached) {
       if (verbose) {
-        CView* v = raw->ViewManager().FindView(1);
+        CView* v = raw->ViewManager().FindView(ViewId::kAgenda);
         std::fprintf(stderr, "agenda loads %d (at range %d) paints %d skipped %d ready %d\n", v ? v->LoadCount() : -1,
                      loadsAtRange.load(), v ? v->PaintCount() : -1, v ? v->SkippedPaints() : -1, v ? int(v->DataReady()) : -1);
       }

@@ -87,7 +87,7 @@ void CView_Agenda::SetServices(const AgendaServices& services) {
 
 void CView_Agenda::InitIdentity() {
   ViewIdentity id;
-  id.viewId = kViewAgenda;
+  id.viewId = ViewId::kAgenda;
   id.kinds = 7;
   id.primaryKind = 4;
   id.iconId = 211;
@@ -114,7 +114,8 @@ bool CView_Agenda::Activate(WindowId parent) {
     ResetMenu(false);
   }
   ResetMenu(true);
-  RegisterRange();
+  RegisterRange(ShownDays());
+  UpdateTitle();
   FitToParent(true);
   ui::Show(Handle(), true);
   RequestLoad();
@@ -128,7 +129,12 @@ int CView_Agenda::GetFirstDay() {
   return day;
 }
 
-int CView_Agenda::GetLastDay() { return GetFirstDay() + AgendaDayCount(Res()) - 1; }
+int CView_Agenda::GetLastDay() { return ShownDays().last; }
+
+CView_Agenda::DayRange CView_Agenda::ShownDays() {
+  const int first = GetFirstDay();
+  return DayRange{first, first + AgendaDayCount(Res()) - 1};
+}
 
 void CView_Agenda::GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) {
   {
@@ -198,13 +204,12 @@ void CView_Agenda::OnTasksChanged() {
   if (Res().YesNo(u"Agenda.Tasks", true)) Reload();
 }
 
+// The one reaction to a new date, whoever moved it (the keys, the page
+// messages, Today, the clock at midnight): the new days are registered with
+// the appointment cache, then the view reloads as after any change (the
+// selected item stays selected where the new days show it).
 void CView_Agenda::OnDateChanged(double) {
-  {
-    plat::TryCriticalSectionGuard guard(DataLock());
-    if (guard) painter_.ForgetSelection(0);
-  }
-  firstDay_ = GetFirstDay();
-  RegisterRange();
+  RegisterRange(ShownDays());
   Reload();
 }
 
@@ -227,7 +232,10 @@ void CView_Agenda::Redraw() {
   if (Handle()) ui::Invalidate(Handle(), nullptr, false);
 }
 
-std::u16string CView_Agenda::Title() { return AgendaTitle(GetFirstDay(), GetLastDay()); }
+std::u16string CView_Agenda::Title() {
+  const DayRange days = ShownDays();
+  return AgendaTitle(days.first, days.last);
+}
 
 void CView_Agenda::UpdateTitle() {
   const std::u16string title = Title();
@@ -239,13 +247,10 @@ void CView_Agenda::ResetMenu(bool force) {
   if (force || !MenuBar()) BuildStandardBar();
 }
 
-void CView_Agenda::RegisterRange() {
+void CView_Agenda::RegisterRange(DayRange days) {
   const AgendaServices s = Services();
-  if (s.lists) {
-    s.lists->Appointments().RequestRange(GetFirstDay(), GetLastDay() + 0.0, s.rangeTarget,
-                                         kMsgAppointmentsLoaded, 0);
-  }
-  UpdateTitle();
+  if (s.lists)
+    s.lists->Appointments().RequestRange(days.first, days.last, s.rangeTarget, kMsgAppointmentsLoaded, 0);
 }
 
 void CView_Agenda::WriteFilter() {
@@ -312,19 +317,16 @@ void CView_Agenda::OnVScroll(WindowId, int code, int position, const ui::ScrollS
 // ---- Moving ---------------------------------------------------------------------
 
 void CView_Agenda::MoveDate(int days) {
-  const int before = GetFirstDay();
-  if (CViewManager* m = Manager()) m->SetDate(m->CurrentDate() + days, false);
-  else ownDate_ = (ownDate_ ? ownDate_ : Today()) + days;
-  if (GetFirstDay() != before) {
-    {
-      plat::TryCriticalSectionGuard guard(DataLock());
-      if (guard) painter_.ForgetSelection(0);
-    }
-    RegisterRange();
-    UpdateTitle();
-    RequestLoadWhenVisible();
+  if (days == 0) return;
+  CViewManager* m = Manager();
+  if (!m) {
+    ownDate_ = (ownDate_ ? ownDate_ : Today()) + days;
+    OnDateChanged(ownDate_);
+    return;
   }
-  Redraw();
+  // The manager moves the date and tells its current view.
+  m->MoveDate(days);
+  if (m->CurrentView() != this) OnDateChanged(m->CurrentDate());
 }
 
 // ---- Input ----------------------------------------------------------------------

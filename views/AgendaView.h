@@ -68,7 +68,9 @@ class CView_Agenda : public CView {
   bool Paint(plat::gdi::Dc& dc) override;
   void LoadData() override;
 
-  // Moves the first day by a number of days.
+  // Moves the first day by a number of days: through the view manager when
+  // there is one (it tells the view), else on the view's own date; either way
+  // the view reacts in OnDateChanged.
   void MoveDate(int days);
   // The title UpdateTitle sets.
   std::u16string Title();
@@ -92,7 +94,14 @@ class CView_Agenda : public CView {
   void OnVScroll(WindowId bar, int code, int position, const plat::ui::ScrollState& info) override;
 
  private:
-  void RegisterRange();
+  struct DayRange {
+    int first = 0;
+    int last = 0;
+  };
+  // The shown days, from the current date and "Agenda.Days".
+  DayRange ShownDays();
+  // Asks the appointment cache for the days (it tells the main window when they are loaded).
+  void RegisterRange(DayRange days);
   void RequestLoadWhenVisible();
   void OpenSelected();
   // The item menu of a row (under DataLock()); empty for no row. Remembers
@@ -117,8 +126,7 @@ class CView_Agenda : public CView {
   CItemListPainter painter_;
   RowList rows_;
   CDayItems days_[kAgendaMaxDays];
-  int firstDay_ = 0;
-  double ownDate_ = 0;
+  double ownDate_ = 0;  // the date without a view manager (window thread)
   int pressed_ = -1;
   plat::ui::MenuPtr holdMenu_;  // the pressed row's item menu while a hold may be recognised
   struct ItemTarget {

@@ -113,7 +113,7 @@ bool CFrameView::Paint(gdi::Dc& dc) {
 // ---- The seven views --------------------------------------------------------------
 
 CFrameView_Agenda::CFrameView_Agenda()
-    : CFrameView({kViewAgenda, 7, 4, 211, 1300, 1320, u"DM:Agenda", u"Agenda View"}) {}
+    : CFrameView({ViewId::kAgenda, 7, 4, 211, 1300, 1320, u"DM:Agenda", u"Agenda View"}) {}
 int CFrameView_Agenda::GetFirstDay() {
   const int d = CurrentDay(*this);
   SetFirstDayCache(d);
@@ -126,7 +126,7 @@ int CFrameView_Agenda::GetLastDay() {
 }
 
 CFrameView_Today::CFrameView_Today()
-    : CFrameView({kViewToday, 7, 4, 202, 1303, 1323, u"DM:Today", u"Today View"}) {}
+    : CFrameView({ViewId::kToday, 7, 4, 202, 1303, 1323, u"DM:Today", u"Today View"}) {}
 int CFrameView_Today::GetFirstDay() {
   const int d = CurrentDay(*this);
   SetFirstDayCache(d);
@@ -135,18 +135,22 @@ int CFrameView_Today::GetFirstDay() {
 int CFrameView_Today::GetLastDay() { return GetFirstDay(); }
 
 CFrameView_Week::CFrameView_Week()
-    : CFrameView({kViewWeek, 7, 4, 210, 1301, 1321, u"DM:Week7", u"Week View"}) {}
-int CFrameView_Week::GetFirstDay() { return static_cast<int>(StartOfWeek(CurrentDay(*this), FirstWeekday())); }
+    : CFrameView({ViewId::kWeek, 7, 4, 210, 1301, 1321, u"DM:Week7", u"Week View"}) {}
+int CFrameView_Week::GetFirstDay() {
+  return static_cast<int>(StartOfWeek(CurrentDay(*this), FirstWeekday()));
+}
 int CFrameView_Week::GetLastDay() { return GetFirstDay() + 6; }
 
 CFrameView_Month::CFrameView_Month()
-    : CFrameView({kViewMonth, 7, 4, 207, 1302, 1322, u"DM:Month", u"Month View"}) {}
-int CFrameView_Month::GetFirstDay() { return static_cast<int>(MonthGridStart(CurrentDay(*this), FirstWeekday())); }
+    : CFrameView({ViewId::kMonth, 7, 4, 207, 1302, 1322, u"DM:Month", u"Month View"}) {}
+int CFrameView_Month::GetFirstDay() {
+  return static_cast<int>(MonthGridStart(CurrentDay(*this), FirstWeekday()));
+}
 int CFrameView_Month::GetLastDay() { return GetFirstDay() + 41; }
 
 CFrameView_Tasks::CFrameView_Tasks()
-    : CFrameView({kViewTasks, 2, 2, 208, 1306, 1326, u"DM:Tasks", u"Tasks View"}) {}
+    : CFrameView({ViewId::kTasks, 2, 2, 208, 1306, 1326, u"DM:Tasks", u"Tasks View"}) {}
 CFrameView_Contacts::CFrameView_Contacts()
-    : CFrameView({kViewContacts, 1, 1, 213, 1307, 1327, u"DM:Contacts", u"Contacts View"}) {}
+    : CFrameView({ViewId::kContacts, 1, 1, 213, 1307, 1327, u"DM:Contacts", u"Contacts View"}) {}
 CFrameView_Search::CFrameView_Search()
-    : CFrameView({kViewSearch, 7, 4, 215, 1310, 1330, u"DM:Search", u"Search View"}) {}
+    : CFrameView({ViewId::kSearch, 7, 4, 215, 1310, 1330, u"DM:Search", u"Search View"}) {}

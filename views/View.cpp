@@ -179,7 +179,8 @@ bool CView::Stop(std::uint32_t timeoutMs) {
   const bool loadEnded = w.loadThread.Join(timeoutMs);
   const bool paintEnded = w.paintThread.Join(timeoutMs);
   if (!loadEnded || !paintEnded) {
-    LogFormat(u"View %d: a worker thread did not end within %d ms.", identity_.viewId, static_cast<int>(timeoutMs));
+    LogFormat(u"View %d: a worker thread did not end within %d ms.", ViewNumber(identity_.viewId),
+              static_cast<int>(timeoutMs));
     return false;
   }
   w.started.store(false);

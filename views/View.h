@@ -62,7 +62,7 @@ inline constexpr int kNoOptionsPage = 9600;
 using AppCommandHandler = std::function<bool(int commandId)>;
 
 struct ViewIdentity {
-  int viewId = 0;
+  ViewId viewId = ViewId::kNone;
   unsigned kinds = 0;
   unsigned primaryKind = 0;
   int iconId = 0;
@@ -78,7 +78,7 @@ class CView : public CWindow {
   ~CView() override;
 
   // ---- Identity ------------------------------------------------------------------
-  int ViewId() const { return identity_.viewId; }
+  ViewId Id() const { return identity_.viewId; }
   unsigned Kinds() const { return identity_.kinds; }
   unsigned PrimaryKind() const { return identity_.primaryKind; }
   const ViewIdentity& Identity() const { return identity_; }

@@ -1,16 +1,29 @@
 // The view ids: the one home of their numbers (the view-key table, the view
-// order in the settings, the command line and the views themselves use them).
-// Only 1, 2, 3, 6, 8, 9 and 11 have views.
+// order in the settings, the command line, the switch-view message and the
+// views themselves use them). Only Agenda, Today, Week, Month, Tasks,
+// Contacts and Search have views.
+//
+// The numbers are stored (the settings' view order and last view) and cross
+// between instances (the switch-view message), so they never change. A
+// number read from outside becomes a ViewId through ViewIdOf; an id that no
+// view has is simply not found.
 #pragma once
 
-inline constexpr int kViewAgenda = 1;
-inline constexpr int kViewToday = 2;
-inline constexpr int kViewWeek = 3;
-inline constexpr int kViewHourWeek = 4;
-inline constexpr int kViewHourDay = 5;
-inline constexpr int kViewMonth = 6;
-inline constexpr int kViewYear = 7;
-inline constexpr int kViewTasks = 8;
-inline constexpr int kViewContacts = 9;
-inline constexpr int kViewNotes = 10;
-inline constexpr int kViewSearch = 11;
+enum class ViewId : int {
+  kNone = 0,
+  kAgenda = 1,
+  kToday = 2,
+  kWeek = 3,
+  kHourWeek = 4,
+  kHourDay = 5,
+  kMonth = 6,
+  kYear = 7,
+  kTasks = 8,
+  kContacts = 9,
+  kNotes = 10,
+  kSearch = 11,
+};
+
+// The stored number of an id, and the id of a stored number.
+constexpr int ViewNumber(ViewId id) { return static_cast<int>(id); }
+constexpr ViewId ViewIdOf(int number) { return static_cast<ViewId>(number); }

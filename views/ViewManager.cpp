@@ -31,43 +31,43 @@ bool CViewManager::AddView(CView* view) {
   if (std::find(views_.begin(), views_.end(), view) != views_.end()) return false;
   views_.push_back(view);
   view->SetManager(this);
-  order_.push_back(OrderEntry{view->ViewId(), false});
+  order_.push_back(OrderEntry{view->Id(), false});
   return true;
 }
 
-CView* CViewManager::FindView(int viewId) const {
-  if (viewId == 0) return nullptr;
+CView* CViewManager::FindView(ViewId viewId) const {
+  if (viewId == ViewId::kNone) return nullptr;
   for (CView* v : views_) {
-    if (v->ViewId() == viewId) return v;
+    if (v->Id() == viewId) return v;
   }
   return nullptr;
 }
 
-bool CViewManager::IsEnabled(int viewId) const {
+bool CViewManager::IsEnabled(ViewId viewId) const {
   for (const OrderEntry& e : order_) {
     if (e.viewId == viewId) return e.enabled;
   }
   return false;
 }
 
-void CViewManager::SetOrder(int currentId, const std::vector<int>& enabledIds) {
+void CViewManager::SetOrder(ViewId currentId, const std::vector<ViewId>& enabledIds) {
   std::vector<OrderEntry> order;
-  auto listed = [&](int id) {
+  auto listed = [&](ViewId id) {
     return std::any_of(order.begin(), order.end(), [id](const OrderEntry& e) { return e.viewId == id; });
   };
-  for (int id : enabledIds) {
+  for (ViewId id : enabledIds) {
     if (static_cast<int>(order.size()) >= kMaxViews) break;
     if (FindView(id) && !listed(id)) order.push_back(OrderEntry{id, true});
   }
   for (CView* v : views_) {
-    if (!listed(v->ViewId())) order.push_back(OrderEntry{v->ViewId(), false});
+    if (!listed(v->Id())) order.push_back(OrderEntry{v->Id(), false});
   }
   order_ = std::move(order);
   if (FindView(currentId)) currentId_ = currentId;
 }
 
-void CViewManager::SetOrderFromText(int currentId, std::u16string_view text) {
-  std::vector<int> ids;
+void CViewManager::SetOrderFromText(ViewId currentId, std::u16string_view text) {
+  std::vector<ViewId> ids;
   std::size_t pos = 0;
   while (pos <= text.size() && static_cast<int>(ids.size()) < kMaxViews) {
     std::size_t comma = text.find(u',', pos);
@@ -84,7 +84,7 @@ void CViewManager::SetOrderFromText(int currentId, std::u16string_view text) {
         break;
       }
     }
-    if (digits) ids.push_back(value);
+    if (digits) ids.push_back(ViewIdOf(value));
     pos = comma + 1;
   }
   SetOrder(currentId, ids);
@@ -95,23 +95,23 @@ std::u16string CViewManager::OrderAsText() const {
   for (const OrderEntry& e : order_) {
     if (!e.enabled) continue;
     if (!text.empty()) text += u',';
-    const std::string n = std::to_string(e.viewId);
+    const std::string n = std::to_string(ViewNumber(e.viewId));
     text.append(n.begin(), n.end());
   }
   return text;
 }
 
-void CViewManager::PushHistory(int viewId) {
-  if (viewId == 0) return;
+void CViewManager::PushHistory(ViewId viewId) {
+  if (viewId == ViewId::kNone) return;
   history_.erase(std::remove(history_.begin(), history_.end(), viewId), history_.end());
   if (static_cast<int>(history_.size()) >= kHistorySize) history_.erase(history_.begin());
   history_.push_back(viewId);
 }
 
-bool CViewManager::SwitchTo(int viewId, bool remember) {
-  if (viewId == 0) {
-    viewId = FindView(currentId_) ? currentId_ : 0;
-    if (viewId == 0) {
+bool CViewManager::SwitchTo(ViewId viewId, bool remember) {
+  if (viewId == ViewId::kNone) {
+    viewId = FindView(currentId_) ? currentId_ : ViewId::kNone;
+    if (viewId == ViewId::kNone) {
       if (order_.empty()) return false;
       order_.front().enabled = true;
       viewId = order_.front().viewId;
@@ -119,8 +119,8 @@ bool CViewManager::SwitchTo(int viewId, bool remember) {
   }
   CView* view = FindView(viewId);
   if (!view) return false;
-  const int previousId = currentId_;
-  const std::vector<int> previousHistory = history_;
+  const ViewId previousId = currentId_;
+  const std::vector<ViewId> previousHistory = history_;
   if (remember) PushHistory(currentId_);
   currentId_ = viewId;
   view->Start();
@@ -137,16 +137,16 @@ bool CViewManager::SwitchTo(int viewId, bool remember) {
       other->ClearRequests();
     }
     if (CSettingsStore* settings = CurrentSettings()) {
-      const std::string n = std::to_string(viewId);
+      const std::string n = std::to_string(ViewNumber(viewId));
       settings->SetFromText(u"App.ViewLast", std::u16string(n.begin(), n.end()));
     }
   }
   return true;
 }
 
-int CViewManager::Step(int direction) const {
+ViewId CViewManager::Step(int direction) const {
   const int n = static_cast<int>(order_.size());
-  if (n == 0) return 0;
+  if (n == 0) return ViewId::kNone;
   int at = -1;
   for (int i = 0; i < n; ++i) {
     if (order_[static_cast<std::size_t>(i)].viewId == currentId_) at = i;
@@ -158,38 +158,38 @@ int CViewManager::Step(int direction) const {
       const int i = ((at + direction * (k + 1)) % n + n) % n;
       if (order_[static_cast<std::size_t>(i)].enabled) return order_[static_cast<std::size_t>(i)].viewId;
     }
-    return 0;
+    return ViewId::kNone;
   }
   for (int k = 1; k < n; ++k) {
     const int i = ((at + direction * k) % n + n) % n;
     const OrderEntry& e = order_[static_cast<std::size_t>(i)];
     if (e.enabled && e.viewId != currentId_) return e.viewId;
   }
-  return 0;
+  return ViewId::kNone;
 }
 
-int CViewManager::NextViewId() const { return Step(+1); }
-int CViewManager::PreviousViewId() const { return Step(-1); }
+ViewId CViewManager::NextViewId() const { return Step(+1); }
+ViewId CViewManager::PreviousViewId() const { return Step(-1); }
 
 bool CViewManager::NextView() {
-  const int id = NextViewId();
-  return id != 0 && SwitchTo(id, true);
+  const ViewId id = NextViewId();
+  return id != ViewId::kNone && SwitchTo(id, true);
 }
 
 bool CViewManager::PreviousView() {
-  const int id = PreviousViewId();
-  return id != 0 && SwitchTo(id, true);
+  const ViewId id = PreviousViewId();
+  return id != ViewId::kNone && SwitchTo(id, true);
 }
 
 CeString CViewManager::ViewName(int which) const {
-  const int id = which == 0 ? currentId_ : which > 0 ? NextViewId() : PreviousViewId();
+  const ViewId id = which == 0 ? currentId_ : which > 0 ? NextViewId() : PreviousViewId();
   CView* v = FindView(id);
   return v ? v->GetName() : CeString();
 }
 
 bool CViewManager::Back(bool leaveApplication) {
   while (!history_.empty()) {
-    const int id = history_.back();
+    const ViewId id = history_.back();
     if (id != currentId_) {
       history_.pop_back();
       if (SwitchTo(id, false)) return true;
@@ -227,7 +227,7 @@ void CViewManager::OnClockTick(double now) {
     CView* v = CurrentView();
     if (!firstTick && v && v->TimeFilterActive()) v->OnFilterChanged();  // re-applies the time windows
   }
-  if (CView* today = FindView(2)) today->UpdateTitle();
+  if (CView* today = FindView(ViewId::kToday)) today->UpdateTitle();
 }
 
 void CViewManager::DispatchItemChange(int kindCode, std::uint32_t itemId, std::uint32_t change) {

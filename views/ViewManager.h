@@ -22,11 +22,11 @@ class CViewManager {
   static constexpr int kHistorySize = 5;
 
   struct OrderEntry {
-    int viewId = 0;
+    ViewId viewId = ViewId::kNone;
     bool enabled = false;
   };
   struct OrderRecord {
-    int viewId = 0;
+    ViewId viewId = ViewId::kNone;
     bool enabled = false;
     std::u16string name;       // at most 63 characters
     std::u16string shortName;  // at most 63 characters
@@ -46,30 +46,30 @@ class CViewManager {
   // The order: the given ids enabled in that order (unknown and repeated ids
   // skipped), then the other views disabled. currentId (when registered)
   // becomes the current id without switching.
-  void SetOrder(int currentId, const std::vector<int>& enabledIds);
+  void SetOrder(ViewId currentId, const std::vector<ViewId>& enabledIds);
   // "2,1,3" (up to 16 decimal ids separated by ",").
-  void SetOrderFromText(int currentId, std::u16string_view text);
+  void SetOrderFromText(ViewId currentId, std::u16string_view text);
   // The enabled ids joined by ",".
   std::u16string OrderAsText() const;
   const std::vector<OrderEntry>& Order() const { return order_; }
 
-  CView* FindView(int viewId) const;
-  bool IsEnabled(int viewId) const;
+  CView* FindView(ViewId viewId) const;
+  bool IsEnabled(ViewId viewId) const;
   CView* CurrentView() const { return FindView(currentId_); }
-  int CurrentId() const { return currentId_; }
+  ViewId CurrentId() const { return currentId_; }
   const std::vector<CView*>& Views() const { return views_; }
 
-  // Makes a view current (0: the current one, else the first of the order,
+  // Makes a view current (kNone: the current one, else the first of the order,
   // enabled on the way). False for an unregistered id or a view whose window
   // cannot be made; nothing changes then.
-  bool SwitchTo(int viewId, bool remember);
+  bool SwitchTo(ViewId viewId, bool remember);
   // Switch (and remember); false when no other enabled view exists.
   bool NextView();
   bool PreviousView();
   // The next / previous enabled view after / before the current one,
-  // wrapping; 0 when none.
-  int NextViewId() const;
-  int PreviousViewId() const;
+  // wrapping; kNone when none.
+  ViewId NextViewId() const;
+  ViewId PreviousViewId() const;
   // The name of the current (0), next (1) or previous (-1) view; empty when none.
   CeString ViewName(int which) const;
 
@@ -77,7 +77,7 @@ class CViewManager {
   // with leaveApplication, hands control back to the previous application
   // (the leave handler).
   bool Back(bool leaveApplication);
-  const std::vector<int>& History() const { return history_; }
+  const std::vector<ViewId>& History() const { return history_; }
   void SetLeaveHandler(std::function<void()> handler) { leave_ = std::move(handler); }
 
   // Any thread (the views' load threads read it).
@@ -101,14 +101,14 @@ class CViewManager {
   std::vector<CView*> StopAll(std::uint32_t timeoutMs = 3000);
 
  private:
-  void PushHistory(int viewId);
-  int Step(int direction) const;
+  void PushHistory(ViewId viewId);
+  ViewId Step(int direction) const;
 
   std::vector<CView*> views_;
   std::vector<OrderEntry> order_;
-  int currentId_ = 0;
+  ViewId currentId_ = ViewId::kNone;
   std::atomic<double> currentDate_{0};  // read by the views' load threads
-  std::vector<int> history_;
+  std::vector<ViewId> history_;
   int lastTickDay_ = 0;
   int lastTickHour_ = -1;
   plat::ui::WindowId parent_;

@@ -14,7 +14,7 @@ namespace {
 struct ParseCase {
   const char16_t* text;
   int verb;
-  int viewId;
+  int viewId;  // the stored number
   std::uint32_t itemId;
   double date;
   int newKind;
@@ -57,7 +57,7 @@ TEST(CommandLineTest, ParsesVerbsAndArguments) {
     CCommandLine line;
     EXPECT_TRUE(line.Parse(c.text));
     EXPECT_EQ(line.Verb(), c.verb);
-    EXPECT_EQ(line.ViewId(), c.viewId);
+    EXPECT_EQ(ViewNumber(line.View()), c.viewId);
     EXPECT_EQ(line.ItemId(), c.itemId);
     EXPECT_EQ(line.Date(), c.date);
     EXPECT_EQ(line.NewKind(), c.newKind);
@@ -100,7 +100,7 @@ TEST(CommandLineTest, SplitsTokensAndLimitsTheText) {
   // A new Parse forgets the previous line.
   ASSERT_TRUE(line.Parse(u"goto week"));
   EXPECT_EQ(line.SearchText(), nullptr);
-  EXPECT_EQ(line.ViewId(), 3);
+  EXPECT_EQ(line.View(), ViewId::kWeek);
 }
 
 TEST(CommandLineTest, ReadsNumbersAsThePlatformDoes) {
@@ -114,21 +114,21 @@ TEST(CommandLineTest, ReadsNumbersAsThePlatformDoes) {
 }
 
 TEST(CommandLineTest, ViewKeyTableLookups) {
-  EXPECT_EQ(ViewKeyToId(u"Agenda"), 1);
-  EXPECT_EQ(ViewKeyToId(u"SEARCH"), 11);
-  EXPECT_EQ(ViewKeyToId(u"calendar"), 0);
-  EXPECT_EQ(std::u16string(ViewIdToKey(6)), u"month");
-  EXPECT_EQ(ViewIdToKey(12), nullptr);
-  EXPECT_EQ(ViewNameOf(12).View(), u"<>");
-  EXPECT_EQ(ViewShortNameOf(0).View(), u"<>");
-  EXPECT_EQ(ViewNameOf(7).View(), u"");  // "year" has no name
+  EXPECT_EQ(ViewNumber(ViewKeyToId(u"Agenda")), 1);
+  EXPECT_EQ(ViewNumber(ViewKeyToId(u"SEARCH")), 11);
+  EXPECT_EQ(ViewKeyToId(u"calendar"), ViewId::kNone);
+  EXPECT_EQ(std::u16string(ViewIdToKey(ViewIdOf(6))), u"month");
+  EXPECT_EQ(ViewIdToKey(ViewIdOf(12)), nullptr);
+  EXPECT_EQ(ViewNameOf(ViewIdOf(12)).View(), u"<>");
+  EXPECT_EQ(ViewShortNameOf(ViewId::kNone).View(), u"<>");
+  EXPECT_EQ(ViewNameOf(ViewId::kYear).View(), u"");  // "year" has no name
   EXPECT_EQ(NewKindByName(u"VOICE"), kNewVoice);
   EXPECT_EQ(NewKindByName(u"memo"), kNewNone);
 }
 
 TEST(CommandLineTest, PostsToTheRunningInstance) {
   const int today = 46000;
-  const auto startView = [] { return 6; };
+  const auto startView = [] { return ViewId::kMonth; };
   struct Case {
     const char16_t* text;
     bool forward;

@@ -21,6 +21,7 @@
 #include "views/AgendaView.h"
 #include "views/DateTimeFormat.h"
 #include "views/MessageBoxes.h"
+#include "views/ViewManager.h"
 
 using namespace listtest;
 namespace ui = plat::ui;
@@ -223,6 +224,85 @@ TEST_F(AgendaViewTest, ShowsFiveDaysAndPagesWithRight) {
   ASSERT_TRUE(r.settings.SetFromText(u"Agenda.Days", u"7"));
   Load();
   EXPECT_EQ(HeaderDates().size(), 7u);
+}
+
+// Counts the titles the view sets (the main window's and its own text, set together).
+class TitleCountingAgenda : public CView_Agenda {
+ public:
+  void UpdateTitle() override {
+    ++titles;
+    CView_Agenda::UpdateTitle();
+  }
+  int titles = 0;
+};
+
+// Every way of paging reaches the view once: the date moves, the title is set
+// once, and the selected item stays selected where the new days show it.
+TEST_F(AgendaViewTest, EveryDateRouteMovesTheDaysOnce) {
+  enum class Route { kRightKey, kPageMessage, kManager, kRightKeyWithoutManager };
+  struct Case {
+    Route route;
+    const char16_t* selected;  // the item selected before paging
+    const char16_t* expected;  // its row after paging; null: the first row
+  };
+  const Case cases[] = {
+      {Route::kRightKey, u"Yoga", u"Yoga"},  // every day: its row on the last new day
+      {Route::kPageMessage, u"Yoga", u"Yoga"},
+      {Route::kManager, u"Yoga", u"Yoga"},
+      {Route::kRightKeyWithoutManager, u"Yoga", u"Yoga"},
+      {Route::kRightKey, u"Standup", nullptr},  // not on the new days
+      {Route::kRightKeyWithoutManager, u"Standup", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.route));
+    CViewManager manager;
+    auto counting = std::make_unique<TitleCountingAgenda>();
+    TitleCountingAgenda* agenda = counting.get();
+    view = std::move(counting);
+    if (c.route != Route::kRightKeyWithoutManager) {
+      manager.AddView(agenda);
+      manager.SetOrder(ViewId::kAgenda, {ViewId::kAgenda});
+      manager.SetDate(kMonday, false);
+    }
+    ASSERT_TRUE(view->Activate(main));
+    Load();
+    const int before = RowOf(c.selected, kMonday);
+    ASSERT_GE(before, 0);
+    Select(before);
+    agenda->titles = 0;
+
+    switch (c.route) {
+      case Route::kRightKey:
+      case Route::kRightKeyWithoutManager:
+        ui::Send(view->Handle(), ui::msg::KeyDown, ui::key::Right, 0);
+        break;
+      case Route::kPageMessage:
+        ui::Send(view->Handle(), kMsgViewPageForward, 0, 0);
+        break;
+      case Route::kManager:
+        manager.MoveDate(5);
+        break;
+    }
+    EXPECT_EQ(agenda->titles, 1);
+    EXPECT_EQ(view->GetFirstDay(), static_cast<int>(kMonday) + 5);
+    if (c.route != Route::kRightKeyWithoutManager) {
+      EXPECT_EQ(manager.CurrentDate(), kMonday + 5);
+    }
+    EXPECT_EQ(ui::Text(main), ShortDate(kMonday + 5) + u"-" + ShortDate(kMonday + 9));
+    EXPECT_EQ(ui::Text(view->Handle()), ui::Text(main));
+
+    Load();
+    int expected = 0;
+    for (int i = 0; c.expected && i < view->Rows().Count(); ++i) {
+      const auto* a = view->Rows().RowAt(i)->Appointment();
+      if (a && a->subject.View() == c.expected) expected = i;
+    }
+    EXPECT_EQ(view->Painter().SelectedIndex(), expected);
+    if (c.expected) {
+      EXPECT_EQ(std::floor(view->Rows().RowAt(expected)->date), kMonday + 9);
+    }
+    view->SetManager(nullptr);
+  }
 }
 
 TEST_F(AgendaViewTest, TapOnTheCheckboxCompletesTheTaskInTheStore) {

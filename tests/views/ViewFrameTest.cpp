@@ -20,6 +20,8 @@ using ui::WindowId;
 
 namespace {
 
+using enum ViewId;
+
 class UiFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,7 +126,7 @@ TEST_F(UiFixture, WindowRoutesMessagesAndDefaultsOnce) {
 // A view whose load can be held at a gate.
 class GateView : public CView {
  public:
-  GateView() { SetIdentity({3, 7, 4, 0, 0, 0, u"DM:Gate", u"Gate View"}); }
+  GateView() { SetIdentity({kWeek, 7, 4, 0, 0, 0, u"DM:Gate", u"Gate View"}); }
   ~GateView() override { Open(); }
 
   void Hold() {
@@ -287,7 +289,9 @@ TEST_F(UiFixture, NewAppointmentTimes) {
 // Records what the manager tells a view.
 class RecordingView : public CView {
  public:
-  RecordingView(int id, unsigned kinds, const char16_t* cls) { SetIdentity({id, kinds, kinds, 0, 0, 0, cls, cls}); }
+  RecordingView(ViewId id, unsigned kinds, const char16_t* cls) {
+    SetIdentity({id, kinds, kinds, 0, 0, 0, cls, cls});
+  }
   ~RecordingView() override { Stop(); }
   std::vector<std::uint32_t> changes;
   int optionsChanged = 0;
@@ -303,126 +307,129 @@ class ManagerTest : public UiFixture {
     UiFixture::SetUp();
     for (auto& v : views_) manager_.AddView(v.get());
     manager_.SetParent(main_);
-    manager_.SetOrderFromText(3, u"2,1,3,6,8,9,11");
+    manager_.SetOrderFromText(kWeek, u"2,1,3,6,8,9,11");
   }
   void TearDown() override {
     manager_.StopAll();
     UiFixture::TearDown();
   }
-  RecordingView* View(int id) { return static_cast<RecordingView*>(manager_.FindView(id)); }
+  RecordingView* View(ViewId id) { return static_cast<RecordingView*>(manager_.FindView(id)); }
 
-  std::unique_ptr<RecordingView> views_[7] = {
-      std::make_unique<RecordingView>(2, 7, u"DM:Today"),  std::make_unique<RecordingView>(1, 7, u"DM:Agenda"),
-      std::make_unique<RecordingView>(3, 7, u"DM:Week7"),  std::make_unique<RecordingView>(6, 7, u"DM:Month"),
-      std::make_unique<RecordingView>(8, 2, u"DM:Tasks"),  std::make_unique<RecordingView>(9, 1, u"DM:Contacts"),
-      std::make_unique<RecordingView>(11, 7, u"DM:Search")};
+  std::unique_ptr<RecordingView> views_[7] = {std::make_unique<RecordingView>(kToday, 7, u"DM:Today"),
+                                              std::make_unique<RecordingView>(kAgenda, 7, u"DM:Agenda"),
+                                              std::make_unique<RecordingView>(kWeek, 7, u"DM:Week7"),
+                                              std::make_unique<RecordingView>(kMonth, 7, u"DM:Month"),
+                                              std::make_unique<RecordingView>(kTasks, 2, u"DM:Tasks"),
+                                              std::make_unique<RecordingView>(kContacts, 1, u"DM:Contacts"),
+                                              std::make_unique<RecordingView>(kSearch, 7, u"DM:Search")};
   CViewManager manager_;
 };
 
 TEST_F(ManagerTest, BackWalksTheHistory) {
   int left = 0;
   manager_.SetLeaveHandler([&] { ++left; });
-  ASSERT_TRUE(manager_.SwitchTo(3, true));  // start-up: Week
-  ASSERT_TRUE(manager_.SwitchTo(1, true));
-  ASSERT_TRUE(manager_.SwitchTo(2, true));
-  EXPECT_EQ(manager_.History(), (std::vector<int>{3, 1}));
-  EXPECT_TRUE(ui::IsVisible(View(2)->Handle()));
-  EXPECT_FALSE(ui::IsVisible(View(1)->Handle()));
+  ASSERT_TRUE(manager_.SwitchTo(kWeek, true));  // start-up: Week
+  ASSERT_TRUE(manager_.SwitchTo(kAgenda, true));
+  ASSERT_TRUE(manager_.SwitchTo(kToday, true));
+  EXPECT_EQ(manager_.History(), (std::vector<ViewId>{kWeek, kAgenda}));
+  EXPECT_TRUE(ui::IsVisible(View(kToday)->Handle()));
+  EXPECT_FALSE(ui::IsVisible(View(kAgenda)->Handle()));
 
   EXPECT_TRUE(manager_.Back(true));
-  EXPECT_EQ(manager_.CurrentId(), 1);
+  EXPECT_EQ(manager_.CurrentId(), kAgenda);
   EXPECT_TRUE(manager_.Back(true));
-  EXPECT_EQ(manager_.CurrentId(), 3);
+  EXPECT_EQ(manager_.CurrentId(), kWeek);
   EXPECT_EQ(left, 0);
   EXPECT_FALSE(manager_.Back(true));
   EXPECT_EQ(left, 1);
-  EXPECT_EQ(manager_.CurrentId(), 3);
+  EXPECT_EQ(manager_.CurrentId(), kWeek);
 
   // Entries equal to the current view are skipped and removed; at most five are kept.
-  for (int id : {1, 6, 8, 9, 11, 2, 1}) ASSERT_TRUE(manager_.SwitchTo(id, true));
-  EXPECT_EQ(manager_.History(), (std::vector<int>{6, 8, 9, 11, 2}));
-  manager_.SwitchTo(2, false);
+  for (ViewId id : {kAgenda, kMonth, kTasks, kContacts, kSearch, kToday, kAgenda})
+    ASSERT_TRUE(manager_.SwitchTo(id, true));
+  EXPECT_EQ(manager_.History(), (std::vector<ViewId>{kMonth, kTasks, kContacts, kSearch, kToday}));
+  manager_.SwitchTo(kToday, false);
   EXPECT_TRUE(manager_.Back(false));  // 2 is the current view: dropped, then 11
-  EXPECT_EQ(manager_.CurrentId(), 11);
-  EXPECT_EQ(manager_.History(), (std::vector<int>{6, 8, 9}));
+  EXPECT_EQ(manager_.CurrentId(), kSearch);
+  EXPECT_EQ(manager_.History(), (std::vector<ViewId>{kMonth, kTasks, kContacts}));
 
   // An unregistered view changes nothing.
-  EXPECT_FALSE(manager_.SwitchTo(4, true));
-  EXPECT_EQ(manager_.CurrentId(), 11);
-  EXPECT_EQ(manager_.History(), (std::vector<int>{6, 8, 9}));
+  EXPECT_FALSE(manager_.SwitchTo(kHourWeek, true));
+  EXPECT_EQ(manager_.CurrentId(), kSearch);
+  EXPECT_EQ(manager_.History(), (std::vector<ViewId>{kMonth, kTasks, kContacts}));
 }
 
 TEST_F(ManagerTest, NextAndPreviousWrapOverEnabledViews) {
-  manager_.SetOrderFromText(3, u"2, 1,3,99,3,8");
+  manager_.SetOrderFromText(kWeek, u"2, 1,3,99,3,8");
   EXPECT_EQ(manager_.OrderAsText(), u"2,1,3,8");
-  EXPECT_FALSE(manager_.IsEnabled(6));
-  ASSERT_TRUE(manager_.SwitchTo(3, false));
-  EXPECT_EQ(manager_.NextViewId(), 8);
-  EXPECT_EQ(manager_.PreviousViewId(), 1);
-  ASSERT_TRUE(manager_.SwitchTo(8, false));
-  EXPECT_EQ(manager_.NextViewId(), 2);  // wraps past the disabled ones
-  ASSERT_TRUE(manager_.SwitchTo(2, false));
-  EXPECT_EQ(manager_.PreviousViewId(), 8);
+  EXPECT_FALSE(manager_.IsEnabled(kMonth));
+  ASSERT_TRUE(manager_.SwitchTo(kWeek, false));
+  EXPECT_EQ(manager_.NextViewId(), kTasks);
+  EXPECT_EQ(manager_.PreviousViewId(), kAgenda);
+  ASSERT_TRUE(manager_.SwitchTo(kTasks, false));
+  EXPECT_EQ(manager_.NextViewId(), kToday);  // wraps past the disabled ones
+  ASSERT_TRUE(manager_.SwitchTo(kToday, false));
+  EXPECT_EQ(manager_.PreviousViewId(), kTasks);
   EXPECT_TRUE(manager_.PreviousView());
-  EXPECT_EQ(manager_.CurrentId(), 8);
-  EXPECT_EQ(manager_.History(), (std::vector<int>{2}));
+  EXPECT_EQ(manager_.CurrentId(), kTasks);
+  EXPECT_EQ(manager_.History(), (std::vector<ViewId>{kToday}));
 
   // One enabled view: no next, and the soft key reads "Next".
-  manager_.SetOrderFromText(8, u"8");
-  EXPECT_EQ(manager_.NextViewId(), 0);
+  manager_.SetOrderFromText(kTasks, u"8");
+  EXPECT_EQ(manager_.NextViewId(), kNone);
   EXPECT_FALSE(manager_.NextView());
   EXPECT_TRUE(manager_.ViewName(1).View().empty());
 
   // No current view and nothing enabled: SwitchTo(0) enables the first entry.
   CViewManager empty;
-  RecordingView a(2, 7, u"DM:A"), b(1, 7, u"DM:B");
+  RecordingView a(kToday, 7, u"DM:A"), b(kAgenda, 7, u"DM:B");
   empty.AddView(&a);
   empty.AddView(&b);
   empty.SetParent(main_);
   EXPECT_EQ(empty.OrderAsText(), u"");
-  ASSERT_TRUE(empty.SwitchTo(0, true));
-  EXPECT_EQ(empty.CurrentId(), 2);
+  ASSERT_TRUE(empty.SwitchTo(kNone, true));
+  EXPECT_EQ(empty.CurrentId(), kToday);
   EXPECT_EQ(empty.OrderAsText(), u"2");
   EXPECT_TRUE(empty.History().empty());
   empty.StopAll();
 }
 
 TEST_F(ManagerTest, ChangesReachEnabledViewsOfTheKindAndTheCurrentView) {
-  manager_.SetOrderFromText(9, u"2,8");  // Contacts is current but disabled
-  ASSERT_TRUE(manager_.SwitchTo(9, false));
+  manager_.SetOrderFromText(kContacts, u"2,8");  // Contacts is current but disabled
+  ASSERT_TRUE(manager_.SwitchTo(kContacts, false));
   manager_.DispatchItemChange(10, 500, 0x8102);  // a contact
-  EXPECT_EQ(View(9)->changes, (std::vector<std::uint32_t>{500}));
-  EXPECT_EQ(View(2)->changes, (std::vector<std::uint32_t>{500}));  // Today shows anniversaries
-  EXPECT_TRUE(View(8)->changes.empty());
+  EXPECT_EQ(View(kContacts)->changes, (std::vector<std::uint32_t>{500}));
+  EXPECT_EQ(View(kToday)->changes, (std::vector<std::uint32_t>{500}));  // Today shows anniversaries
+  EXPECT_TRUE(View(kTasks)->changes.empty());
   manager_.DispatchItemChange(13, 600, 0x8102);  // a task
-  EXPECT_EQ(View(8)->changes, (std::vector<std::uint32_t>{600}));
-  EXPECT_EQ(View(2)->changes, (std::vector<std::uint32_t>{500, 600}));
-  EXPECT_EQ(View(9)->changes.size(), 1u);  // contacts view takes no tasks
-  EXPECT_TRUE(View(6)->changes.empty());   // disabled and not current
+  EXPECT_EQ(View(kTasks)->changes, (std::vector<std::uint32_t>{600}));
+  EXPECT_EQ(View(kToday)->changes, (std::vector<std::uint32_t>{500, 600}));
+  EXPECT_EQ(View(kContacts)->changes.size(), 1u);  // contacts view takes no tasks
+  EXPECT_TRUE(View(kMonth)->changes.empty());      // disabled and not current
   manager_.DispatchItemChange(99, 700, 0x8102);
-  EXPECT_EQ(View(8)->changes.size(), 1u);
+  EXPECT_EQ(View(kTasks)->changes.size(), 1u);
 }
 
 TEST_F(ManagerTest, OptionsAndDates) {
-  ASSERT_TRUE(manager_.SwitchTo(6, false));
+  ASSERT_TRUE(manager_.SwitchTo(kMonth, false));
   manager_.OnOptionsChanged();
-  EXPECT_EQ(View(6)->optionsChanged, 1);
-  EXPECT_FALSE(View(6)->OptionsStale());
-  EXPECT_TRUE(View(1)->OptionsStale());
-  EXPECT_EQ(View(1)->optionsChanged, 0);
+  EXPECT_EQ(View(kMonth)->optionsChanged, 1);
+  EXPECT_FALSE(View(kMonth)->OptionsStale());
+  EXPECT_TRUE(View(kAgenda)->OptionsStale());
+  EXPECT_EQ(View(kAgenda)->optionsChanged, 0);
 
   manager_.SetDate(40000.75, false);
   EXPECT_EQ(manager_.CurrentDate(), 40000);
-  EXPECT_TRUE(View(6)->dates.empty());
+  EXPECT_TRUE(View(kMonth)->dates.empty());
   manager_.MoveDate(-3);
-  EXPECT_EQ(View(6)->dates, (std::vector<double>{39997}));
+  EXPECT_EQ(View(kMonth)->dates, (std::vector<double>{39997}));
   // A clock tick on a new day moves the date there.
   manager_.OnClockTick(Today() + 1.5);
   EXPECT_EQ(manager_.CurrentDate(), Today() + 1);
 
   const auto records = manager_.ExportOrder();
   ASSERT_EQ(records.size(), 7u);
-  EXPECT_EQ(records[0].viewId, 2);
+  EXPECT_EQ(records[0].viewId, kToday);
   EXPECT_TRUE(records[0].enabled);
 }
 
@@ -435,13 +442,13 @@ TEST_F(UiFixture, FrameViewsShowTheirNameAndDates) {
   manager.AddView(&agenda);
   manager.AddView(&month);
   manager.SetParent(main_);
-  manager.SetOrderFromText(2, u"2,1,6");
+  manager.SetOrderFromText(kToday, u"2,1,6");
   manager.SetDate(46000, false);
   EXPECT_EQ(agenda.GetFirstDay(), 46000);
   EXPECT_EQ(agenda.GetLastDay(), 46004);  // five days without settings
   EXPECT_EQ(month.GetLastDay() - month.GetFirstDay(), 41);
   EXPECT_EQ(today.GetLastDay(), 46000);
-  ASSERT_TRUE(manager.SwitchTo(1, true));
+  ASSERT_TRUE(manager.SwitchTo(kAgenda, true));
   ASSERT_TRUE(WaitUntil([&] { return agenda.LoadCount() >= 1 && agenda.DataReady(); }));
   const auto lines = agenda.Lines();
   ASSERT_EQ(lines.size(), 6u);
@@ -463,8 +470,8 @@ TEST_F(UiFixture, DateChangesWhileTheViewLoads) {
   CFrameView_Week week;
   manager.AddView(&week);
   manager.SetParent(main_);
-  manager.SetOrderFromText(3, u"3");
-  ASSERT_TRUE(manager.SwitchTo(3, false));
+  manager.SetOrderFromText(kWeek, u"3");
+  ASSERT_TRUE(manager.SwitchTo(kWeek, false));
   for (int i = 0; i < 50; ++i) {
     manager.MoveDate(1);  // the view reloads on the new date
     ui::PumpPending();
