@@ -124,7 +124,8 @@ bool CView_Agenda::Activate(WindowId parent) {
 
 int CView_Agenda::GetFirstDay() {
   const CViewManager* m = Manager();
-  const int day = static_cast<int>(std::floor(m ? m->CurrentDate() : (ownDate_ ? ownDate_ : Today())));
+  const double own = ownDate_.load();
+  const int day = static_cast<int>(std::floor(m ? m->CurrentDate() : (own ? own : Today())));
   SetFirstDayCache(day);
   return day;
 }
@@ -320,8 +321,9 @@ void CView_Agenda::MoveDate(int days) {
   if (days == 0) return;
   CViewManager* m = Manager();
   if (!m) {
-    ownDate_ = (ownDate_ ? ownDate_ : Today()) + days;
-    OnDateChanged(ownDate_);
+    const double own = ownDate_.load();
+    ownDate_.store((own ? own : Today()) + days);
+    OnDateChanged(ownDate_.load());
     return;
   }
   // The manager moves the date and tells its current view.

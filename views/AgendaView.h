@@ -8,6 +8,7 @@
 // when it gets the lock without waiting.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -126,7 +127,8 @@ class CView_Agenda : public CView {
   CItemListPainter painter_;
   RowList rows_;
   CDayItems days_[kAgendaMaxDays];
-  double ownDate_ = 0;  // the date without a view manager (window thread)
+  // The date without a view manager: moved on the window thread, read by the load thread too.
+  std::atomic<double> ownDate_{0};
   int pressed_ = -1;
   plat::ui::MenuPtr holdMenu_;  // the pressed row's item menu while a hold may be recognised
   struct ItemTarget {
