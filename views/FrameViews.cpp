@@ -144,8 +144,6 @@ CFrameView_Month::CFrameView_Month()
 int CFrameView_Month::GetFirstDay() { return static_cast<int>(MonthGridStart(CurrentDay(*this), FirstWeekday())); }
 int CFrameView_Month::GetLastDay() { return GetFirstDay() + 41; }
 
-CFrameView_Tasks::CFrameView_Tasks()
-    : CFrameView({kViewTasks, 2, 2, 208, 1306, 1326, u"DM:Tasks", u"Tasks View"}) {}
 CFrameView_Contacts::CFrameView_Contacts()
     : CFrameView({kViewContacts, 1, 1, 213, 1307, 1327, u"DM:Contacts", u"Contacts View"}) {}
 CFrameView_Search::CFrameView_Search()
