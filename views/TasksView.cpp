@@ -632,6 +632,19 @@ void CView_Tasks::OnContextMenu(WindowId, int x, int y, int, int, bool) {
   SetHandled(0);
 }
 
+void CView_Tasks::OnInitMenuPopup(std::uintptr_t address, int level, bool) {
+  auto* menu = reinterpret_cast<ui::Menu*>(address);
+  // Only the main popup of the soft-key bar (it ends with Options and Exit).
+  if (level != 0 || !menu || !menu->FindById(kCmdOptions) || !menu->FindById(kCmdExit))
+    return;
+  // What an earlier opening put on top goes first.
+  while (menu->Count() > 0 && menu->At(0).id != kCmdOptions) menu->Remove(0);
+  auto full = BuildFullMenu();
+  std::size_t at = 0;
+  for (; at < full->Count(); ++at) menu->Insert(at, full->At(at));
+  menu->Insert(at, ui::MenuItem{0, u"", ui::menuflag::Separator, nullptr});
+}
+
 // ---- Commands ------------------------------------------------------------------------
 
 void CView_Tasks::FilterCommand(int commandId) {
