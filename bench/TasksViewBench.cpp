@@ -93,7 +93,9 @@ struct Scene {
     res.colours = &colours;
     res.images = &images;
     res.categories = &categories;
-    res.text = [](std::uint32_t, const char16_t* fallback) { return std::u16string(fallback ? fallback : u""); };
+    res.text = [](std::uint32_t, const char16_t* fallback) {
+      return std::u16string(fallback ? fallback : u"");
+    };
     lists.Tasks().SetPauses(false);
     if (lists.Tasks().Load(false, nullptr, 0) < kTasks) std::abort();
     options = TasksDisplayOptions(res);
@@ -110,8 +112,8 @@ struct Scene {
     settings.SetFromText(u"Tasks.Grouping", std::u16string(Number(u"", grouping)));
     const TasksQuery query = ReadTasksQuery(res);
     const TaskGroupExpansion initial{0xFFFFFFFFu, u""};
-    BuildTasksView(res, &lists.Tasks(), query, ChooseTasksFilter(nullptr, own, false), first ? &initial : nullptr,
-                   true, tasks, tree, rows);
+    BuildTasksView(res, &lists.Tasks(), query, ChooseTasksFilter(nullptr, own, false),
+                   first ? &initial : nullptr, true, tasks, tree, rows);
     painter->SetRows(&rows, &options);
     painter->Layout(kLayoutRemembered, 0, 0, &area);
   }

@@ -16,7 +16,8 @@ bool Holds(const std::vector<std::u16string>& names, std::u16string_view name) {
 
 void CRecentCategories::Use(std::u16string_view name) {
   if (name.empty()) return;
-  names_.erase(std::remove_if(names_.begin(), names_.end(), [&](const std::u16string& n) { return SameName(n, name); }),
+  names_.erase(std::remove_if(names_.begin(), names_.end(),
+                              [&](const std::u16string& n) { return SameName(n, name); }),
                names_.end());
   names_.insert(names_.begin(), std::u16string(name));
   if (names_.size() > kMost) names_.resize(kMost);

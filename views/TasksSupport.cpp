@@ -23,14 +23,22 @@ namespace {
 // The icon a fixed group's header shows before its caption (none for the others).
 const char16_t* GroupIcon(TaskGroupKind kind) {
   switch (kind) {
-    case TaskGroupKind::kCompleteYes: return u"task1";
-    case TaskGroupKind::kCompleteNo: return u"task0";
-    case TaskGroupKind::kPriorityHigh: return u"taskhi";
-    case TaskGroupKind::kPriorityLow: return u"tasklow";
-    case TaskGroupKind::kSensitivityPersonal: return u"personal";
-    case TaskGroupKind::kSensitivityPrivate: return u"private";
-    case TaskGroupKind::kSensitivityConfidential: return u"confidential";
-    default: return u"";
+    case TaskGroupKind::kCompleteYes:
+      return u"task1";
+    case TaskGroupKind::kCompleteNo:
+      return u"task0";
+    case TaskGroupKind::kPriorityHigh:
+      return u"taskhi";
+    case TaskGroupKind::kPriorityLow:
+      return u"tasklow";
+    case TaskGroupKind::kSensitivityPersonal:
+      return u"personal";
+    case TaskGroupKind::kSensitivityPrivate:
+      return u"private";
+    case TaskGroupKind::kSensitivityConfidential:
+      return u"confidential";
+    default:
+      return u"";
   }
 }
 

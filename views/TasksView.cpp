@@ -231,7 +231,8 @@ void CView_Tasks::LoadData() {
     plat::CriticalSectionGuard guard(DataLock());
     excluded_.Clear();
     if (timeFilter && services.categories) services.categories->ExcludedNow(excluded_);
-    const TasksFilter filter = ChooseTasksFilter(timeFilter ? &excluded_ : nullptr, filterCopy_, noCategories);
+    const TasksFilter filter =
+        ChooseTasksFilter(timeFilter ? &excluded_ : nullptr, filterCopy_, noCategories);
     BuildTasksView(res, services.lists ? &services.lists->Tasks() : nullptr, query, filter,
                    first ? &initial : nullptr, links, tasks_, tree_, rows_);
     // The categories the shown tasks use, for the filter menu.
@@ -338,8 +339,10 @@ void CView_Tasks::StoreCompletion(std::uint32_t id, bool complete) {
   const TasksServices s = Services();
   if (id == 0) return;
   PimSaveResult result = PimSaveResult::kFailed;
-  if (s.lists) result = s.lists->Tasks().SetTaskComplete(id, complete);
-  else if (s.connection) result = COutlookMobileTask::SetTaskComplete(s.connection, id, complete ? 1 : 0);
+  if (s.lists)
+    result = s.lists->Tasks().SetTaskComplete(id, complete);
+  else if (s.connection)
+    result = COutlookMobileTask::SetTaskComplete(s.connection, id, complete ? 1 : 0);
   if (result != PimSaveResult::kSaved) {
     // The store keeps the old state: the row shows it again.
     LogFormat(u"Task %u: the store did not take the completion.", id);
@@ -428,18 +431,25 @@ void CView_Tasks::OnKeyDown(std::uint32_t key, std::intptr_t keyData) {
       OpenTask(open, date);
       break;
     }
-    case ui::key::Left: done = CycleSelectedPriority(); break;
-    case ui::key::Right: done = ToggleSelectedCompletion(); break;
+    case ui::key::Left:
+      done = CycleSelectedPriority();
+      break;
+    case ui::key::Right:
+      done = ToggleSelectedCompletion();
+      break;
     case ui::key::Up:
     case ui::key::Down: {
       plat::TryCriticalSectionGuard guard(DataLock());
       if (!(done = static_cast<bool>(guard))) break;
-      if (key == ui::key::Up) painter_.SelectPrevious();
-      else painter_.SelectNext();
+      if (key == ui::key::Up)
+        painter_.SelectPrevious();
+      else
+        painter_.SelectNext();
       Redraw();
       break;
     }
-    default: return;
+    default:
+      return;
   }
   // The data was busy (a load or a paint): the key comes again once it is free.
   if (!done && Handle()) ui::Post(Handle(), ui::msg::KeyDown, key, keyData);
@@ -486,11 +496,15 @@ void CView_Tasks::OnLButtonUp(std::uintptr_t flags, int x, int y, int, int) {
       return;
     }
     if (row->rowType != kRowTask) return;
-    if (onBox) complete = true;
-    else open = row->ItemId();
+    if (onBox)
+      complete = true;
+    else
+      open = row->ItemId();
   }
-  if (complete) ToggleSelectedCompletion();
-  else OpenTask(open, Today());
+  if (complete)
+    ToggleSelectedCompletion();
+  else
+    OpenTask(open, Today());
 }
 
 std::intptr_t CView_Tasks::OnMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
@@ -500,7 +514,8 @@ std::intptr_t CView_Tasks::OnMessage(std::uint32_t message, std::uintptr_t wpara
     StoreCompletion(static_cast<std::uint32_t>(wparam), lparam != 0);
   } else if (message == kMsgReloadTasks || message == kMsgColoursReloaded) {
     Reload();
-  } else if (std::find(std::begin(kMsgSwallowed), std::end(kMsgSwallowed), message) == std::end(kMsgSwallowed)) {
+  } else if (std::find(std::begin(kMsgSwallowed), std::end(kMsgSwallowed), message) ==
+             std::end(kMsgSwallowed)) {
     return 0;
   }
   SetHandled(0);
@@ -519,7 +534,8 @@ ui::MenuPtr CView_Tasks::TaskActions(const COutlookMobileTask* task, bool contex
       const int level = 2 - i;  // high, normal, low
       std::u16string text = Str(kPriorityLabels[level], kPriorityFallbacks[level]);
       if (labelled) text = plat::PrintToString(u"%s: %s", Str(712, u"Priority").c_str(), text.c_str());
-      menu->Append(commands[i], text, importance == static_cast<std::uint32_t>(level) ? ui::menuflag::Checked : 0);
+      menu->Append(commands[i], text,
+                   importance == static_cast<std::uint32_t>(level) ? ui::menuflag::Checked : 0);
     }
   };
   if (contextOrder) {
@@ -609,13 +625,15 @@ ui::MenuPtr CView_Tasks::BuildFullMenu() {
   const bool ownEmpty = categoryFilter_.Count() == 0;
   filter->Append(kCmdAllCategories, Str(7513, u"All Tasks"),
                  !timeOn && !noCategories && ownEmpty ? ui::menuflag::Checked : 0);
-  filter->Append(kCmdNoCategories, Str(1402, u"No Category"), !timeOn && noCategories ? ui::menuflag::Checked : 0);
+  filter->Append(kCmdNoCategories, Str(1402, u"No Category"),
+                 !timeOn && noCategories ? ui::menuflag::Checked : 0);
   filter->Append(kCmdTimeFilter, Str(1050, u"Time-based Filter"),
                  (timeDefined ? 0 : ui::menuflag::Grayed) | (timeOn ? ui::menuflag::Checked : 0));
   menuCategories_ = recent_.Offer(inUse, kMenuCategories);
   for (std::size_t i = 0; i < menuCategories_.size(); ++i) {
     const bool in = !timeOn && !noCategories && categoryFilter_.Contains(menuCategories_[i]);
-    filter->Append(kCmdFirstCategory + static_cast<int>(i), menuCategories_[i], in ? ui::menuflag::Checked : 0);
+    filter->Append(kCmdFirstCategory + static_cast<int>(i), menuCategories_[i],
+                   in ? ui::menuflag::Checked : 0);
   }
   filter->Append(kCmdChooseCategories, Str(4301, u"Categories..."));
   filter->AppendSeparator();
@@ -635,8 +653,7 @@ void CView_Tasks::OnContextMenu(WindowId, int x, int y, int, int, bool) {
 void CView_Tasks::OnInitMenuPopup(std::uintptr_t address, int level, bool) {
   auto* menu = reinterpret_cast<ui::Menu*>(address);
   // Only the main popup of the soft-key bar (it ends with Options and Exit).
-  if (level != 0 || !menu || !menu->FindById(kCmdOptions) || !menu->FindById(kCmdExit))
-    return;
+  if (level != 0 || !menu || !menu->FindById(kCmdOptions) || !menu->FindById(kCmdExit)) return;
   // What an earlier opening put on top goes first.
   while (menu->Count() > 0 && menu->At(0).id != kCmdOptions) menu->Remove(0);
   auto full = BuildFullMenu();
@@ -734,13 +751,23 @@ void CView_Tasks::OnCommand(int commandId, WindowId control, int code) {
       break;
     case kCmdToggleComplete:
       // Run after the menu has closed.
-      if (code != 1) ui::Post(Handle(), ui::msg::Command, ui::MakeParam(kCmdToggleComplete, 1), 0);
-      else ToggleSelectedCompletion();
+      if (code != 1)
+        ui::Post(Handle(), ui::msg::Command, ui::MakeParam(kCmdToggleComplete, 1), 0);
+      else
+        ToggleSelectedCompletion();
       break;
-    case kCmdPriorityHigh: SetSelectedPriority(2); break;
-    case kCmdPriorityNormal: SetSelectedPriority(1); break;
-    case kCmdPriorityLow: SetSelectedPriority(0); break;
-    case kCmdDelete: DeleteSelected(); break;
+    case kCmdPriorityHigh:
+      SetSelectedPriority(2);
+      break;
+    case kCmdPriorityNormal:
+      SetSelectedPriority(1);
+      break;
+    case kCmdPriorityLow:
+      SetSelectedPriority(0);
+      break;
+    case kCmdDelete:
+      DeleteSelected();
+      break;
     case kCmdDuplicate:
     case kCmdBeam: {
       const std::uint32_t id = SelectedTaskId();
@@ -754,7 +781,9 @@ void CView_Tasks::OnCommand(int commandId, WindowId control, int code) {
       }
       break;
     }
-    case kCmdMakeAppointment: MakeAppointment(); break;
+    case kCmdMakeAppointment:
+      MakeAppointment();
+      break;
     case kCmdGroupOrder:
       SetOption(u"Tasks.GroupOrder", Res().Number(u"Tasks.GroupOrder", 0) == 1 ? u"0" : u"1");
       Reload();
@@ -762,7 +791,8 @@ void CView_Tasks::OnCommand(int commandId, WindowId control, int code) {
     case kCmdFullMenu: {
       auto menu = BuildFullMenu();
       const ui::Rect client = Handle() ? ui::ClientRect(Handle()) : ui::Rect{};
-      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom, Handle());
+      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom,
+                     Handle());
       break;
     }
     default:

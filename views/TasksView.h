@@ -125,16 +125,16 @@ class CView_Tasks : public CView {
   plat::ui::MenuPtr TaskActions(const COutlookMobileTask* task, bool contextOrder);
 
   CItemListPainter painter_;
-  RowList rows_;                        // guarded by DataLock()
-  TaskGroupTree tree_;                  // guarded by DataLock()
-  std::vector<TaskPtr> tasks_;          // guarded by DataLock(): the tasks of the last load
-  CCategoryItemsVariable excluded_;     // guarded by DataLock()
-  CCategoryItemsVariable filterCopy_;   // guarded by DataLock(): the own set of the last load
-  std::vector<std::u16string> inUse_;   // guarded by DataLock(): categories of the loaded tasks
-  CRecentCategories recent_;            // guarded by filterLock_
+  RowList rows_;                                // guarded by DataLock()
+  TaskGroupTree tree_;                          // guarded by DataLock()
+  std::vector<TaskPtr> tasks_;                  // guarded by DataLock(): the tasks of the last load
+  CCategoryItemsVariable excluded_;             // guarded by DataLock()
+  CCategoryItemsVariable filterCopy_;           // guarded by DataLock(): the own set of the last load
+  std::vector<std::u16string> inUse_;           // guarded by DataLock(): categories of the loaded tasks
+  CRecentCategories recent_;                    // guarded by filterLock_
   std::vector<std::u16string> menuCategories_;  // window thread: the filter menu's categories
-  std::uint32_t menuTarget_ = 0;        // window thread: the task of the menu built last
-  int pressed_ = -1;                    // window thread
-  plat::ui::MenuPtr holdMenu_;          // window thread: the pressed row's menu while a hold may come
+  std::uint32_t menuTarget_ = 0;                // window thread: the task of the menu built last
+  int pressed_ = -1;                            // window thread
+  plat::ui::MenuPtr holdMenu_;                  // window thread: the pressed row's menu while a hold may come
   std::mutex filterLock_;
 };

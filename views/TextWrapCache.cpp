@@ -8,6 +8,7 @@ const std::vector<plat::gdi::TextLine>& CTextWrapCache::Wrap(const plat::gdi::Fo
     width_ = width;
   }
   auto it = lines_.find(std::u16string(text));
-  if (it == lines_.end()) it = lines_.emplace(std::u16string(text), plat::gdi::WrapText(*font, text, width)).first;
+  if (it == lines_.end())
+    it = lines_.emplace(std::u16string(text), plat::gdi::WrapText(*font, text, width)).first;
   return it->second;
 }

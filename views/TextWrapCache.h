@@ -21,7 +21,8 @@ class CTextWrapCache {
   static constexpr std::size_t kMost = 20000;
 
   // plat::gdi::WrapText (font, text, width), from memory when it was asked before.
-  const std::vector<plat::gdi::TextLine>& Wrap(const plat::gdi::FontPtr& font, std::u16string_view text, int width);
+  const std::vector<plat::gdi::TextLine>& Wrap(const plat::gdi::FontPtr& font, std::u16string_view text,
+                                               int width);
   std::size_t Size() const { return lines_.size(); }
 
  private:

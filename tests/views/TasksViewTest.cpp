@@ -53,8 +53,9 @@ const FixtureTask kTasks[] = {
 
 void MakeMainWindow(ui::WindowId& main) {
   ui::MakeScreen(240, 320);
-  ui::DefineClass(ui::WindowClass{u"Test.TasksMain", [](ui::WindowId w, std::uint32_t m, std::uintptr_t wp,
-                                                        std::intptr_t lp) { return ui::DefaultProc(w, m, wp, lp); }});
+  ui::DefineClass(
+      ui::WindowClass{u"Test.TasksMain", [](ui::WindowId w, std::uint32_t m, std::uintptr_t wp,
+                                            std::intptr_t lp) { return ui::DefaultProc(w, m, wp, lp); }});
   ui::WindowParams p;
   p.className = u"Test.TasksMain";
   p.style = ui::style::Visible;
@@ -256,12 +257,16 @@ TEST_F(TasksViewTest, EachGroupingShowsItsGroupsAndMembers) {
   };
   const Case cases[] = {
       {u"2", u"0",
-       "[Later] Later [Next30] Next week [Next7] Tomorrow Week [Today] Today [Overdue] Overdue [None] Undated"},
+       "[Later] Later [Next30] Next week [Next7] Tomorrow Week [Today] Today [Overdue] Overdue [None] "
+       "Undated"},
       {u"2", u"1",
-       "[None] Undated [Overdue] Overdue [Today] Today [Next7] Tomorrow Week [Next30] Next week [Later] Later"},
+       "[None] Undated [Overdue] Overdue [Today] Today [Next7] Tomorrow Week [Next30] Next week [Later] "
+       "Later"},
       {u"3", u"0",
-       "[Later] Later [Next30] Next week [Next7] Week [Today] Today [Started] Done Tomorrow [None] Undated Overdue"},
-      {u"7", u"0", "[Today] [Past7] Done [Past30] [Older] [None] Undated Overdue Today Tomorrow Week Next week Later"},
+       "[Later] Later [Next30] Next week [Next7] Week [Today] Today [Started] Done Tomorrow [None] Undated "
+       "Overdue"},
+      {u"7", u"0",
+       "[Today] [Past7] Done [Past30] [Older] [None] Undated Overdue Today Tomorrow Week Next week Later"},
       {u"4", u"0", "[Complete] Done [Open] Undated Overdue Today Tomorrow Week Next week Later"},
       {u"5", u"0", "[High] Overdue Next week [Normal] Done Tomorrow Week Later [Low] Undated Today"},
       {u"5", u"1", "[Low] Undated Today [Normal] Done Tomorrow Week Later [High] Overdue Next week"},

@@ -87,7 +87,8 @@ int RunTasksView(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   if (width < 16 || height < 16 || width > 4096 || height > 4096) return dmtool::UsageError("sizes 16-4096");
 
   CPimConnection c;
-  if (!c.Logon(nullptr, false, nullptr, 0, nullptr)) return Fail("cannot open the store: " + c.LogonStatus().message);
+  if (!c.Logon(nullptr, false, nullptr, 0, nullptr))
+    return Fail("cannot open the store: " + c.LogonStatus().message);
   CPimLists lists(&c);
   lists.Tasks().SetPauses(false);
   if (lists.Tasks().Load(false, nullptr, 0) < 0) return Fail("the tasks could not be loaded");
@@ -128,8 +129,8 @@ int RunTasksView(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   std::vector<TaskPtr> tasks;
   TaskGroupTree tree;
   RowList rows;
-  BuildTasksView(res, &lists.Tasks(), query, filter, &initial, res.YesNo(u"Icon.Hyperlink", true), tasks, tree,
-                 rows);
+  BuildTasksView(res, &lists.Tasks(), query, filter, &initial, res.YesNo(u"Icon.Hyperlink", true), tasks,
+                 tree, rows);
 
   ListDisplayOptions options = TasksDisplayOptions(res);
   if (!options.textFont) {
@@ -162,7 +163,8 @@ int RunTasksView(const dmtool::GlobalOptions&, const dmtool::Args& args) {
                   plat::ToUtf8(g.name).c_str());
     } else if (const COutlookMobileTask* t = row.Task()) {
       std::printf("task\t%d\t0x%08x\t%s\t%s\t%s\t%s\n", i, t->id, t->IsComplete() ? "done" : "open",
-                  PriorityName(t->importance), DayText(t->dueDate).c_str(), plat::ToUtf8(t->subject.View()).c_str());
+                  PriorityName(t->importance), DayText(t->dueDate).c_str(),
+                  plat::ToUtf8(t->subject.View()).c_str());
     }
   }
   if (!png.empty()) {
