@@ -120,8 +120,6 @@ bool CView_Tasks::Activate(WindowId parent) {
   return true;
 }
 
-void CView_Tasks::Deactivate() { CView::Deactivate(); }
-
 void CView_Tasks::GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) {
   {
     std::lock_guard lock(filterLock_);
@@ -213,28 +211,28 @@ void CView_Tasks::LoadData() {
   const TasksQuery query = ReadTasksQuery(res);
   const bool noCategories = res.YesNo(u"Tasks.NoCategories", false);
   bool timeFilter = false;
+  CCategoryItemsVariable own;
   {
     std::lock_guard lock(filterLock_);
     timeFilter = timeFilterActive_;
-    // Copied under the filter lock, read by the rebuild under the data lock.
-    CCategoryItemsVariable copy;
-    copy.AssignFrom(categoryFilter_);
-    plat::CriticalSectionGuard guard(DataLock());
-    filterCopy_.AssignFrom(copy);
+    own.AssignFrom(categoryFilter_);
   }
-  const bool first = g_firstLoad.exchange(false);
+  // The open groups of the settings go to the first load that finds the
+  // tasks loaded (an earlier one has no groups to open).
+  COutlookMobileTaskList* list = services.lists ? &services.lists->Tasks() : nullptr;
+  const bool first = (!list || list->IsLoaded()) && g_firstLoad.exchange(false);
   const std::u16string openCategories = first ? res.TextOption(u"Tasks.CategoriesExp") : std::u16string();
   const TaskGroupExpansion initial{res.Number(u"Tasks.GroupExp", 0), openCategories};
   const ListDisplayOptions display = TasksDisplayOptions(res);
   const bool links = res.YesNo(u"Icon.Hyperlink", true);
   {
     plat::CriticalSectionGuard guard(DataLock());
+    filterCopy_.AssignFrom(own);
     excluded_.Clear();
     if (timeFilter && services.categories) services.categories->ExcludedNow(excluded_);
     const TasksFilter filter =
         ChooseTasksFilter(timeFilter ? &excluded_ : nullptr, filterCopy_, noCategories);
-    BuildTasksView(res, services.lists ? &services.lists->Tasks() : nullptr, query, filter,
-                   first ? &initial : nullptr, links, tasks_, tree_, rows_);
+    BuildTasksView(res, list, query, filter, first ? &initial : nullptr, links, tasks_, tree_, rows_);
     // The categories the shown tasks use, for the filter menu.
     CCategoryItemsVariable used;
     for (const TaskPtr& t : tasks_) {

@@ -55,7 +55,6 @@ class CView_Tasks : public CView {
 
   void InitIdentity() override;
   bool Activate(WindowId parent) override;
-  void Deactivate() override;
   void GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) override;
   void SetCategoryFilter(const CCategoryItemsBase& set, bool noCategories) override;
   void GetNewTaskDates(double& start, double& due) override;

@@ -551,3 +551,22 @@ TEST_F(TasksViewTest, LoadsRunBesideInput) {
   Load();
   EXPECT_EQ(view->Tree().NodeCount(), 3);
 }
+
+// A load that comes before the task list has loaded leaves the open groups of
+// the settings to the first load that finds the tasks.
+TEST_F(TasksViewTest, OpenGroupsOfTheSettingsWaitForTheTasks) {
+  Set(u"Tasks.Grouping", u"10");
+  Set(u"Tasks.Sort1", u"1");
+  Set(u"Tasks.Order1", u"1");
+  CPimLists unloaded(conn.get());
+  unloaded.Tasks().SetPauses(false);
+  TasksServices services;
+  services.lists = &unloaded;
+  services.connection = conn.get();
+  CView_Tasks::SetServices(services);
+  view->LoadData();
+  EXPECT_EQ(Shown(), "");
+  ASSERT_GE(unloaded.Tasks().Load(false, nullptr, 0), 0);
+  view->LoadData();
+  EXPECT_EQ(Shown(), "[Work] Done Next week Overdue [Home] Done Tomorrow []");
+}
