@@ -324,8 +324,8 @@ bool CView_Tasks::ToggleSelectedCompletion() {
     complete = !t->IsComplete();
     copy->SetFlag(kItemComplete, complete);
     copy->SetDateCompleted(complete ? Now() : NoDate);
-    ReplaceTaskLocked(copy);
-    id = t->id;
+    id = copy->id;
+    ReplaceTaskLocked(copy);  // may free the task t points to
   }
   Redraw();
   // The explicit new state travels with the message: handled twice, it stays.
@@ -370,8 +370,8 @@ void CView_Tasks::SetSelectedPriority(std::uint32_t importance) {
       if (const COutlookMobileTask* t = SelectedTaskLocked()) {
         auto copy = std::make_shared<COutlookMobileTask>(*t);
         copy->importance = importance;
-        ReplaceTaskLocked(copy);
-        id = t->id;
+        id = copy->id;
+        ReplaceTaskLocked(copy);  // may free the task t points to
       }
     } else {
       id = menuTarget_;
