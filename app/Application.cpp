@@ -28,6 +28,7 @@
 #include "platform/time/Clock.h"
 #include "views/DateTimeFormat.h"
 #include "views/MessageBoxes.h"
+#include "views/TasksView.h"
 #include "views/ViewResources.h"
 
 namespace ui = plat::ui;
@@ -105,7 +106,7 @@ CApplication::CApplication()
     : device_(std::make_unique<CDeviceInfo>()),
       lists_(std::make_unique<CPimLists>(&pim_)),
       notifyTarget_(std::make_unique<NotifyTarget>(this)) {
-  views_.push_back(std::make_unique<CFrameView_Tasks>());
+  views_.push_back(std::make_unique<CView_Tasks>());
   views_.push_back(std::make_unique<CFrameView_Contacts>());
   views_.push_back(std::make_unique<CFrameView_Week>());
   views_.push_back(std::make_unique<CView_Agenda>());
@@ -135,6 +136,7 @@ CApplication::~CApplication() {
   if (viewServicesSet_) {
     // Nothing that reads these runs any more; they point into this object.
     CView_Agenda::SetServices(AgendaServices{});
+    CView_Tasks::SetServices(TasksServices{});
     ViewResources() = CViewResources{};
     categories_.SetIconLoader(nullptr);
     CView::SetIconLoader(nullptr);
@@ -482,6 +484,7 @@ void CApplication::SetUpViewServices() {
     Trace("open item " + std::to_string(id) + " kind " + std::to_string(static_cast<int>(kind)));
   };
   CView_Agenda::SetServices(services);
+  CView_Tasks::SetServices({services.lists, services.connection, services.categories, services.openItem});
   viewServicesSet_ = true;
   Trace("view services");
 }

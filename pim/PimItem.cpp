@@ -764,6 +764,9 @@ PimSaveResult COutlookMobileTask::Save(CPimConnection* connection, PimWindow win
   put(item.SetBool(tag::kTeamTask, HasFlag(kItemTeamTask)));
   put(item.SetText(tag::kCategories, CategoryTextForSave()));
   put(item.SetBool(tag::kComplete, HasFlag(kItemComplete)));
+  double completed = store::kNoDate;
+  if (HasFlag(kItemComplete)) completed = IsNoDate(dateCompleted) ? plat::Clock::NowOle() : dateCompleted;
+  put(item.SetDate(tag::kDateCompleted, completed));
   put(item.SetU32(tag::kImportance, importance));
   put(item.SetU32(tag::kSensitivity, sensitivity));
   put(item.SetDate(tag::kDueDate, dueDate));
@@ -865,6 +868,13 @@ PimSaveResult COutlookMobileTask::SetTaskComplete(CPimConnection* connection, st
   const bool want = mode == 0 ? false : (mode == 1 ? true : !now);
   Writes put;
   put(item.SetBool(tag::kComplete, want));
+  // The completion date goes with the state: a stored date alone reads as
+  // complete, so an open task must not keep one.
+  if (!want) {
+    put(item.SetDate(tag::kDateCompleted, store::kNoDate));
+  } else if (!now || IsNoDate(item.Date(tag::kDateCompleted))) {
+    put(item.SetDate(tag::kDateCompleted, plat::Clock::NowOle()));
+  }
   if (put.status.ok()) put(c.use->GetStore()->SaveItem(item));
   return put.status.ok() ? PimSaveResult::kSaved : PimSaveResult::kFailed;
 }

@@ -168,6 +168,8 @@ PimSaveResult COutlookMobileTaskList::SetTaskComplete(std::uint32_t id, bool com
       before = items_[static_cast<std::size_t>(index)];
       auto copy = std::make_shared<COutlookMobileTask>(static_cast<const COutlookMobileTask&>(*before));
       copy->SetFlag(kItemComplete, complete);
+      if (!complete) copy->SetDateCompleted(NoDate);
+      else if (IsNoDate(copy->dateCompleted)) copy->SetDateCompleted(plat::Clock::NowOle());
       after = copy;
       items_[static_cast<std::size_t>(index)] = after;
     }

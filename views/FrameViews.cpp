@@ -148,8 +148,6 @@ int CFrameView_Month::GetFirstDay() {
 }
 int CFrameView_Month::GetLastDay() { return GetFirstDay() + 41; }
 
-CFrameView_Tasks::CFrameView_Tasks()
-    : CFrameView({ViewId::kTasks, 2, 2, 208, 1306, 1326, u"DM:Tasks", u"Tasks View"}) {}
 CFrameView_Contacts::CFrameView_Contacts()
     : CFrameView({ViewId::kContacts, 1, 1, 213, 1307, 1327, u"DM:Contacts", u"Contacts View"}) {}
 CFrameView_Search::CFrameView_Search()

@@ -63,11 +63,6 @@ class CFrameView_Month : public CFrameView {
   int GetLastDay() override;
 };
 
-class CFrameView_Tasks : public CFrameView {
- public:
-  CFrameView_Tasks();
-};
-
 class CFrameView_Contacts : public CFrameView {
  public:
   CFrameView_Contacts();

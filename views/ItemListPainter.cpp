@@ -85,7 +85,7 @@ int CItemListPainter::SubjectLines(ListRow& row, const std::u16string& text, int
     row.subjectLines.push_back(plat::gdi::TextLine{0, text.size(), 0, false});
     return 1;
   }
-  row.subjectLines = plat::gdi::WrapText(*OrSystem(options_.textFont, Res().dpiY), text, width);
+  row.subjectLines = wrapCache_.Wrap(OrSystem(options_.textFont, Res().dpiY), text, width);
   const int count = std::max<int>(1, static_cast<int>(row.subjectLines.size()));
   return std::min(std::max(1, options_.maxLines), count);
 }

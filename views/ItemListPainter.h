@@ -21,6 +21,7 @@
 #include "platform/window/Window.h"
 #include "views/RowGeometry.h"
 #include "views/RowList.h"
+#include "views/TextWrapCache.h"
 
 struct CViewResources;
 
@@ -163,4 +164,5 @@ class CItemListPainter {
   // the list's top (not scrolled).
   std::vector<RowGeometry> geometry_;
   Remembered remembered_;
+  CTextWrapCache wrapCache_;  // the subjects' line breaks of earlier layouts
 };

@@ -1,0 +1,808 @@
+#include "views/TasksView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "base/Log.h"
+#include "base/Version.h"
+#include "pim/CategoryRegistry.h"
+#include "pim/PimLists.h"
+#include "platform/controls/TapAndHold.h"
+#include "platform/text/Print.h"
+#include "platform/threads/CriticalSection.h"
+#include "platform/window/Messages.h"
+#include "settings/SettingsStore.h"
+#include "views/DateTimeFormat.h"
+#include "views/ItemDelete.h"
+#include "views/MessageBoxes.h"
+#include "views/TasksSupport.h"
+#include "views/ViewResources.h"
+
+namespace ui = plat::ui;
+
+namespace {
+
+std::mutex g_servicesLock;
+TasksServices g_services;
+// Set at start-up, cleared by the first load of the run.
+std::atomic<bool> g_firstLoad{true};
+
+TasksServices Services() {
+  std::lock_guard lock(g_servicesLock);
+  return g_services;
+}
+
+const CViewResources& Res() {
+  CViewResources& r = ViewResources();
+  if (!r.settings) r.settings = CurrentSettings();
+  return r;
+}
+
+std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Text(id, fallback); }
+
+void SetOption(const char16_t* key, const std::u16string& value) {
+  if (CSettingsStore* s = CurrentSettings()) s->SetFromText(key, value);
+}
+
+std::u16string Decimal(std::uint32_t n) {
+  const std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// Commands of the view.
+constexpr int kCmdFirstCategory = 11200;
+constexpr int kCmdLastCategory = 11209;
+constexpr int kCmdMakeAppointment = 11301;
+constexpr int kCmdDelete = 14010;
+constexpr int kCmdAllCategories = 14024;
+constexpr int kCmdChooseCategories = 14025;
+constexpr int kCmdNoCategories = 14026;
+constexpr int kCmdTimeFilter = 14028;
+constexpr int kCmdShowDone = 14029;
+constexpr int kCmdBeam = 14030;
+constexpr int kCmdToggleComplete = 14040;
+constexpr int kCmdPriorityHigh = 14041;
+constexpr int kCmdPriorityNormal = 14042;
+constexpr int kCmdPriorityLow = 14043;
+constexpr int kCmdDuplicate = 14044;
+constexpr int kCmdNoSelection = 14047;
+// Messages the view is sent by the shell and the connection.
+constexpr std::uint32_t kMsgReloadTasks = 32968;
+constexpr std::uint32_t kMsgSwallowed[] = {32808, 32809, 32811};
+// The recent categories the filter menu offers.
+constexpr std::size_t kMenuCategories = 4;
+
+constexpr std::uint32_t kPriorityLabels[3] = {475, 474, 473};
+constexpr const char16_t* kPriorityFallbacks[3] = {u"Low", u"Normal", u"High"};
+
+}  // namespace
+
+CView_Tasks::CView_Tasks() : painter_(nullptr) { InitIdentity(); }
+
+CView_Tasks::~CView_Tasks() { Stop(); }
+
+void CView_Tasks::SetServices(const TasksServices& services) {
+  std::lock_guard lock(g_servicesLock);
+  g_services = services;
+}
+
+void CView_Tasks::ResetFirstLoad() { g_firstLoad.store(true); }
+
+void CView_Tasks::InitIdentity() {
+  ViewIdentity id;
+  id.viewId = ViewId::kTasks;
+  id.kinds = kKindTasks;
+  id.primaryKind = kKindTasks;
+  id.iconId = 208;
+  id.nameId = 1306;
+  id.shortNameId = 1326;
+  id.className = u"DM:Tasks";
+  id.title = u"Tasks View";
+  SetIdentity(id);
+}
+
+bool CView_Tasks::Activate(WindowId parent) {
+  const bool first = !Handle();
+  if (!CView::Activate(parent)) return false;
+  if (first) {
+    ui::SetStyle(Handle(), ui::Style(Handle()) | ui::style::VScroll);
+    painter_.Bind(Handle());
+    painter_.SetEmptyText(Str(10205, u"No items"));
+    std::lock_guard lock(filterLock_);
+    categoryFilter_.Parse(Res().TextOption(u"Tasks.Categories"));
+  }
+  ResetMenu(true);
+  UpdateTitle();
+  FitToParent(true);
+  ui::Show(Handle(), true);
+  RequestLoad();
+  return true;
+}
+
+void CView_Tasks::GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) {
+  {
+    std::lock_guard lock(filterLock_);
+    out.AssignFrom(categoryFilter_);
+  }
+  noCategories = Res().YesNo(u"Tasks.NoCategories", false);
+}
+
+void CView_Tasks::SetCategoryFilter(const CCategoryItemsBase& set, bool noCategories) {
+  {
+    std::lock_guard lock(filterLock_);
+    categoryFilter_.AssignFrom(set);
+  }
+  SetOption(u"Tasks.NoCategories", noCategories ? u"1" : u"0");
+}
+
+void CView_Tasks::GetNewTaskDates(double& start, double& due) { start = due = Now(); }
+
+void CView_Tasks::RequestLoadWhenVisible() {
+  SetDataReady(false);
+  if (Handle() && ui::IsVisible(Handle())) RequestLoad();
+}
+
+void CView_Tasks::OnItemChanged(int, std::uint32_t, std::uint32_t) {
+  SetDataReady(false);
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) painter_.RememberSelection(false);
+  }
+  RequestLoadWhenVisible();
+}
+
+void CView_Tasks::OnOptionsChanged(int) {
+  ResetMenu(false);
+  Reload();
+}
+
+void CView_Tasks::OnTasksChanged() { RequestLoadWhenVisible(); }
+
+void CView_Tasks::OnDateChanged(double) {
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) painter_.ForgetSelection(0);
+  }
+  Redraw();
+  RequestLoadWhenVisible();
+}
+
+void CView_Tasks::Reload() {
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) painter_.RememberSelection(false);
+  }
+  UpdateTitle();
+  RequestLoadWhenVisible();
+}
+
+void CView_Tasks::OnFilterChanged() {
+  WriteFilter();
+  ResetMenu(false);
+  Reload();
+}
+
+void CView_Tasks::Redraw() {
+  if (Handle()) ui::Invalidate(Handle(), nullptr, false);
+}
+
+void CView_Tasks::UpdateTitle() {
+  const std::u16string title = Str(1306, u"Tasks");
+  if (MainWindow()) ui::SetText(MainWindow(), title);
+  if (Handle()) ui::SetText(Handle(), title);
+}
+
+void CView_Tasks::ResetMenu(bool force) {
+  if (force || !MenuBar()) BuildStandardBar();
+}
+
+void CView_Tasks::WriteFilter() {
+  std::lock_guard lock(filterLock_);
+  SetOption(u"Tasks.Categories", categoryFilter_.Join());
+}
+
+// ---- Loading and painting --------------------------------------------------------
+
+void CView_Tasks::LoadData() {
+  SetDataReady(false);
+  const CViewResources& res = Res();
+  const TasksServices services = Services();
+  const TasksQuery query = ReadTasksQuery(res);
+  const bool noCategories = res.YesNo(u"Tasks.NoCategories", false);
+  bool timeFilter = false;
+  CCategoryItemsVariable own;
+  {
+    std::lock_guard lock(filterLock_);
+    timeFilter = timeFilterActive_;
+    own.AssignFrom(categoryFilter_);
+  }
+  // The open groups of the settings go to the first load that finds the
+  // tasks loaded (an earlier one has no groups to open).
+  COutlookMobileTaskList* list = services.lists ? &services.lists->Tasks() : nullptr;
+  const bool first = (!list || list->IsLoaded()) && g_firstLoad.exchange(false);
+  const std::u16string openCategories = first ? res.TextOption(u"Tasks.CategoriesExp") : std::u16string();
+  const TaskGroupExpansion initial{res.Number(u"Tasks.GroupExp", 0), openCategories};
+  const ListDisplayOptions display = TasksDisplayOptions(res);
+  const bool links = res.YesNo(u"Icon.Hyperlink", true);
+  {
+    plat::CriticalSectionGuard guard(DataLock());
+    filterCopy_.AssignFrom(own);
+    excluded_.Clear();
+    if (timeFilter && services.categories) services.categories->ExcludedNow(excluded_);
+    const TasksFilter filter =
+        ChooseTasksFilter(timeFilter ? &excluded_ : nullptr, filterCopy_, noCategories);
+    BuildTasksView(res, list, query, filter, first ? &initial : nullptr, links, tasks_, tree_, rows_);
+    // The categories the shown tasks use, for the filter menu.
+    CCategoryItemsVariable used;
+    for (const TaskPtr& t : tasks_) {
+      for (int i = 0; i < t->categories.Count() && used.Count() < used.Capacity(); ++i)
+        used.Add(t->categories.Name(i));
+    }
+    used.SortByName();
+    inUse_.clear();
+    for (int i = 0; i < used.Count(); ++i) inUse_.emplace_back(used.Name(i));
+    painter_.SetRows(&rows_, &display);
+    SetDataReady(true);
+    painter_.Layout(kLayoutRemembered, 0, 0);
+  }
+  if (Handle()) ui::Invalidate(Handle(), nullptr, false);
+}
+
+bool CView_Tasks::Paint(plat::gdi::Dc& dc) {
+  if (!DataReady()) return false;
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (!guard) return false;
+  painter_.Paint(dc);
+  return true;
+}
+
+void CView_Tasks::OnSize(int, int, int) {
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (guard && painter_.LaidOut()) painter_.Layout(kLayoutRemembered, 0, 0);
+}
+
+void CView_Tasks::OnVScroll(WindowId, int code, int position, const ui::ScrollState&) {
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (guard) painter_.Scroll(code, position);
+  SetHandled(0);
+}
+
+void CView_Tasks::RebuildRowsLocked() {
+  painter_.RememberSelection(false);
+  BuildTaskRows(Res(), tree_, Res().YesNo(u"Icon.Hyperlink", true), rows_);
+  painter_.SetRows(&rows_, nullptr);
+  painter_.Layout(kLayoutRemembered, 0, 0);
+  // The open groups outlive the run.
+  tree_.SaveExpanded();
+  SetOption(u"Tasks.GroupExp", Decimal(tree_.ExpandedBits()));
+  if (tree_.Mode() == TaskGroupTree::kModeCategory)
+    SetOption(u"Tasks.CategoriesExp", tree_.ExpandedCategoriesText());
+  Redraw();
+}
+
+void CView_Tasks::ToggleGroupLocked(int headerIndex) {
+  // The header's group is the one of its place among the headers.
+  int group = -1;
+  for (int i = 0; i <= headerIndex && i < rows_.Count(); ++i)
+    if (rows_.RowAt(i)->rowType == kRowHeader) ++group;
+  CTaskList_GroupNode* node = tree_.Node(group);
+  if (!node) return;
+  node->ToggleOpen();
+  RebuildRowsLocked();
+}
+
+// ---- The selected task -----------------------------------------------------------
+
+const COutlookMobileTask* CView_Tasks::SelectedTaskLocked() const {
+  return TaskOfRow(rows_, painter_.SelectedIndex());
+}
+
+void CView_Tasks::ReplaceTaskLocked(const std::shared_ptr<COutlookMobileTask>& task) {
+  for (int i = 0; i < rows_.Count(); ++i) {
+    ListRow* row = rows_.RowAt(i);
+    if (row->rowType == kRowTask && row->ItemId() == task->id) row->item = task;
+  }
+}
+
+std::uint32_t CView_Tasks::SelectedTaskId() {
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (!guard) return menuTarget_;  // the paint or load thread has the data: the menu's task
+  const COutlookMobileTask* t = SelectedTaskLocked();
+  return t ? t->id : 0;
+}
+
+bool CView_Tasks::ToggleSelectedCompletion() {
+  std::uint32_t id = 0;
+  bool complete = false;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (!guard) return false;
+    const COutlookMobileTask* t = SelectedTaskLocked();
+    if (!t) return true;
+    auto copy = std::make_shared<COutlookMobileTask>(*t);
+    complete = !t->IsComplete();
+    copy->SetFlag(kItemComplete, complete);
+    copy->SetDateCompleted(complete ? Now() : NoDate);
+    id = copy->id;
+    ReplaceTaskLocked(copy);  // may free the task t points to
+  }
+  Redraw();
+  // The explicit new state travels with the message: handled twice, it stays.
+  if (id != 0 && Handle()) ui::Post(Handle(), kMsgTaskCompletion, id, complete ? 1 : 0);
+  return true;
+}
+
+void CView_Tasks::StoreCompletion(std::uint32_t id, bool complete) {
+  const TasksServices s = Services();
+  if (id == 0) return;
+  PimSaveResult result = PimSaveResult::kFailed;
+  if (s.lists)
+    result = s.lists->Tasks().SetTaskComplete(id, complete);
+  else if (s.connection)
+    result = COutlookMobileTask::SetTaskComplete(s.connection, id, complete ? 1 : 0);
+  if (result != PimSaveResult::kSaved) {
+    // The store keeps the old state: the row shows it again.
+    LogFormat(u"Task %u: the store did not take the completion.", id);
+    Reload();
+  }
+}
+
+bool CView_Tasks::CycleSelectedPriority() {
+  std::uint32_t id = 0, importance = 0;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (!guard) return false;
+    const COutlookMobileTask* t = SelectedTaskLocked();
+    if (!t) return true;
+    importance = (t->importance + 1) % 3;  // low, normal, high, low
+    id = t->id;
+  }
+  if (id != 0) SetSelectedPriority(importance);
+  return true;
+}
+
+void CView_Tasks::SetSelectedPriority(std::uint32_t importance) {
+  std::uint32_t id = 0;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) {
+      if (const COutlookMobileTask* t = SelectedTaskLocked()) {
+        auto copy = std::make_shared<COutlookMobileTask>(*t);
+        copy->importance = importance;
+        id = copy->id;
+        ReplaceTaskLocked(copy);  // may free the task t points to
+      }
+    } else {
+      id = menuTarget_;
+    }
+  }
+  if (id == 0) return;
+  Redraw();
+  const TasksServices s = Services();
+  if (!s.connection) return;
+  const PimSaveResult result = COutlookMobileTask::SetTaskImportance(s.connection, id, importance);
+  if (result != PimSaveResult::kSaved) {
+    LogFormat(u"Task %u: the store did not take the priority.", id);
+    Reload();
+  }
+}
+
+void CView_Tasks::OpenTask(std::uint32_t id, double date) {
+  const TasksServices s = Services();
+  if (id != 0 && s.openItem) s.openItem(plat::store::ItemKind::kTask, id, date, date);
+}
+
+// ---- Input ---------------------------------------------------------------------------
+
+void CView_Tasks::OnKeyDown(std::uint32_t key, std::intptr_t keyData) {
+  ResetMenu(false);
+  bool done = true;
+  switch (key) {
+    case ui::key::Star:
+    case 'W': {
+      plat::TryCriticalSectionGuard guard(DataLock());
+      if ((done = static_cast<bool>(guard))) {
+        tree_.ToggleAll();
+        RebuildRowsLocked();
+      }
+      break;
+    }
+    case ui::key::Hash:
+    case 'X':
+      ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdOptions, 0), 0);
+      break;
+    case ui::key::Return: {
+      std::uint32_t open = 0;
+      double date = NoDate;
+      {
+        plat::TryCriticalSectionGuard guard(DataLock());
+        if (!(done = static_cast<bool>(guard))) break;
+        const ListRow* row = painter_.Selected();
+        if (row && row->rowType == kRowHeader) {
+          ToggleGroupLocked(painter_.SelectedIndex());
+        } else if (row && row->rowType == kRowTask) {
+          open = row->ItemId();
+          date = row->date;
+        }
+      }
+      OpenTask(open, date);
+      break;
+    }
+    case ui::key::Left:
+      done = CycleSelectedPriority();
+      break;
+    case ui::key::Right:
+      done = ToggleSelectedCompletion();
+      break;
+    case ui::key::Up:
+    case ui::key::Down: {
+      plat::TryCriticalSectionGuard guard(DataLock());
+      if (!(done = static_cast<bool>(guard))) break;
+      if (key == ui::key::Up)
+        painter_.SelectPrevious();
+      else
+        painter_.SelectNext();
+      Redraw();
+      break;
+    }
+    default:
+      return;
+  }
+  // The data was busy (a load or a paint): the key comes again once it is free.
+  if (!done && Handle()) ui::Post(Handle(), ui::msg::KeyDown, key, keyData);
+  SetHandled(0);
+}
+
+void CView_Tasks::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
+  ResetMenu(false);
+  SetHandled(0);
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (!guard) return;
+    bool onBox = false;
+    pressed_ = painter_.HitAndSelect(x, y, &onBox);
+    // The menu a hold opens is made now, while the data is at hand.
+    if (pressed_ >= 0) holdMenu_ = BuildContextMenu();
+    Redraw();
+  }
+  if (pressed_ < 0) return;
+  const int gesture = ui::RecognizeTapAndHold(Handle(), ui::Point{x, y}, ui::kHoldNotify);
+  holdMenu_.reset();
+  if (gesture == ui::kGestureHold) pressed_ = -1;
+}
+
+void CView_Tasks::OnLButtonUp(std::uintptr_t flags, int x, int y, int, int) {
+  SetHandled(0);
+  const int pressed = pressed_;
+  std::uint32_t open = 0;
+  bool complete = false;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (!guard) {
+      // Handled once the data is free again.
+      if (pressed >= 0 && Handle()) ui::Post(Handle(), ui::msg::LButtonUp, flags, ui::MakeParam(x, y));
+      return;
+    }
+    pressed_ = -1;
+    bool onBox = false;
+    const int index = painter_.HitTest(x, y, &onBox);
+    if (index < 0 || index != pressed) return;
+    const ListRow* row = rows_.RowAt(index);
+    if (row->rowType == kRowHeader) {
+      ToggleGroupLocked(index);
+      return;
+    }
+    if (row->rowType != kRowTask) return;
+    if (onBox)
+      complete = true;
+    else
+      open = row->ItemId();
+  }
+  if (complete)
+    ToggleSelectedCompletion();
+  else
+    OpenTask(open, Today());
+}
+
+std::intptr_t CView_Tasks::OnMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+  const std::intptr_t result = CView::OnMessage(message, wparam, lparam);
+  if (handled_) return result;
+  if (message == kMsgTaskCompletion) {
+    StoreCompletion(static_cast<std::uint32_t>(wparam), lparam != 0);
+  } else if (message == kMsgReloadTasks || message == kMsgColoursReloaded) {
+    Reload();
+  } else if (std::find(std::begin(kMsgSwallowed), std::end(kMsgSwallowed), message) ==
+             std::end(kMsgSwallowed)) {
+    return 0;
+  }
+  SetHandled(0);
+  return 0;
+}
+
+// ---- Menus ---------------------------------------------------------------------------
+
+ui::MenuPtr CView_Tasks::TaskActions(const COutlookMobileTask* task, bool contextOrder) {
+  auto menu = ui::Menu::Make();
+  if (!task) return menu;
+  const std::uint32_t importance = std::min<std::uint32_t>(task->importance, 2);
+  auto priorities = [&](bool labelled) {
+    const int commands[3] = {kCmdPriorityHigh, kCmdPriorityNormal, kCmdPriorityLow};
+    for (int i = 0; i < 3; ++i) {
+      const int level = 2 - i;  // high, normal, low
+      std::u16string text = Str(kPriorityLabels[level], kPriorityFallbacks[level]);
+      if (labelled) text = plat::PrintToString(u"%s: %s", Str(712, u"Priority").c_str(), text.c_str());
+      menu->Append(commands[i], text,
+                   importance == static_cast<std::uint32_t>(level) ? ui::menuflag::Checked : 0);
+    }
+  };
+  if (contextOrder) {
+    menu->Append(kCmdDuplicate, Str(12100, u"Duplicate"));
+    menu->Append(kCmdDelete, Str(491, u"Delete Task"));
+    menu->Append(kCmdBeam, Str(4701, u"Beam Task"));
+    menu->Append(kCmdMakeAppointment, Str(4703, u"Create Appointment"));
+    menu->AppendSeparator();
+    priorities(false);
+  } else {
+    menu->Append(kCmdDelete, Str(491, u"Delete Task"));
+    menu->Append(kCmdDuplicate, Str(12100, u"Duplicate"));
+    priorities(true);
+    menu->AppendSeparator();
+    menu->Append(kCmdBeam, Str(4701, u"Beam Task"));
+    menu->Append(kCmdMakeAppointment, Str(4703, u"Create Appointment"));
+  }
+  return menu;
+}
+
+ui::MenuPtr CView_Tasks::BuildContextMenu() {
+  // Called with DataLock() held (a press) or taking it without waiting.
+  auto build = [this]() {
+    const ListRow* row = painter_.Selected();
+    menuTarget_ = 0;
+    if (row && row->rowType == kRowTask && row->Task()) {
+      menuTarget_ = row->ItemId();
+      return TaskActions(row->Task(), true);
+    }
+    auto menu = ui::Menu::Make();
+    if (row && row->rowType == kRowHeader) {
+      menu->Append(kCmdNewAppointment, Str(480, u"New Appointment"));
+      menu->Append(kCmdNewTask, Str(481, u"New Task"));
+    }
+    return menu;
+  };
+  if (DataLock().IsOwnedByCurrentThread()) return build();
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (!guard) return ui::Menu::Make();
+  return build();
+}
+
+ui::MenuPtr CView_Tasks::BuildFullMenu() {
+  const CViewResources& res = Res();
+  const int grouping = ReadTasksQuery(res).grouping;
+  auto menu = ui::Menu::Make();
+  ui::MenuPtr actions;
+  std::vector<std::u16string> inUse;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) {
+      const COutlookMobileTask* t = SelectedTaskLocked();
+      menuTarget_ = t ? t->id : 0;
+      actions = TaskActions(t, false);
+      inUse = inUse_;
+    } else {
+      actions = ui::Menu::Make();
+      menuTarget_ = 0;
+    }
+  }
+  const std::uint32_t noTask = menuTarget_ == 0 ? ui::menuflag::Grayed : 0;
+  menu->Append(kCmdNewTask, Str(481, u"New Task"));
+  menu->Append(kCmdDelete, Str(491, u"Delete Task"), noTask);
+  menu->Append(kCmdToggleComplete, Str(12002, u"Mark Complete"), noTask);
+  if (actions->Count() == 0) actions->Append(kCmdNoSelection, u"<>");
+  menu->AppendSubmenu(Str(4301, u"Task"), actions, noTask);
+
+  auto groupBy = ui::Menu::Make();
+  for (const TaskGroupingEntry& g : kTaskGroupings)
+    groupBy->Append(g.command, Str(g.labelId, g.label), g.grouping == grouping ? ui::menuflag::Checked : 0);
+  groupBy->AppendSeparator();
+  groupBy->Append(kCmdGroupOrder, Str(729, u"Reverse order"),
+                  (grouping == TaskGroupTree::kModeAll ? ui::menuflag::Grayed : 0) |
+                      (res.Number(u"Tasks.GroupOrder", 0) == 1 ? ui::menuflag::Checked : 0));
+  menu->AppendSubmenu(Str(715, u"Group By"), groupBy);
+
+  const bool noCategories = res.YesNo(u"Tasks.NoCategories", false);
+  bool timeDefined = false;
+  if (const TasksServices s = Services(); s.categories) {
+    CategoryEntry e;
+    for (int i = 0; i < s.categories->Count() && !timeDefined; ++i)
+      timeDefined = s.categories->Entry(i, e) && e.window.enabled;
+  }
+  auto filter = ui::Menu::Make();
+  std::lock_guard lock(filterLock_);
+  const bool timeOn = timeFilterActive_;
+  const bool ownEmpty = categoryFilter_.Count() == 0;
+  filter->Append(kCmdAllCategories, Str(7513, u"All Tasks"),
+                 !timeOn && !noCategories && ownEmpty ? ui::menuflag::Checked : 0);
+  filter->Append(kCmdNoCategories, Str(1402, u"No Category"),
+                 !timeOn && noCategories ? ui::menuflag::Checked : 0);
+  filter->Append(kCmdTimeFilter, Str(1050, u"Time-based Filter"),
+                 (timeDefined ? 0 : ui::menuflag::Grayed) | (timeOn ? ui::menuflag::Checked : 0));
+  menuCategories_ = recent_.Offer(inUse, kMenuCategories);
+  for (std::size_t i = 0; i < menuCategories_.size(); ++i) {
+    const bool in = !timeOn && !noCategories && categoryFilter_.Contains(menuCategories_[i]);
+    filter->Append(kCmdFirstCategory + static_cast<int>(i), menuCategories_[i],
+                   in ? ui::menuflag::Checked : 0);
+  }
+  filter->Append(kCmdChooseCategories, Str(4301, u"Categories..."));
+  filter->AppendSeparator();
+  filter->Append(kCmdShowDone, Str(12600, u"Show Completed"),
+                 res.YesNo(u"Tasks.ShowDone", true) ? ui::menuflag::Checked : 0);
+  const bool anyFilter = timeOn || noCategories || !ownEmpty;
+  menu->AppendSubmenu(anyFilter ? Str(538, u"Filtered") : Str(485, u"Filter"), filter);
+  return menu;
+}
+
+void CView_Tasks::OnContextMenu(WindowId, int x, int y, int, int, bool) {
+  auto menu = holdMenu_ ? holdMenu_ : BuildContextMenu();
+  if (menu->Count() > 0) ui::TrackPopup(menu, 0, x, y, Handle());
+  SetHandled(0);
+}
+
+void CView_Tasks::OnInitMenuPopup(std::uintptr_t address, int level, bool) {
+  auto* menu = reinterpret_cast<ui::Menu*>(address);
+  // Only the main popup of the soft-key bar (it ends with Options and Exit).
+  if (level != 0 || !menu || !menu->FindById(kCmdOptions) || !menu->FindById(kCmdExit)) return;
+  // What an earlier opening put on top goes first.
+  while (menu->Count() > 0 && menu->At(0).id != kCmdOptions) menu->Remove(0);
+  auto full = BuildFullMenu();
+  std::size_t at = 0;
+  for (; at < full->Count(); ++at) menu->Insert(at, full->At(at));
+  menu->Insert(at, ui::MenuItem{0, u"", ui::menuflag::Separator, nullptr});
+}
+
+// ---- Commands ------------------------------------------------------------------------
+
+void CView_Tasks::FilterCommand(int commandId) {
+  const bool noCategories = Res().YesNo(u"Tasks.NoCategories", false);
+  std::unique_lock lock(filterLock_);
+  switch (commandId) {
+    case kCmdAllCategories:
+      categoryFilter_.Clear();
+      SetOption(u"Tasks.NoCategories", u"0");
+      timeFilterActive_ = false;
+      break;
+    case kCmdNoCategories:
+      categoryFilter_.Clear();
+      SetOption(u"Tasks.NoCategories", noCategories ? u"0" : u"1");
+      timeFilterActive_ = false;
+      {
+        plat::TryCriticalSectionGuard guard(DataLock());
+        if (guard) painter_.ForgetSelection(0);
+      }
+      break;
+    case kCmdShowDone:
+      SetOption(u"Tasks.ShowDone", Res().YesNo(u"Tasks.ShowDone", true) ? u"0" : u"1");
+      break;
+    default: {
+      const std::size_t i = static_cast<std::size_t>(commandId - kCmdFirstCategory);
+      if (i >= menuCategories_.size()) return;
+      const std::u16string name = menuCategories_[i];
+      categoryFilter_.Clear();
+      categoryFilter_.Add(name);
+      recent_.Use(name);
+      SetOption(u"Tasks.NoCategories", u"0");
+      timeFilterActive_ = false;
+      break;
+    }
+  }
+  lock.unlock();
+  OnFilterChanged();
+}
+
+void CView_Tasks::SetGrouping(int grouping) {
+  SetOption(u"Tasks.Grouping", Decimal(static_cast<std::uint32_t>(grouping)));
+  Reload();
+}
+
+void CView_Tasks::DeleteSelected() {
+  ItemDeleteRequest request;
+  request.id = SelectedTaskId();
+  if (request.id == 0) return;
+  request.owner = Handle();
+  DeleteItemAsked(Res(), Services().connection, request);
+}
+
+void CView_Tasks::MakeAppointment() {
+  const std::uint32_t id = SelectedTaskId();
+  const TasksServices s = Services();
+  if (id == 0 || !s.connection) return;
+  const PimWindow owner = MessageOwnerOf(Handle());
+  COutlookMobileTask task;
+  if (task.Open(s.connection, owner, id, 0, kLoadRichNotes, NoDate) != 1) return;
+  if (task.CreateCounterpart(s.connection, owner) == 0) return;
+  ShowMessageText(owner, Str(4706, u"The new item was created."), kProgramTitle,
+                  ui::mbstyle::Ok | ui::mbstyle::IconInformation);
+}
+
+void CView_Tasks::OnCommand(int commandId, WindowId control, int code) {
+  ResetMenu(false);
+  CView::OnCommand(commandId, control, code);
+  if (handled_) return;
+  const TasksServices s = Services();
+  switch (commandId) {
+    case kCmdAllCategories:
+    case kCmdNoCategories:
+    case kCmdShowDone:
+      FilterCommand(commandId);
+      break;
+    case kCmdTimeFilter:
+      // The categories outside their time windows are worked out by each load.
+      {
+        std::lock_guard lock(filterLock_);
+        timeFilterActive_ = true;
+      }
+      OnFilterChanged();
+      break;
+    case kCmdChooseCategories:
+      // The category choice dialog belongs to the category manager.
+      LogText(u"Category choice: not available in this build.");
+      break;
+    case kCmdToggleComplete:
+      // Run after the menu has closed.
+      if (code != 1)
+        ui::Post(Handle(), ui::msg::Command, ui::MakeParam(kCmdToggleComplete, 1), 0);
+      else
+        ToggleSelectedCompletion();
+      break;
+    case kCmdPriorityHigh:
+      SetSelectedPriority(2);
+      break;
+    case kCmdPriorityNormal:
+      SetSelectedPriority(1);
+      break;
+    case kCmdPriorityLow:
+      SetSelectedPriority(0);
+      break;
+    case kCmdDelete:
+      DeleteSelected();
+      break;
+    case kCmdDuplicate:
+    case kCmdBeam: {
+      const std::uint32_t id = SelectedTaskId();
+      if (id == 0 || !s.connection) break;
+      // A failed copy or beam is logged by the connection; nothing is shown.
+      if (commandId == kCmdBeam) {
+        if (const int error = s.connection->BeamItem(id); error != 0)
+          LogFormat(u"Beaming task %u failed (%d).", id, error);
+      } else {
+        s.connection->DuplicateItem(id);
+      }
+      break;
+    }
+    case kCmdMakeAppointment:
+      MakeAppointment();
+      break;
+    case kCmdGroupOrder:
+      SetOption(u"Tasks.GroupOrder", Res().Number(u"Tasks.GroupOrder", 0) == 1 ? u"0" : u"1");
+      Reload();
+      break;
+    case kCmdFullMenu: {
+      auto menu = BuildFullMenu();
+      const ui::Rect client = Handle() ? ui::ClientRect(Handle()) : ui::Rect{};
+      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom,
+                     Handle());
+      break;
+    }
+    default:
+      if (commandId >= kCmdGroupFirst && commandId <= kCmdGroupLast) {
+        SetGrouping(kTaskGroupings[commandId - kCmdGroupFirst].grouping);
+        break;
+      }
+      if (commandId >= kCmdFirstCategory && commandId <= kCmdLastCategory) {
+        FilterCommand(commandId);
+        break;
+      }
+      return;
+  }
+  SetHandled(0);
+}
