@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/controls/Controls.h"
+#include "platform/gdi/Dc.h"
+#include "platform/html/HtmlView.h"
+#include "platform/testkit/Driver.h"
+#include "platform/text/Utf.h"
+#include "platform/window/Window.h"
+
+namespace ui = plat::ui;
+namespace html = plat::html;
+using ui::WindowId;
+
+namespace {
+
+// A UI thread with a 240x320 screen, a parent window and an HTML view filling it.
+class HtmlViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::ResetForTests();
+    ui_ = std::make_unique<plat::testkit::UiThread>();
+    ui_->Call([this] {
+      ui::MakeScreen(240, 320);
+      ui::DefineClass(ui::WindowClass{u"parent", ui::DefaultProc, 0xFFFFFF});
+      ui::WindowParams p;
+      p.className = u"parent";
+      p.style = ui::style::Visible;
+      p.rect = ui::Rect{0, 0, 240, 300};
+      parent_ = ui::MakeWindow(p);
+      view_ = html::MakeHtmlView(parent_, ui::Rect{}, 10);
+      html::SetLinkHandler(view_, [this](const std::u16string& target) {
+        std::lock_guard lk(mu_);
+        followed_.push_back(plat::ToUtf8(target));
+      });
+      ui::SetFocusTo(view_);
+    });
+  }
+  void TearDown() override {
+    ui_.reset();
+    ui::ResetForTests();
+  }
+
+  void Show(const std::u16string& css, const std::u16string& page) {
+    ui_->Call([&] {
+      html::Clear(view_);
+      html::AddStyle(view_, css);
+      html::AddText(view_, page);
+      html::EndOfSource(view_);
+    });
+    driver_.WaitIdle();
+  }
+  std::vector<std::string> Followed() {
+    std::lock_guard lk(mu_);
+    return std::exchange(followed_, {});
+  }
+  template <typename T>
+  T OnUi(const std::function<T()>& fn) {
+    T out{};
+    ui_->Call([&] { out = fn(); });
+    return out;
+  }
+
+  std::unique_ptr<plat::testkit::UiThread> ui_;
+  plat::testkit::Driver driver_;
+  WindowId parent_, view_;
+  std::mutex mu_;
+  std::vector<std::string> followed_;
+};
+
+// Ten paragraphs of filler between two links, so that the page scrolls.
+std::u16string LongPage() {
+  std::u16string page = u"<html><body><p><a href=\"http://first.example\">first</a></p>";
+  for (int i = 0; i < 40; ++i)
+    page += u"<p>Line of filler text " + plat::FromUtf8(std::to_string(i)) + u"</p>";
+  page += u"<p><a href=\"mailto:last@example.org\">last</a></p></body></html>";
+  return page;
+}
+
+}  // namespace
+
+TEST_F(HtmlViewTest, PaintsThePageWithItsStyleSheet) {
+  Show(u"body { background-color:#00ff00; color:#000000; }", u"<html><body><p>Hello</p></body></html>");
+  const ui::ColorRef corner = OnUi<ui::ColorRef>([] { return ui::Screen()->GetPixel(200, 250); });
+  EXPECT_EQ(corner, plat::gdi::Rgb(0, 255, 0));
+  // Text was drawn: some dark pixel in the first lines.
+  bool dark = OnUi<bool>([] {
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 120; ++x)
+        if (ui::Screen()->GetPixel(x, y) == 0 || (ui::Screen()->GetPixel(x, y) & 0xFF) < 0x60) return true;
+    return false;
+  });
+  EXPECT_TRUE(dark);
+}
+
+TEST_F(HtmlViewTest, TappedLinkGoesToTheHandler) {
+  Show(u"",
+       u"<html><body><a href=\"tel:0301234567\">0301234567</a> and <a "
+       u"href=\"mailto:a@b.org\">a@b.org</a></body></html>");
+  const auto links = OnUi<std::vector<html::LinkInfo>>([this] { return html::Links(view_); });
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(plat::ToUtf8(links[0].target), "tel:0301234567");
+  const ui::Rect r = links[1].rect;
+  driver_.Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  EXPECT_EQ(Followed(), std::vector<std::string>{"mailto:a@b.org"});
+  // A tap beside the links follows nothing.
+  driver_.Tap(200, 250);
+  EXPECT_TRUE(Followed().empty());
+}
+
+TEST_F(HtmlViewTest, KeysFocusLinksInViewScrollAndFollow) {
+  Show(u"", LongPage());
+  ASSERT_GT(OnUi<int>([this] { return html::PageHeight(view_); }), 300);
+  driver_.Key(ui::key::Down);  // the first link is in view: it takes the focus
+  EXPECT_EQ(OnUi<int>([this] { return html::FocusedLink(view_); }), 0);
+  EXPECT_EQ(OnUi<int>([this] { return html::ScrollPos(view_); }), 0);
+  driver_.Key(ui::key::Return);
+  EXPECT_EQ(Followed(), std::vector<std::string>{"http://first.example"});
+  driver_.Key(ui::key::Down);  // no further link in view: a line down
+  EXPECT_GT(OnUi<int>([this] { return html::ScrollPos(view_); }), 0);
+  driver_.Key(ui::key::End);
+  const int bottom = OnUi<int>([this] { return html::ScrollPos(view_); });
+  EXPECT_EQ(bottom, OnUi<int>([this] { return html::PageHeight(view_) - ui::ClientRect(view_).Height(); }));
+  driver_.Key(ui::key::Down);
+  EXPECT_EQ(OnUi<int>([this] { return html::FocusedLink(view_); }), 1);
+  driver_.Key(ui::key::Return);
+  EXPECT_EQ(Followed(), std::vector<std::string>{"mailto:last@example.org"});
+  driver_.Key(ui::key::Home);
+  EXPECT_EQ(OnUi<int>([this] { return html::ScrollPos(view_); }), 0);
+  driver_.Key(ui::key::Right);  // a page
+  EXPECT_GT(OnUi<int>([this] { return html::ScrollPos(view_); }), 200);
+}
+
+TEST_F(HtmlViewTest, StylusDragScrollsWithoutFollowingALink) {
+  Show(u"", LongPage());
+  const auto links = OnUi<std::vector<html::LinkInfo>>([this] { return html::Links(view_); });
+  ASSERT_EQ(links.size(), 2u);
+  const int x = links[0].rect.left + 2, y = links[0].rect.top + 2;
+  ui::InjectInput({ui::InputKind::PointerDown, x, y + 100});
+  ui::InjectInput({ui::InputKind::PointerMove, x, y + 60});
+  ui::InjectInput({ui::InputKind::PointerMove, x, y + 20});
+  ui::InjectInput({ui::InputKind::PointerUp, x, y + 20});
+  driver_.WaitIdle();
+  EXPECT_EQ(OnUi<int>([this] { return html::ScrollPos(view_); }), 80);
+  EXPECT_TRUE(Followed().empty());
+}
+
+TEST_F(HtmlViewTest, MissingPictureIsLeftOutAndUnknownFaceFallsBack) {
+  Show(u"body { font-family:NoSuchFaceAnywhere; }",
+       u"<html><body><img alt=\"icon\" src=\"file://\\nowhere\\missing.png\"/><p>Text</p></body></html>");
+  EXPECT_GT(OnUi<int>([this] { return html::PageHeight(view_); }), 0);
+  EXPECT_FALSE(html::Clear(parent_));  // not an HTML view
+}
