@@ -17,12 +17,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/WindowMessages.h"
 #include "editing/HtmlText.h"
 #include "platform/window/Window.h"
 
 // Posted to the viewer's parent when a contact link names a known contact
 // (wParam 0, lParam the contact's item id).
-inline constexpr std::uint32_t kMsgOpenContact = 7024;
+inline constexpr std::uint32_t kMsgOpenContact = kMsgPreviewOpenContact;
 // The control id of the viewer window.
 inline constexpr int kHtmlViewerControlId = 10;
 
