@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/controls/Controls.h"
+#include "platform/device/Device.h"
 #include "platform/html/HtmlContainer.h"
 #include "platform/text/Utf.h"
 
@@ -119,7 +120,7 @@ void Layout(WindowId w, ViewState& s) {
 
 void Build(WindowId w, ViewState& s) {
   s.container.Reset();
-  s.container.SetDpi(ui::ControlsDpi());
+  s.container.SetDpi(plat::device::Current().dpiY);
   s.container.SetClearType(s.clearType);
   s.container.SetShrinkImages(s.shrink);
   // The style sheets go in front of the page in one style element (a "<"

@@ -11,6 +11,8 @@
 // action key is pressed, goes to the link handler with its target as written
 // in the page. A picture whose file does not exist is not shown.
 //
+// Points become pixels at the device's vertical resolution.
+//
 // Threads: the window thread only, like every window.
 #pragma once
 
