@@ -185,9 +185,8 @@ bool CApplication::SetUpDataFiles() {
   if (!CurrentSettings()) SetCurrentSettings(&settings_);
 
   colours_.SetUp(std::u16string(folders.DataFile(CDataFolders::kColoursFile).View()));
-  colours_.SetEventColourSink([this](std::uint32_t colour) {
-    categories_.SetSpecialColour(CCategoryRegistry::kSpecialEvents, colour);
-  });
+  colours_.SetEventColourSink(
+      [this](std::uint32_t colour) { categories_.SetSpecialColour(CCategoryRegistry::kSpecialEvents, colour); });
   colours_.LoadScheme();
   categories_.Load(&pim_, folders.DataFile(CDataFolders::kCategoryFile).View(),
                    folders.FolderPath(CDataFolders::kAssigned).View());
@@ -217,8 +216,7 @@ bool CApplication::RunItemVerb() {
     LogFormat(u"%s of item %u (kind %d) on %s: not available in this build.",
               verb == kVerbOpen ? u"Preview" : u"Editing", commandLine_.ItemId(), static_cast<int>(kind),
               ShortDate(date).c_str());
-    Trace(std::string(verb == kVerbOpen ? "open" : "edit") + " item " +
-          std::to_string(commandLine_.ItemId()));
+    Trace(std::string(verb == kVerbOpen ? "open" : "edit") + " item " + std::to_string(commandLine_.ItemId()));
     return true;
   }
   if (verb == kVerbNew) {
@@ -228,8 +226,8 @@ bool CApplication::RunItemVerb() {
     double start = 0, end = 0;
     NewItemTimes(commandLine_.Date(), plat::Clock::Now(), start, end);
     const char16_t* what = kind == kNewAppointment ? u"appointment" : kind == kNewTask ? u"task" : u"contact";
-    LogFormat(u"New %s %s - %s: the editor is not available in this build.", what,
-              ShortDateTime(start).c_str(), ShortDateTime(end).c_str());
+    LogFormat(u"New %s %s - %s: the editor is not available in this build.", what, ShortDateTime(start).c_str(),
+              ShortDateTime(end).c_str());
     Trace("new " + plat::ToUtf8(what) + " " + plat::ToUtf8(ShortDateTime(start)) + " - " +
           plat::ToUtf8(ShortDateTime(end)));
     return true;
@@ -288,8 +286,7 @@ bool CApplication::ApplyCommandLine(ui::WindowId target, bool forward) {
     return static_cast<int>(settings_.Number(u"App.ViewStartup", 0));
   };
   bool applied = false;
-  const std::vector<AppPost> posts =
-      CommandLinePosts(commandLine_, today, forward || !target, startView, &applied);
+  const std::vector<AppPost> posts = CommandLinePosts(commandLine_, today, forward || !target, startView, &applied);
   if (target) {
     for (const AppPost& p : posts) ui::Post(target, p.message, p.wparam, p.lparam);
     return applied;
@@ -303,15 +300,13 @@ bool CApplication::ApplyCommandLine(ui::WindowId target, bool forward) {
   }
   if (commandLine_.Verb() == kVerbExit) requests.push_back({plat::instance::Request::Kind::Close, 0, 0, 0});
   const bool sent = plat::instance::Forward(instanceRoot_, requests);
-  Trace(std::string("forwarded ") + std::to_string(requests.size()) +
-        (sent ? " requests" : " requests: no answer"));
+  Trace(std::string("forwarded ") + std::to_string(requests.size()) + (sent ? " requests" : " requests: no answer"));
   return applied && sent;
 }
 
 bool CApplication::ChooseStartView() {
   int id = 0;
-  if (commandLine_.Verb() == kVerbGoto && viewManager_.FindView(commandLine_.ViewId()))
-    id = commandLine_.ViewId();
+  if (commandLine_.Verb() == kVerbGoto && viewManager_.FindView(commandLine_.ViewId())) id = commandLine_.ViewId();
   if (id == 0) {
     id = static_cast<int>(settings_.Number(u"App.ViewStartup", 0));
     if (id == 0) id = static_cast<int>(settings_.Number(u"App.ViewLast", 0));
@@ -360,14 +355,13 @@ bool CApplication::LoadAppointments() {
   if (loadFlags_ & (kLoadedAppointments | kStartedAppointments)) return false;
   loadFlags_ |= kStartedAppointments;
   const plat::LocalTime now = plat::Clock::Now();
-  const double monthFirst =
-      static_cast<double>(plat::DaysFromCivil(now.year, now.month, 1) - plat::DaysFromCivil(1899, 12, 30));
+  const double monthFirst = static_cast<double>(plat::DaysFromCivil(now.year, now.month, 1) -
+                                                plat::DaysFromCivil(1899, 12, 30));
   const double first = monthFirst - 7;
   const double last = monthFirst + plat::DaysInMonth(now.year, now.month) - 1 + 7;
   CAppointmentCache& cache = lists_->Appointments();
   cache.SetWantedRange(first, last);
-  Trace("load appointments " + std::to_string(static_cast<int>(first)) + "-" +
-        std::to_string(static_cast<int>(last)));
+  Trace("load appointments " + std::to_string(static_cast<int>(first)) + "-" + std::to_string(static_cast<int>(last)));
   cache.RequestRange(first, last, notifyTarget_.get(), kMsgAppointmentsLoaded, 0);
   return true;
 }
@@ -425,8 +419,7 @@ void CApplication::OnListLoaded(std::uint32_t message, std::uintptr_t wparam, st
 void CApplication::EndSplash() {
   if (started_) return;
   ui::StopTimer(MainWindow(), kSplashTimer);
-  ui::SetText(MainWindow(),
-              StoreReadOnly() ? std::u16string(kProgramTitle) + u" (read-only)" : kProgramTitle);
+  ui::SetText(MainWindow(), StoreReadOnly() ? std::u16string(kProgramTitle) + u" (read-only)" : kProgramTitle);
   started_ = true;
   Trace("splash ended");
   // The default-program question and the shell entries come with the shell
@@ -532,10 +525,8 @@ void CApplication::OnRegistryNotification(int which) {
   } else if (which == 2) {
     const auto value = reg::GetNumber(reg::Hive::LocalMachine, kSyncKey, u"Synchronizing");
     if (!value) return;
-    if (*value != 0)
-      pim_.Suspend();
-    else
-      pim_.Resume();
+    if (*value != 0) pim_.Suspend();
+    else pim_.Resume();
   }
 }
 
@@ -570,8 +561,7 @@ bool CApplication::OnAppCommand(int commandId) {
       return true;
     case kCmdOptions: {
       CView* view = viewManager_.CurrentView();
-      if (view && view->ShowOptions(main) == kNoOptionsPage)
-        LogText(u"General settings: not available in this build.");
+      if (view && view->ShowOptions(main) == kNoOptionsPage) LogText(u"General settings: not available in this build.");
       if (writesFiles_) {
         settings_.Save();
         colours_.Save();
@@ -629,10 +619,8 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
       if (!started_) EndSplash();
       return 0;
     case ui::msg::Command:
-      if (view)
-        ui::Post(view, message, wparam, lparam);
-      else
-        OnAppCommand(static_cast<int>(ui::LowWord(wparam)));
+      if (view) ui::Post(view, message, wparam, lparam);
+      else OnAppCommand(static_cast<int>(ui::LowWord(wparam)));
       return ui::DefaultProc(w, message, wparam, lparam);
     case ui::msg::InitMenuPopup:
       if (view) ui::Post(view, message, wparam, lparam);
@@ -678,10 +666,8 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
       return 0;
     }
     case kMsgNextPrevView:
-      if (static_cast<std::intptr_t>(wparam) >= 0)
-        viewManager_.NextView();
-      else
-        viewManager_.PreviousView();
+      if (static_cast<std::intptr_t>(wparam) >= 0) viewManager_.NextView();
+      else viewManager_.PreviousView();
       Trace("switch " + std::to_string(viewManager_.CurrentId()));
       return 0;
     case kMsgViewSelection:
@@ -757,8 +743,7 @@ void CApplication::RunScript(const AppRunOptions& options) {
       if (!in) error = "cannot read " + options.scriptPath;
       text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    if (error.empty() && !plat::testkit::ParseScript(text, steps, error))
-      error = options.scriptPath + ": " + error;
+    if (error.empty() && !plat::testkit::ParseScript(text, steps, error)) error = options.scriptPath + ": " + error;
     std::ofstream file;
     if (!options.scriptOutput.empty()) file.open(options.scriptOutput);
     std::ostream& out = options.scriptOutput.empty() ? std::cout : file;
@@ -931,10 +916,8 @@ void CApplication::ShowSplash(ui::WindowId main) {
 std::uint32_t CApplication::StartTimers(ui::WindowId main) {
   ui::StartTimer(main, kNotifyTimer, kNotifyDelayMs);
   const std::uint32_t splashDelay = settings_.Number(u"App.SplashDelay", 1500);
-  if (splashDelay == 0)
-    EndSplash();
-  else
-    ui::StartTimer(main, kSplashTimer, splashDelay);
+  if (splashDelay == 0) EndSplash();
+  else ui::StartTimer(main, kSplashTimer, splashDelay);
   return splashDelay;
 }
 
