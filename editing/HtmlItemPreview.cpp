@@ -99,7 +99,8 @@ bool CHtmlApptPreview::ShowAppointment(const ApptPreviewContent& c) {
   if (!c.when.empty()) Write(u"<tr valign=\"top\"><td>%s</td></tr>", {BreaksToHtml(c.when)});
   Write(u"</table></td>");
   WriteIcons(*this, c.icons);
-  Write(u"</table></td>");
+  // The head row and its table end here (the inner table and its cell were
+  // closed above; closing them twice would leave the page ill-formed).
   Write(u"</tr></table>");
   WriteRule(*this);
   if (!c.reminder.empty()) WriteRow(*this, c.reminderLabel, EscapeHtml(c.reminder));

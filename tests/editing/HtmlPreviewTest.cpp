@@ -77,7 +77,7 @@ TEST_F(HtmlPreviewTest, AppointmentPageAsWritten) {
                 "<tr valign=\"top\"><td class=\"subject\">Lunch</td></tr>"
                 "<tr valign=\"top\"><td>(Cafe)</td></tr>"
                 "<tr valign=\"top\"><td>12:00-13:00<br />Today</td></tr>"
-                "</table></td></table></td></tr></table>" +
+                "</table></td></tr></table>" +
                 kRule +
                 "<tr valign=\"top\"><td class=\"header\">Reminder:</td><td>15 Minutes</td></tr>"
                 "<tr valign=\"top\"><td class=\"header\">Categories:</td><td>Work</td></tr>"
