@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <iterator>
 
 #include "editing/HtmlText.h"
 
@@ -69,8 +70,9 @@ class Scanner {
       const std::u16string_view token = text_.substr(start, last - start + 1);
       const std::size_t d = start + token.rfind(u'.');
       std::size_t e = last;
-      const std::size_t slash = text_.find(u'/', d + 1);
-      if (slash != std::u16string_view::npos && slash <= last) e = slash;
+      // The first "/" after the last dot, looked for inside the token only.
+      const std::size_t slash = token.find(u'/', d + 1 - start);
+      if (slash != std::u16string_view::npos) e = start + slash;
       bool ok = e > d + 1;
       for (std::size_t i = d + 1; ok && i < e; ++i) ok = IsLetter(text_[i]);
       if (ok && token.find(u'@') == std::u16string_view::npos) Add(start, last + 1, kFoundWeb);
@@ -135,14 +137,19 @@ class Scanner {
   }
 
  private:
+  // The links stay sorted by start and never overlap, so only the neighbours
+  // of a position need a look.
   void Add(std::size_t start, std::size_t end, int kind) {
-    links.push_back(FoundLink{start, end, kind});
+    const auto at = std::lower_bound(links.begin(), links.end(), start,
+                                     [](const FoundLink& l, std::size_t s) { return l.start < s; });
+    links.insert(at, FoundLink{start, end, kind});
     flags |= kind;
   }
   bool Overlaps(std::size_t a, std::size_t b) const {
-    for (const FoundLink& l : links) {
-      if (a < l.end && l.start < b) return true;
-    }
+    auto at = std::lower_bound(links.begin(), links.end(), a,
+                               [](const FoundLink& l, std::size_t s) { return l.start < s; });
+    if (at != links.end() && at->start < b) return true;
+    if (at != links.begin() && std::prev(at)->end > a) return true;
     return false;
   }
 
@@ -156,8 +163,6 @@ std::vector<FoundLink> FindLinks(std::u16string_view text, bool phoneAvailable) 
   scanner.FindWeb();
   scanner.FindMail();
   if (phoneAvailable) scanner.FindPhone();
-  std::sort(scanner.links.begin(), scanner.links.end(),
-            [](const FoundLink& x, const FoundLink& y) { return x.start < y.start; });
   return scanner.links;
 }
 

@@ -113,18 +113,26 @@ litehtml::uint_ptr Container::create_font(const litehtml::tchar_t* faceName, int
     fm->draw_spaces = desc.italic || desc.underline || desc.strikeOut;
   }
   fonts_.push_back(std::move(font));
+  widths_.emplace_back();
   return static_cast<litehtml::uint_ptr>(fonts_.size());
 }
 
 void Container::delete_font(litehtml::uint_ptr font) {
   const auto index = static_cast<std::size_t>(font);
-  if (index > 0 && index <= fonts_.size()) fonts_[index - 1].reset();
+  if (index > 0 && index <= fonts_.size()) {
+    fonts_[index - 1].reset();
+    widths_[index - 1].clear();
+  }
 }
 
 int Container::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) {
   const gdi::Font* f = FontOf(font);
   if (!f || !text) return 0;
-  return gdi::MeasureText(*f, FromUtf8(text)).cx;
+  auto& known = widths_[static_cast<std::size_t>(font) - 1];
+  if (auto it = known.find(text); it != known.end()) return it->second;
+  const int width = gdi::MeasureText(*f, FromUtf8(text)).cx;
+  if (known.size() < 4096) known.emplace(text, width);
+  return width;
 }
 
 void Container::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr font,

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi/Bitmap.h"
@@ -88,6 +89,8 @@ class Container : public litehtml::document_container {
   bool clearType_ = false;
   bool shrinkImages_ = false;
   std::vector<gdi::FontPtr> fonts_;  // handle = index + 1
+  // Widths of the words measured, per font (a page repeats its words).
+  std::vector<std::unordered_map<std::string, int>> widths_;
   std::map<std::string, Picture> pictures_;
   std::vector<int> clipDepths_;  // Save depths of the clips set
   gdi::Dc* dc_ = nullptr;

@@ -97,3 +97,45 @@ TEST(LinkFinder, RangesOnThePlainText) {
   EXPECT_EQ(LinkTarget(u"www.c.com", kFoundWeb), u"http://www.c.com");
   EXPECT_EQ(LinkTarget(u"https://c.com", kFoundWeb), u"https://c.com");
 }
+
+TEST(LinkFinder, NoTextEverOpensAnElementOrLeavesAnAttribute) {
+  // Texts of the characters that matter, in every order a small generator
+  // makes: after taking out the links' own markup, no "<", ">" or '"' is left.
+  const char16_t alphabet[] = u"<>\"'&@.:/ -+()0123456789wxyz\r\nhtp";
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string text;
+    const int length = static_cast<int>(next() % 40);
+    for (int i = 0; i < length; ++i) text += alphabet[next() % (sizeof(alphabet) / sizeof(char16_t) - 1)];
+    std::u16string html = text;
+    ASSERT_TRUE(Linkify(html, true, true, nullptr));
+    // Reads the page piece by piece: outside the markup no "<", ">" or '"';
+    // every link's target ends at its own quote and holds none of them.
+    const std::u16string_view h(html);
+    std::size_t at = 0;
+    bool inLink = false;
+    bool wellFormed = true;
+    while (at < h.size() && wellFormed) {
+      if (h.substr(at, 6) == u"<br />") {
+        at += 6;
+      } else if (!inLink && h.substr(at, 9) == u"<a href=\"") {
+        const std::size_t close = h.find(u'"', at + 9);
+        wellFormed = close != std::u16string_view::npos && h.substr(close, 2) == u"\">" &&
+                     h.substr(at + 9, close - at - 9).find_first_of(u"<>") == std::u16string_view::npos;
+        at = close + 2;
+        inLink = true;
+      } else if (inLink && h.substr(at, 4) == u"</a>") {
+        at += 4;
+        inLink = false;
+      } else {
+        wellFormed = h[at] != u'<' && h[at] != u'>' && h[at] != u'"';
+        ++at;
+      }
+    }
+    EXPECT_TRUE(wellFormed && !inLink) << plat::ToUtf8(text) << " -> " << plat::ToUtf8(html);
+  }
+}
