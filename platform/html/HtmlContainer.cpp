@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <string_view>
 
 #include "platform/html/MasterStyle.h"
 #include "platform/imaging/Image.h"
@@ -315,6 +317,39 @@ void Container::get_media_features(litehtml::media_features& media) const {
 void Container::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
   language = "en";
   culture.clear();
+}
+
+void Container::split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                           const std::function<void(const litehtml::tchar_t*)>& on_space) {
+  if (!text) return;
+  std::string word;
+  auto flush = [&] {
+    if (!word.empty()) on_word(word.c_str());
+    word.clear();
+  };
+  const std::string_view all(text);
+  for (std::size_t i = 0; i < all.size();) {
+    const unsigned char c = static_cast<unsigned char>(all[i]);
+    const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    const std::string_view unit = all.substr(i, length);
+    i += length;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      flush();
+      const std::string blank(unit);
+      on_space(blank.c_str());
+      continue;
+    }
+    // The ideographs of the CJK block (U+4E00..U+9FCC) are words of their own.
+    if (length == 3 && c >= 0xE4 && c <= 0xE9) {
+      flush();
+      word = std::string(unit);
+      flush();
+      continue;
+    }
+    word.append(unit);
+    if (c == '/' || c == '?' || c == '&' || c == '=' || c == '@') flush();
+  }
+  flush();
 }
 
 }  // namespace plat::html

@@ -74,6 +74,10 @@ class Container : public litehtml::document_container {
                                                     const std::shared_ptr<litehtml::document>& doc) override;
   void get_media_features(litehtml::media_features& media) const override;
   void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+  // Words break at blanks, around each CJK ideograph, and after "/", "?", "&"
+  // "=" and "@" so that long addresses wrap on a narrow screen.
+  void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                  const std::function<void(const litehtml::tchar_t*)>& on_space) override;
 
  private:
   struct Picture {

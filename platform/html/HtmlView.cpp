@@ -17,6 +17,8 @@ namespace msg = ui::msg;
 
 // Pixels the stylus must travel before a press becomes a drag.
 constexpr int kDragSlop = 4;
+// The frame around the focused link.
+constexpr gdi::ColorRef kFocusColour = 0x808080;
 
 struct ViewState {
   Container container;
@@ -24,6 +26,7 @@ struct ViewState {
   std::u16string source;  // the page as written
   std::u16string css;     // style sheets added for the page
   std::vector<LinkInfo> links;
+  std::vector<std::vector<gdi::Rect>> linkLines;  // each link's box on each of its lines
   LinkHandler onLink;
   int scroll = 0;
   int height = 0;  // laid-out height
@@ -45,29 +48,43 @@ ViewState* StateOf(WindowId w) {
 
 int LineStep() { return ui::Scaled(16); }
 
-// The page rectangle an element covers: its own box, or for an inline
-// element (which has none of its own) the union of its contents' boxes.
-gdi::Rect BoxOf(const litehtml::element::ptr& el) {
-  const litehtml::position p = el->get_placement();
-  gdi::Rect r = gdi::Rect::FromSize(p.x, p.y, p.width, p.height);
-  if (!r.IsEmpty() && el->get_children_count() == 0) return r;
-  gdi::Rect out = r.IsEmpty() ? gdi::Rect{} : r;
+// The boxes of an element's contents, one per line (an inline element has
+// no box of its own; its words have theirs).
+void LineBoxes(const litehtml::element::ptr& el, std::vector<gdi::Rect>& lines) {
+  if (el->get_children_count() == 0) {
+    const litehtml::position p = el->get_placement();
+    const gdi::Rect r = gdi::Rect::FromSize(p.x, p.y, p.width, p.height);
+    if (r.IsEmpty()) return;
+    for (gdi::Rect& line : lines) {
+      if (line.top == r.top) {
+        line = line.Union(r);
+        return;
+      }
+    }
+    lines.push_back(r);
+    return;
+  }
   for (std::size_t i = 0; i < el->get_children_count(); ++i)
-    out = out.Union(BoxOf(el->get_child(static_cast<int>(i))));
-  return out;
+    LineBoxes(el->get_child(static_cast<int>(i)), lines);
 }
 
-void CollectLinks(const litehtml::element::ptr& el, std::vector<LinkInfo>& out) {
+void CollectLinks(const litehtml::element::ptr& el, std::vector<LinkInfo>& out,
+                  std::vector<std::vector<gdi::Rect>>& lines) {
   if (!el) return;
   const char* tag = el->get_tagName();
   if (tag && std::string(tag) == "a") {
     if (const char* href = el->get_attr("href")) {
-      out.push_back(LinkInfo{FromUtf8(href), BoxOf(el)});
+      std::vector<gdi::Rect> boxes;
+      LineBoxes(el, boxes);
+      gdi::Rect all;
+      for (const gdi::Rect& r : boxes) all = all.Union(r);
+      out.push_back(LinkInfo{FromUtf8(href), all});
+      lines.push_back(std::move(boxes));
       return;
     }
   }
   for (std::size_t i = 0; i < el->get_children_count(); ++i)
-    CollectLinks(el->get_child(static_cast<int>(i)), out);
+    CollectLinks(el->get_child(static_cast<int>(i)), out, lines);
 }
 
 void UpdateScrollBar(WindowId w, ViewState& s) {
@@ -112,7 +129,8 @@ void Layout(WindowId w, ViewState& s) {
     UpdateScrollBar(w, s);
     if (ui::ScrollBarShown(w, ui::Bar::Vertical) == barBefore) break;
   }
-  CollectLinks(s.document->root(), s.links);
+  s.linkLines.clear();
+  CollectLinks(s.document->root(), s.links, s.linkLines);
   s.scroll = std::clamp(s.scroll, 0, MaxScroll(w, s));
   if (s.focused >= static_cast<int>(s.links.size())) s.focused = -1;
   s.laying = false;
@@ -142,15 +160,19 @@ void Paint(WindowId w, ViewState& s) {
   const gdi::Rect client = ui::ClientRect(w);
   dc.FillRect(scope.rect(), gdi::kWhite);
   if (s.document) {
-    const litehtml::position clip(scope.rect().left, scope.rect().top + s.scroll, scope.rect().Width(),
+    // The clip is in the view's coordinates, where the page is drawn.
+    const litehtml::position clip(scope.rect().left, scope.rect().top, scope.rect().Width(),
                                   scope.rect().Height());
     s.container.SetDrawingDc(&dc);
     s.document->draw(reinterpret_cast<litehtml::uint_ptr>(&dc), 0, -s.scroll, &clip);
     s.container.SetDrawingDc(nullptr);
   }
-  if (s.focused >= 0 && s.focused < static_cast<int>(s.links.size())) {
-    const gdi::Rect r = s.links[static_cast<std::size_t>(s.focused)].rect.Offset(0, -s.scroll).Inflate(1, 1);
-    if (!r.Intersect(client).IsEmpty()) dc.InvertRect(r);
+  // The focused link: a frame around its words on each line.
+  if (s.focused >= 0 && s.focused < static_cast<int>(s.linkLines.size())) {
+    for (const gdi::Rect& line : s.linkLines[static_cast<std::size_t>(s.focused)]) {
+      const gdi::Rect r = line.Offset(0, -s.scroll).Inflate(1, 1);
+      if (!r.Intersect(client).IsEmpty()) dc.FrameRect(r, kFocusColour);
+    }
   }
 }
 
