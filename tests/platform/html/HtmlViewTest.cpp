@@ -154,3 +154,21 @@ TEST_F(HtmlViewTest, MissingPictureIsLeftOutAndUnknownFaceFallsBack) {
   EXPECT_GT(OnUi<int>([this] { return html::PageHeight(view_); }), 0);
   EXPECT_FALSE(html::Clear(parent_));  // not an HTML view
 }
+
+TEST_F(HtmlViewTest, AScrolledPageIsDrawnFromItsTopEdge) {
+  Show(u"body { color:#000000; }", LongPage());
+  ui_->Call([this] {
+    html::ScrollTo(view_, 300);
+    ui::UpdateNow(view_);
+  });
+  driver_.WaitIdle();
+  // Text in the first rows of the view: the lines just above the old bottom.
+  const bool dark = OnUi<bool>([] {
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 200; ++x)
+        if ((ui::Screen()->GetPixel(x, y) & 0xFF) < 0x60) return true;
+    return false;
+  });
+  EXPECT_TRUE(dark);
+  EXPECT_EQ(OnUi<int>([this] { return html::ScrollPos(view_); }), 300);
+}
