@@ -71,12 +71,12 @@ class HtmlViewTest : public ::testing::Test {
   std::vector<std::string> followed_;
 };
 
-// Ten paragraphs of filler between two links, so that the page scrolls.
+// Forty rows of filler in a table between two links, so that the page scrolls.
 std::u16string LongPage() {
-  std::u16string page = u"<html><body><p><a href=\"http://first.example\">first</a></p>";
+  std::u16string page = u"<html><body><p><a href=\"http://first.example\">first</a></p><table>";
   for (int i = 0; i < 40; ++i)
-    page += u"<p>Line of filler text " + plat::FromUtf8(std::to_string(i)) + u"</p>";
-  page += u"<p><a href=\"mailto:last@example.org\">last</a></p></body></html>";
+    page += u"<tr><td>Line of filler text " + plat::FromUtf8(std::to_string(i)) + u"</td></tr>";
+  page += u"</table><p><a href=\"mailto:last@example.org\">last</a></p></body></html>";
   return page;
 }
 
