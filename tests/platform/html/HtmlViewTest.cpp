@@ -40,6 +40,7 @@ class HtmlViewTest : public ::testing::Test {
     });
   }
   void TearDown() override {
+    ui_->Call([this] { ui::Destroy(parent_); });  // the view frees its page with its window
     ui_.reset();
     ui::ResetForTests();
   }
