@@ -34,6 +34,11 @@ struct ViewState {
   bool shrink = false;
   bool clearType = false;
   bool laying = false;
+  // The page as last drawn at backScroll, the size of the client area: a
+  // scroll moves it and draws only the part that came into view.
+  gdi::Bitmap back;
+  int backScroll = 0;
+  bool backValid = false;
   // Stylus.
   bool pressed = false;
   bool dragging = false;
@@ -99,10 +104,40 @@ void UpdateScrollBar(WindowId w, ViewState& s) {
 
 int MaxScroll(WindowId w, const ViewState& s) { return std::max(0, s.height - ui::ClientRect(w).Height()); }
 
+// Draws the page into the back buffer's band (view coordinates).
+void RenderBand(ViewState& s, const gdi::Rect& band) {
+  gdi::Dc dc(s.back);
+  dc.IntersectClip(band);
+  dc.FillRect(band, gdi::kWhite);
+  if (!s.document) return;
+  // The clip is in the view's coordinates, where the page is drawn.
+  const litehtml::position clip(band.left, band.top, band.Width(), band.Height());
+  s.container.SetDrawingDc(&dc);
+  s.document->draw(reinterpret_cast<litehtml::uint_ptr>(&dc), 0, -s.scroll, &clip);
+  s.container.SetDrawingDc(nullptr);
+}
+
 void SetScrollPos(WindowId w, ViewState& s, int pos) {
   pos = std::clamp(pos, 0, MaxScroll(w, s));
   if (pos == s.scroll) return;
   s.scroll = pos;
+  // What stays in view moves; only the band that came into view is drawn.
+  const int height = s.back.Valid() ? s.back.Height() : 0;
+  const int delta = pos - s.backScroll;
+  if (s.backValid && delta != 0 && std::abs(delta) < height) {
+    gdi::Dc dc(s.back);
+    const int width = s.back.Width();
+    if (delta > 0) {
+      dc.Blit(gdi::Rect{0, 0, width, height - delta}, dc, 0, delta);
+      RenderBand(s, gdi::Rect{0, height - delta, width, height});
+    } else {
+      dc.Blit(gdi::Rect{0, -delta, width, height}, dc, 0, 0);
+      RenderBand(s, gdi::Rect{0, 0, width, -delta});
+    }
+    s.backScroll = pos;
+  } else if (delta != 0) {
+    s.backValid = false;
+  }
   UpdateScrollBar(w, s);
   ui::Invalidate(w, nullptr, false);
 }
@@ -115,6 +150,7 @@ void Layout(WindowId w, ViewState& s) {
   s.height = 0;
   if (!s.document) {
     UpdateScrollBar(w, s);
+    s.backValid = false;
     s.laying = false;
     return;
   }
@@ -131,6 +167,7 @@ void Layout(WindowId w, ViewState& s) {
   }
   s.linkLines.clear();
   CollectLinks(s.document->root(), s.links, s.linkLines);
+  s.backValid = false;
   s.scroll = std::clamp(s.scroll, 0, MaxScroll(w, s));
   if (s.focused >= static_cast<int>(s.links.size())) s.focused = -1;
   s.laying = false;
@@ -154,19 +191,24 @@ void Build(WindowId w, ViewState& s) {
   ui::Invalidate(w, nullptr, false);
 }
 
+void EnsureBack(WindowId w, ViewState& s) {
+  const gdi::Rect client = ui::ClientRect(w);
+  if (!s.back.Valid() || s.back.Width() != client.Width() || s.back.Height() != client.Height()) {
+    s.back = gdi::Bitmap(std::max(1, client.Width()), std::max(1, client.Height()));
+    s.backValid = false;
+  }
+  if (s.backValid && s.backScroll == s.scroll) return;
+  RenderBand(s, gdi::Rect{0, 0, s.back.Width(), s.back.Height()});
+  s.backScroll = s.scroll;
+  s.backValid = true;
+}
+
 void Paint(WindowId w, ViewState& s) {
   ui::PaintScope scope(w);
   gdi::Dc& dc = scope.dc();
   const gdi::Rect client = ui::ClientRect(w);
-  dc.FillRect(scope.rect(), gdi::kWhite);
-  if (s.document) {
-    // The clip is in the view's coordinates, where the page is drawn.
-    const litehtml::position clip(scope.rect().left, scope.rect().top, scope.rect().Width(),
-                                  scope.rect().Height());
-    s.container.SetDrawingDc(&dc);
-    s.document->draw(reinterpret_cast<litehtml::uint_ptr>(&dc), 0, -s.scroll, &clip);
-    s.container.SetDrawingDc(nullptr);
-  }
+  EnsureBack(w, s);
+  dc.Blit(scope.rect(), s.back, scope.rect().left, scope.rect().top);
   // The focused link: a frame around its words on each line.
   if (s.focused >= 0 && s.focused < static_cast<int>(s.linkLines.size())) {
     for (const gdi::Rect& line : s.linkLines[static_cast<std::size_t>(s.focused)]) {
@@ -389,6 +431,7 @@ bool Clear(WindowId view) {
   s->scroll = 0;
   s->focused = -1;
   s->height = 0;
+  s->backValid = false;
   UpdateScrollBar(view, *s);
   ui::Invalidate(view, nullptr, false);
   return true;

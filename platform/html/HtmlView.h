@@ -11,7 +11,8 @@
 // action key is pressed, goes to the link handler with its target as written
 // in the page. A picture whose file does not exist is not shown.
 //
-// Points become pixels at the device's vertical resolution.
+// Points become pixels at the device's vertical resolution. The view keeps
+// the page as last drawn: a scroll moves it and draws only what came into view.
 //
 // Threads: the window thread only, like every window.
 #pragma once

@@ -173,3 +173,26 @@ TEST_F(HtmlViewTest, AScrolledPageIsDrawnFromItsTopEdge) {
   EXPECT_TRUE(dark);
   EXPECT_EQ(OnUi<int>([this] { return html::ScrollPos(view_); }), 300);
 }
+
+TEST_F(HtmlViewTest, ScrollingInStepsShowsWhatAFullDrawShows) {
+  Show(u"body { color:#000000; }", LongPage());
+  auto capture = [this] {
+    std::vector<ui::ColorRef> pixels;
+    ui_->Call([&] {
+      ui::UpdateNow(view_);
+      const ui::Rect r = ui::WindowRect(view_);
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) pixels.push_back(ui::Screen()->GetPixel(x, y));
+    });
+    return pixels;
+  };
+  for (int pos : {40, 80, 120, 100}) {  // steps smaller than the view: only bands are drawn
+    ui_->Call([&] { html::ScrollTo(view_, pos); });
+  }
+  const std::vector<ui::ColorRef> stepped = capture();
+  ui_->Call([&] {
+    html::ScrollTo(view_, 100000);  // far away: the whole view is drawn again
+    html::ScrollTo(view_, 100);
+  });
+  EXPECT_EQ(capture(), stepped);
+}
