@@ -14,6 +14,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/controls/SoftKeyBar.h"
+#include "platform/controls/TapAndHold.h"
 #include "platform/device/Device.h"
 #include "platform/testkit/Driver.h"
 #include "platform/text/Print.h"
@@ -347,6 +348,23 @@ TEST_P(DialogTest, ResetAllAsksFirstAndMoveRowToTopKeepsTheSelection) {
   EXPECT_EQ(OnUi<int>([&] { return page.List().SelectedIndex(); }), 0);
   EXPECT_EQ(OnUi<COption*>([&] { return page.List().OptionOfRow(0); }), &page.size);
   EXPECT_EQ(OnUi<COption*>([&] { return page.List().OptionOfRow(1); }), &page.flag);
+  driver.Key(ui::key::SoftLeft);
+  EXPECT_EQ(Finish(), 1);
+}
+
+TEST_P(DialogTest, InputPanelTakesItsRoomAndGivesItBack) {
+  TestPage page(store);
+  Start([&] { return page.DoModal(owner, kDialogTemplateCaptioned, u"Page", true, -1); });
+  const int full = OnUi<int>([&] { return ui::WindowRect(page.Window()).bottom; });
+  uiThread->Call([] { ui::ShowInputPanel(true); });
+  driver.WaitIdle();
+  const int panelTop = OnUi<int>([] { return ui::WindowRect(ui::FindTopLevel(ui::kInputPanelClass)).top; });
+  EXPECT_EQ(OnUi<int>([&] { return ui::WindowRect(page.Window()).bottom; }), panelTop);
+  // The list follows the dialog's new size.
+  EXPECT_EQ(OnUi<int>([&] { return ui::WindowRect(page.List().Window()).bottom; }), panelTop);
+  uiThread->Call([] { ui::ShowInputPanel(false); });
+  driver.WaitIdle();
+  EXPECT_EQ(OnUi<int>([&] { return ui::WindowRect(page.Window()).bottom; }), full);
   driver.Key(ui::key::SoftLeft);
   EXPECT_EQ(Finish(), 1);
 }
