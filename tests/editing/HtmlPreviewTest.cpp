@@ -274,3 +274,16 @@ TEST_F(HtmlPreviewTest, TapOnAPageLinkReachesTheOpener) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].uri, u"tel:0301234567");
 }
+
+TEST_F(HtmlPreviewTest, NothingIsWrittenWithoutAViewerAndASecondViewerIsRefused) {
+  ui->Call([&] {
+    CHtmlTaskPreview none;
+    EXPECT_FALSE(none.Write(u"<p>x</p>"));
+    EXPECT_FALSE(none.FlushDocument());
+    EXPECT_FALSE(none.ShowTask(TaskPreviewContent{}));
+    EXPECT_TRUE(none.Page().empty());
+    EXPECT_FALSE(appt.CreateViewer(parent));  // the fixture's viewer exists
+    appt.DestroyViewer();
+    EXPECT_TRUE(appt.CreateViewer(parent));
+  });
+}
