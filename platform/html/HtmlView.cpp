@@ -173,6 +173,36 @@ void Layout(WindowId w, ViewState& s) {
   s.laying = false;
 }
 
+// The HTML 4 "background" attribute (of the body and of tables) as a rule of
+// the style sheet: [background="V"] { background-image:url("V"); }. Values
+// that hold a quote, a bracket or a line break are left out.
+std::u16string BackgroundRules(std::u16string_view page) {
+  static constexpr std::u16string_view kAttribute = u" background=\"";
+  std::vector<std::u16string> seen;
+  std::u16string rules;
+  for (std::size_t at = page.find(kAttribute); at != std::u16string_view::npos;
+       at = page.find(kAttribute, at + 1)) {
+    const std::size_t begin = at + kAttribute.size();
+    const std::size_t end = page.find(u'"', begin);
+    if (end == std::u16string_view::npos) break;
+    std::u16string value(page.substr(begin, end - begin));
+    // The character references the page writer makes.
+    for (const auto& [ref, c] : {std::pair<std::u16string_view, char16_t>{u"&amp;", u'&'},
+                                 {u"&lt;", u'<'},
+                                 {u"&gt;", u'>'},
+                                 {u"&quot;", u'"'},
+                                 {u"&#39;", u'\''}}) {
+      for (std::size_t p = value.find(ref); p != std::u16string::npos; p = value.find(ref, p + 1))
+        value.replace(p, ref.size(), 1, c);
+    }
+    if (value.empty() || value.find_first_of(u"\"'()<>\r\n{};") != std::u16string::npos) continue;
+    if (std::find(seen.begin(), seen.end(), value) != seen.end()) continue;
+    seen.push_back(value);
+    rules += u"\n[background=\"" + value + u"\"] { background-image:url(\"" + value + u"\"); }";
+  }
+  return rules;
+}
+
 void Build(WindowId w, ViewState& s) {
   s.container.Reset();
   s.container.SetDpi(plat::device::Current().dpiY);
@@ -180,7 +210,7 @@ void Build(WindowId w, ViewState& s) {
   s.container.SetShrinkImages(s.shrink);
   // The style sheets go in front of the page in one style element (a "<"
   // in a sheet could end that element, so none is kept).
-  std::u16string css = s.css;
+  std::u16string css = s.css + BackgroundRules(s.source);
   std::replace(css.begin(), css.end(), u'<', u' ');
   const std::string page =
       (css.empty() ? std::string() : "<style>" + ToUtf8(css) + "</style>") + ToUtf8(s.source);

@@ -5,11 +5,15 @@
 #include <vector>
 
 #include "platform/controls/Controls.h"
+#include "platform/fs/DeviceFs.h"
 #include "platform/gdi/Dc.h"
 #include "platform/html/HtmlView.h"
+#include "platform/imaging/Image.h"
+#include "platform/imaging/Picture.h"
 #include "platform/testkit/Driver.h"
 #include "platform/text/Utf.h"
 #include "platform/window/Window.h"
+#include "support/TempDir.h"
 
 namespace ui = plat::ui;
 namespace html = plat::html;
@@ -195,4 +199,26 @@ TEST_F(HtmlViewTest, ScrollingInStepsShowsWhatAFullDrawShows) {
     html::ScrollTo(view_, 100);
   });
   EXPECT_EQ(capture(), stepped);
+}
+
+TEST_F(HtmlViewTest, BackgroundPicturesOfThePageAndOfATable) {
+  dmtest::TempDir dir;
+  plat::fs::SetRoot(dir.str());
+  plat::imaging::ArgbImage red = plat::imaging::MakeImage(8, 8, 0xFFFF0000u);
+  plat::imaging::ArgbImage blue = plat::imaging::MakeImage(8, 8, 0xFF0000FFu);
+  ASSERT_TRUE(plat::fs::WriteFileAtomic(u"\\red.png", plat::imaging::EncodePng(red)));
+  ASSERT_TRUE(plat::fs::WriteFileAtomic(u"\\blue.png", plat::imaging::EncodePng(blue)));
+  Show(u"body { background-repeat:repeat; }",
+       u"<html><body background=\"file://\\red.png\"><p>x</p><table background=\"file://\\blue.png\" "
+       u"width=\"100\"><tr><td height=\"40\">y</td></tr></table></body></html>");
+  // The page's picture tiles the view; the table's fills the table.
+  EXPECT_EQ(OnUi<ui::ColorRef>([] { return ui::Screen()->GetPixel(220, 280); }), plat::gdi::Rgb(255, 0, 0));
+  const int bluePixels = OnUi<int>([] {
+    int n = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 240; ++x) n += ui::Screen()->GetPixel(x, y) == plat::gdi::Rgb(0, 0, 255) ? 1 : 0;
+    return n;
+  });
+  EXPECT_GT(bluePixels, 80 * 30);
+  EXPECT_LT(bluePixels, 100 * 50);
 }
