@@ -333,6 +333,12 @@ void Container::split_text(const char* text, const std::function<void(const lite
     const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     const std::string_view unit = all.substr(i, length);
     i += length;
+    // A blank after a word goes with the word (half as many pieces to lay out).
+    if (c == ' ' && !word.empty() && word.back() != ' ') {
+      word += ' ';
+      flush();
+      continue;
+    }
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
       flush();
       const std::string blank(unit);
