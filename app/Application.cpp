@@ -16,7 +16,10 @@
 #include "base/Language.h"
 #include "base/Log.h"
 #include "base/Version.h"
+#include "editing/DialogWnd.h"
+#include "editing/ItemPreviewHost.h"
 #include "editing/LinkFinder.h"
+#include "editing/PreviewContent.h"
 #include "platform/controls/SoftKeyBar.h"
 #include "platform/device/Device.h"
 #include "platform/display/Display.h"
@@ -478,10 +481,26 @@ void CApplication::SetUpViewServices() {
   services.connection = &pim_;
   services.categories = &categories_;
   services.rangeTarget = notifyTarget_.get();
-  services.openItem = [this](plat::store::ItemKind kind, std::uint32_t id, double, double) {
-    // The preview dialog comes with its own part of the program.
-    LogText(u"preview not available in this build");
+  // Appointments and tasks open in their preview; contacts in the Contacts part.
+  SetPreviewDates(PreviewDates{[](double d) { return MediumDate(d); },
+                               [](double d) { return TimeText(d, false); }, DayName, MonthName,
+                               [] { return Today(); }});
+  SetTitleStripMetrics(res.dpiY);
+  SetDialogServices(&colours_, [](int iconId, int size) { return ModuleIcon(iconId, size); });
+  services.openItem = [this](plat::store::ItemKind kind, std::uint32_t id, double start, double end) {
     Trace("open item " + std::to_string(id) + " kind " + std::to_string(static_cast<int>(kind)));
+    if (kind != plat::store::ItemKind::kAppointment && kind != plat::store::ItemKind::kTask) {
+      LogText(u"contact preview not available in this build");
+      return;
+    }
+    PreviewServices preview;
+    preview.connection = &pim_;
+    preview.settings = &settings_;
+    preview.colours = &colours_;
+    if (CFontSet* fonts = ItemFontSet()) preview.face = std::u16string(fonts->Face().View());
+    preview.eastAsian = device_->IsEastAsian();
+    CItemPreviewHost host(preview);
+    host.Show(MainWindow(), kind, id, start, end);
   };
   CView_Agenda::SetServices(services);
   CView_Tasks::SetServices({services.lists, services.connection, services.categories, services.openItem});

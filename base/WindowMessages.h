@@ -34,3 +34,14 @@ inline constexpr std::uint32_t kMsgViewPickDate = 0x802B;
 // To a view's window: a task's checkbox was tapped. wParam the task's item
 // id, lParam the new state (1 complete, 0 not complete).
 inline constexpr std::uint32_t kMsgTaskCompletion = 0x13A0;
+
+// From an option list to its dialog. wParam the row's id; lParam the row's
+// index (kMsgOptionKey: the index in the low 16 bits, the typed character in
+// the high 16 bits).
+inline constexpr std::uint32_t kMsgOptionEdit = 2524;     // open the row's editor (or run its action)
+inline constexpr std::uint32_t kMsgOptionCycled = 2526;   // the row's value was cycled in place
+inline constexpr std::uint32_t kMsgOptionKey = 2527;      // a character typed on an own-action row
+// The choice dialog to itself: select the row of the current choice (wParam).
+inline constexpr std::uint32_t kMsgChoiceSelect = 3024;
+// From the preview's viewer to its parent: open a contact (lParam its item id).
+inline constexpr std::uint32_t kMsgPreviewOpenContact = 7024;

@@ -1,7 +1,11 @@
 #include "editing/LinkFinder.h"
 
+#include <algorithm>
 #include <atomic>
-#include <vector>
+#include <exception>
+#include <iterator>
+
+#include "editing/HtmlText.h"
 
 namespace {
 
@@ -18,176 +22,197 @@ bool In(std::u16string_view set, char16_t c) { return set.find(c) != std::u16str
 bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-struct Range {
-  size_t start;
-  size_t end;  // exclusive
-};
+// A date in digits: d.m.y or m.d.y with dots (one or two digits, then a year
+// of two or four), or y-m-d with hyphens.
+bool LooksLikeDate(std::u16string_view s) {
+  for (char16_t sep : {u'.', u'-'}) {
+    std::vector<std::size_t> groups;
+    std::size_t run = 0;
+    bool ok = true;
+    for (char16_t c : s) {
+      if (IsDigit(c)) {
+        ++run;
+      } else if (c == sep && run > 0) {
+        groups.push_back(run);
+        run = 0;
+      } else {
+        ok = false;
+        break;
+      }
+    }
+    if (!ok || run == 0) continue;
+    groups.push_back(run);
+    if (groups.size() != 3) continue;
+    auto small = [](std::size_t n) { return n >= 1 && n <= 2; };
+    if (sep == u'.' && small(groups[0]) && small(groups[1]) && (groups[2] == 2 || groups[2] == 4))
+      return true;
+    if (groups[0] == 4 && small(groups[1]) && small(groups[2])) return true;
+  }
+  return false;
+}
 
 class Scanner {
  public:
-  explicit Scanner(std::u16string& text) : text_(text) {}
+  explicit Scanner(std::u16string_view text) : text_(text) {}
 
+  std::vector<FoundLink> links;
   int flags = 0;
 
-  void ConvertBreaks() {
-    std::u16string out;
-    out.reserve(text_.size());
-    for (size_t i = 0; i < text_.size(); ++i) {
-      if (text_[i] == u'\r' && i + 1 < text_.size() && text_[i + 1] == u'\n') {
-        out += u"<br />";
-        ++i;
-      } else if (text_[i] == u'\n') {
-        out += u"<br />";
-      } else {
-        out += text_[i];
-      }
-    }
-    text_.swap(out);
-  }
-
   void FindWeb() {
-    size_t pos = 0;
+    std::size_t pos = 0;
     while (pos < text_.size()) {
-      const size_t dot = text_.find(u'.', pos);
-      if (dot == std::u16string::npos) return;
-      size_t start = dot;
+      const std::size_t dot = text_.find(u'.', pos);
+      if (dot == std::u16string_view::npos) return;
+      std::size_t start = dot;
       while (start > pos && In(kWebChars, text_[start - 1])) --start;
-      size_t last = dot;  // inclusive
+      std::size_t last = dot;  // inclusive
       while (last + 1 < text_.size() && In(kWebChars, text_[last + 1])) ++last;
-      const std::u16string_view token(text_.data() + start, last - start + 1);
-      const size_t d = start + token.rfind(u'.');
-      size_t e = last;
-      const size_t slash = text_.find(u'/', d + 1);
-      if (slash != std::u16string::npos && slash <= last) e = slash;
+      const std::u16string_view token = text_.substr(start, last - start + 1);
+      const std::size_t d = start + token.rfind(u'.');
+      std::size_t e = last;
+      // The first "/" after the last dot, looked for inside the token only.
+      const std::size_t slash = token.find(u'/', d + 1 - start);
+      if (slash != std::u16string_view::npos) e = start + slash;
       bool ok = e > d + 1;
-      for (size_t i = d + 1; ok && i < e; ++i) ok = IsLetter(text_[i]);
-      if (!ok || token.find(u'@') != std::u16string_view::npos) {
-        pos = last + 1;
-        continue;
-      }
-      const bool hasScheme = token.substr(0, 4) == u"http" || token.substr(0, 4) == u"HTTP";
-      std::u16string link = hasScheme ? u"<a href=\"" : u"<a href=\"http://";
-      link.append(token).append(u"\">").append(token).append(u"</a>");
-      pos = Replace(start, last + 1, link);
-      flags |= kFoundWeb;
+      for (std::size_t i = d + 1; ok && i < e; ++i) ok = IsLetter(text_[i]);
+      if (ok && token.find(u'@') == std::u16string_view::npos) Add(start, last + 1, kFoundWeb);
+      pos = last + 1;
     }
   }
 
   void FindMail() {
-    size_t pos = 0;
+    std::size_t pos = 0;
     while (pos < text_.size()) {
-      const size_t at = text_.find(u'@', pos);
-      if (at == std::u16string::npos) return;
-      const size_t dot = text_.find(u'.', at + 1);
-      if (dot == std::u16string::npos) return;
+      const std::size_t at = text_.find(u'@', pos);
+      if (at == std::u16string_view::npos) return;
+      const std::size_t dot = text_.find(u'.', at + 1);
+      if (dot == std::u16string_view::npos) return;
       // The run after the dot; a full stop that ends it is no part of the address.
-      size_t e = dot;
+      std::size_t e = dot;
       while (e + 1 < text_.size() && In(kMailChars, text_[e + 1])) ++e;
       while (e > dot && text_[e] == u'.') --e;
       // Everything from the "@" to the dot must belong to the address too.
       bool ok = true;
-      for (size_t i = at + 1; ok && i < dot; ++i) ok = In(kMailChars, text_[i]);
-      size_t d = dot;
-      for (size_t i = dot; i <= e; ++i) {
+      for (std::size_t i = at + 1; ok && i < dot; ++i) ok = In(kMailChars, text_[i]);
+      std::size_t d = dot;
+      for (std::size_t i = dot; i <= e; ++i) {
         if (text_[i] == u'.') d = i;
       }
       ok = ok && e > d + 1;
-      for (size_t i = d + 1; ok && i < e; ++i) ok = IsLetter(text_[i]);
-      size_t start = at;
+      for (std::size_t i = d + 1; ok && i < e; ++i) ok = IsLetter(text_[i]);
+      std::size_t start = at;
       while (start > pos && In(kMailChars, text_[start - 1])) --start;
-      if (!ok || start == at) {
+      if (!ok || start == at || Overlaps(start, e + 1)) {
         pos = at + 1;
         continue;
       }
-      const std::u16string_view address(text_.data() + start, e - start + 1);
-      std::u16string link = u"<a href=\"mailto:";
-      link.append(address).append(u"\">").append(address).append(u"</a>");
-      pos = Replace(start, e + 1, link);
-      flags |= kFoundMail;
+      Add(start, e + 1, kFoundMail);
+      pos = e + 2;
     }
   }
 
   void FindPhone() {
-    size_t pos = 0;
+    std::size_t pos = 0;
     while (pos < text_.size()) {
-      const size_t begin = text_.find_first_of(kPhoneStart, pos);
-      if (begin == std::u16string::npos) return;
-      size_t end = begin;  // exclusive
+      const std::size_t begin = text_.find_first_of(kPhoneStart, pos);
+      if (begin == std::u16string_view::npos) return;
+      std::size_t end = begin;  // exclusive
       while (end < text_.size() && In(kPhoneChars, text_[end])) {
         if (text_[end] == u' ' && end + 1 < text_.size() && text_[end + 1] == u' ') break;
         ++end;
       }
-      size_t a = begin, b = end;
-      if (b - a <= 5) {
-        pos = end;
-        continue;
-      }
+      pos = std::max(end, begin + 1);
+      std::size_t a = begin, b = end;
+      if (b - a <= 5) continue;
       while (a < b && In(u"-.) ", text_[a])) ++a;
       while (b > a && In(u"-.+( ", text_[b - 1])) --b;
-      size_t digits = 0;
-      for (size_t i = a; i < b; ++i) digits += IsDigit(text_[i]) ? 1 : 0;
-      const size_t length = b - a;
-      if (digits <= 5 || digits * 10 <= length * 6 || InsideLink(a, b)) {
-        pos = end;
+      std::size_t digits = 0;
+      for (std::size_t i = a; i < b; ++i) digits += IsDigit(text_[i]) ? 1 : 0;
+      const std::size_t length = b - a;
+      if (digits <= 5 || digits * 10 <= length * 6 || Overlaps(a, b) ||
+          LooksLikeDate(text_.substr(a, length)))
         continue;
-      }
-      const std::u16string_view number(text_.data() + a, length);
-      std::u16string link = u"<a href=\"tel:";
-      link.append(number).append(u"\">").append(number).append(u"</a>");
-      pos = Replace(a, b, link);
-      flags |= kFoundPhone;
+      Add(a, b, kFoundPhone);
     }
   }
 
  private:
-  // Replaces [start, end) by the link, records its range and shifts the ranges
-  // after it; returns the position after the link.
-  size_t Replace(size_t start, size_t end, const std::u16string& link) {
-    text_.replace(start, end - start, link);
-    const std::ptrdiff_t shift =
-        static_cast<std::ptrdiff_t>(link.size()) - static_cast<std::ptrdiff_t>(end - start);
-    for (Range& r : ranges_) {
-      if (r.start >= end) {
-        r.start = static_cast<size_t>(static_cast<std::ptrdiff_t>(r.start) + shift);
-        r.end = static_cast<size_t>(static_cast<std::ptrdiff_t>(r.end) + shift);
-      }
-    }
-    ranges_.push_back(Range{start, start + link.size()});
-    return start + link.size();
+  // The links stay sorted by start and never overlap, so only the neighbours
+  // of a position need a look.
+  void Add(std::size_t start, std::size_t end, int kind) {
+    const auto at = std::lower_bound(links.begin(), links.end(), start,
+                                     [](const FoundLink& l, std::size_t s) { return l.start < s; });
+    links.insert(at, FoundLink{start, end, kind});
+    flags |= kind;
   }
-
-  bool InsideLink(size_t a, size_t b) const {
-    for (const Range& r : ranges_) {
-      if (a >= r.start && b <= r.end) return true;
-    }
+  bool Overlaps(std::size_t a, std::size_t b) const {
+    auto at = std::lower_bound(links.begin(), links.end(), a,
+                               [](const FoundLink& l, std::size_t s) { return l.start < s; });
+    if (at != links.end() && at->start < b) return true;
+    if (at != links.begin() && std::prev(at)->end > a) return true;
     return false;
   }
 
-  std::u16string& text_;
-  std::vector<Range> ranges_;
+  std::u16string_view text_;
 };
 
 }  // namespace
 
-bool Linkify(std::u16string& text, bool withBreaks, bool phoneAvailable, int* foundFlags) {
+std::vector<FoundLink> FindLinks(std::u16string_view text, bool phoneAvailable) {
   Scanner scanner(text);
-  try {
-    if (withBreaks) scanner.ConvertBreaks();
-    scanner.FindWeb();
-    scanner.FindMail();
-    if (phoneAvailable) scanner.FindPhone();
-  } catch (const std::exception&) {
-    if (foundFlags) *foundFlags = scanner.flags;
-    return false;
+  scanner.FindWeb();
+  scanner.FindMail();
+  if (phoneAvailable) scanner.FindPhone();
+  return scanner.links;
+}
+
+std::u16string LinkTarget(std::u16string_view linkText, int kind) {
+  std::u16string target;
+  if (kind == kFoundWeb) {
+    const std::u16string_view head = linkText.substr(0, 4);
+    if (head != u"http" && head != u"HTTP") target = u"http://";
+  } else if (kind == kFoundMail) {
+    target = u"mailto:";
+  } else if (kind == kFoundPhone) {
+    target = u"tel:";
   }
-  if (foundFlags) *foundFlags = scanner.flags;
-  return true;
+  target.append(linkText);
+  return target;
+}
+
+bool Linkify(std::u16string& text, bool withBreaks, bool phoneAvailable, int* foundFlags) {
+  auto plain = [withBreaks](std::u16string_view piece) {
+    return withBreaks ? BreaksToHtml(piece) : EscapeHtml(piece);
+  };
+  std::vector<FoundLink> links;
+  bool handled = true;
+  try {
+    links = FindLinks(text, phoneAvailable);
+  } catch (const std::exception&) {
+    links.clear();
+    handled = false;
+  }
+  std::u16string out;
+  out.reserve(text.size() + links.size() * 40);
+  int flags = 0;
+  std::size_t at = 0;
+  const std::u16string_view all(text);
+  for (const FoundLink& l : links) {
+    out += plain(all.substr(at, l.start - at));
+    const std::u16string_view shown = all.substr(l.start, l.end - l.start);
+    Fill(out, u"<a href=\"%s\">%s</a>", {EscapeHtml(LinkTarget(shown, l.kind)), EscapeHtml(shown)});
+    flags |= l.kind;
+    at = l.end;
+  }
+  out += plain(all.substr(at));
+  text.swap(out);
+  if (foundFlags) *foundFlags = flags;
+  return handled;
 }
 
 int DetectLinks(std::u16string_view text, bool phoneAvailable) {
-  std::u16string copy(text);
   int flags = 0;
-  Linkify(copy, false, phoneAvailable, &flags);
+  for (const FoundLink& l : FindLinks(text, phoneAvailable)) flags |= l.kind;
   return flags;
 }
 
