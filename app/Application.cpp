@@ -22,10 +22,12 @@
 #include "platform/display/Display.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/gdi/Dpi.h"
+#include "platform/handoff/Handoff.h"
 #include "platform/testkit/Driver.h"
 #include "platform/text/Print.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
+#include "views/ContactsView.h"
 #include "views/DateTimeFormat.h"
 #include "views/MessageBoxes.h"
 #include "views/ViewResources.h"
@@ -106,7 +108,7 @@ CApplication::CApplication()
       lists_(std::make_unique<CPimLists>(&pim_)),
       notifyTarget_(std::make_unique<NotifyTarget>(this)) {
   views_.push_back(std::make_unique<CFrameView_Tasks>());
-  views_.push_back(std::make_unique<CFrameView_Contacts>());
+  views_.push_back(std::make_unique<CView_Contacts>());
   views_.push_back(std::make_unique<CFrameView_Week>());
   views_.push_back(std::make_unique<CView_Agenda>());
   views_.push_back(std::make_unique<CFrameView_Month>());
@@ -481,6 +483,22 @@ void CApplication::SetUpViewServices() {
     Trace("open item " + std::to_string(id) + " kind " + std::to_string(static_cast<int>(kind)));
   };
   CView_Agenda::SetServices(services);
+  ContactsServices contacts;
+  contacts.lists = lists_.get();
+  contacts.connection = &pim_;
+  contacts.openItem = services.openItem;
+  CView_Contacts::SetServices(contacts);
+  // Calls, mails, messages and web pages handed to the desktop go to the log and the trace.
+  plat::handoff::SetTrace([](const plat::handoff::Result& r) {
+    const std::string line = plat::handoff::TraceLine(r);
+    LogText(plat::FromUtf8(line).c_str());
+    AppTrace trace;
+    {
+      std::lock_guard lock(g_traceLock);
+      trace = g_trace;
+    }
+    if (trace) trace(line);
+  });
   viewServicesSet_ = true;
   Trace("view services");
 }

@@ -34,3 +34,4 @@ inline constexpr std::uint32_t kMsgViewPickDate = 0x802B;
 // To a view's window: a task's checkbox was tapped. wParam the task's item
 // id, lParam the new state (1 complete, 0 not complete).
 inline constexpr std::uint32_t kMsgTaskCompletion = 0x13A0;
+inline constexpr std::uint32_t kMsgContactsRefilter = 0x13A1;  // the Contacts view matches its typed keys again
