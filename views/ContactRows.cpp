@@ -13,6 +13,8 @@ std::u16string Cut(std::u16string_view text, std::size_t max) {
 
 CContactRows::CContactRows(const CKeypadMap* keypad) : keypad_(keypad ? keypad : &KeypadMap()) {}
 
+void CContactRows::SetKeypad(const CKeypadMap* keypad) { keypad_ = keypad ? keypad : &KeypadMap(); }
+
 ContactRow CContactRows::MakeRow(ContactPtr contact) const {
   ContactRow row;
   row.id = contact->id;
@@ -27,6 +29,8 @@ ContactRow CContactRows::MakeRow(ContactPtr contact) const {
     for (int i = 0; i < kContactExtraFields; ++i) {
       if (options_.extraTags[i] == 0) continue;
       row.extra[i] = Cut(contact->Text(options_.extraTags[i]).View(), kContactDetailMax);
+      if (row.extra[i].empty() && options_.extraText)
+        row.extra[i] = Cut(options_.extraText(row.id, i), kContactDetailMax);
       row.reducedExtra[i] = keypad_->ReduceText(row.extra[i], false);
     }
   }

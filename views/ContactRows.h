@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,11 +52,16 @@ struct ContactMatch {
 struct ContactRowOptions {
   bool smartSearch = false;
   std::uint32_t extraTags[kContactExtraFields] = {0, 0, 0};  // 0: none
+  // The text of an extra field when the contact's wrapper does not hold it
+  // (the list reads only the fields it was built for); unset: none.
+  std::function<std::u16string(std::uint32_t id, int field)> extraText;
 };
 
 class CContactRows {
  public:
   explicit CContactRows(const CKeypadMap* keypad = nullptr);
+  // The key tables of the next Rebuild (null: KeypadMap()).
+  void SetKeypad(const CKeypadMap* keypad);
 
   // Takes the contacts (in list order) that pass `shown`, with their texts
   // and reduced texts made once, then matches them against the typed sequence
@@ -70,6 +76,7 @@ class CContactRows {
       if (!item || item->deleted || !shown(*item)) continue;
       all_.push_back(MakeRow(std::static_pointer_cast<COutlookMobileContact>(item)));
     }
+    options_.extraText = nullptr;  // used while the rows are made only
     MatchAllDepths();
   }
 
@@ -94,6 +101,8 @@ class CContactRows {
   // Index among the shown rows of a contact id; -1.
   int ShownIndexOf(std::uint32_t id) const;
   int TotalCount() const { return static_cast<int>(all_.size()); }
+  // Every row (shown or not), in list order.
+  const ContactRow& Row(int index) const { return all_[static_cast<std::size_t>(index)]; }
 
   // Where a shown row matches the typed sequence (kNone when nothing is typed).
   ContactMatch MatchOf(const ContactRow& row) const;

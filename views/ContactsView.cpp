@@ -1,6 +1,8 @@
 #include "views/ContactsView.h"
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 
 #include "base/Log.h"
 #include "base/WindowMessages.h"
@@ -230,7 +232,7 @@ void CView_Contacts::LoadData() {
     changed.swap(changedIds_);
   }
   plat::store::Store* store = services.connection ? services.connection->GetStore() : nullptr;
-  const bool picturePhase = loaded && store && picturesWanted_.load() && !picturesLoaded_;
+  const bool picturePhase = loaded && store && picturesWanted_.load() && !picturesLoaded_.load();
   CContactPictureStrip fresh;
   std::vector<std::uint32_t> gone;
   const int cell = CContactPictureStrip::CellSize(res.dpiX);
@@ -245,16 +247,40 @@ void CView_Contacts::LoadData() {
     for (const auto& item : items) {
       if (item && !item->deleted) fetch(item->id);
     }
-  } else if (picturesLoaded_ && store) {
+  } else if (picturesLoaded_.load() && store) {
     for (std::uint32_t id : changed) {
       if (!fetch(id)) gone.push_back(id);
     }
   }
 
+  // Smart search: the extra fields the list does not hold are read here,
+  // outside the view's lock.
+  ContactRowOptions rowOptions = options;
+  std::unordered_map<std::uint32_t, std::array<std::u16string, kContactExtraFields>> extras;
+  if (options.smartSearch && store) {
+    std::vector<std::uint32_t> tags;
+    for (std::uint32_t t : options.extraTags) tags.push_back(t != 0 ? t : plat::store::tag::kFileAs);
+    std::vector<plat::store::PropValue> values;
+    for (const auto& item : items) {
+      if (!item || item->deleted || !store->GetProps(item->id, tags, values).ok()) continue;
+      auto& texts = extras[item->id];
+      for (int i = 0; i < kContactExtraFields && i < static_cast<int>(values.size()); ++i) {
+        if (options.extraTags[i] != 0 && values[static_cast<std::size_t>(i)].found)
+          texts[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)].text;
+      }
+    }
+    rowOptions.extraText = [&extras](std::uint32_t id, int field) {
+      auto it = extras.find(id);
+      return it == extras.end() ? std::u16string() : it->second[static_cast<std::size_t>(field)];
+    };
+  }
+
   std::uint64_t gen = 0;
   {
     plat::CriticalSectionGuard guard(DataLock());
-    rows_.Rebuild(items, options, [&](const COutlookMobilePIMItem& item) { return list->IsShown(item.id); });
+    rows_.SetKeypad(services.keypad);
+    rows_.Rebuild(items, rowOptions,
+                  [&](const COutlookMobilePIMItem& item) { return list->IsShown(item.id); });
     std::u16string typed;
     {
       std::lock_guard lock(typedLock_);
@@ -268,7 +294,7 @@ void CView_Contacts::LoadData() {
     strip_.Adopt(std::move(fresh), gone);
     std::vector<std::uint32_t> order;
     order.reserve(static_cast<std::size_t>(rows_.TotalCount()));
-    for (int i = 0; i < rows_.ShownCount(); ++i) order.push_back(rows_.Shown(i).id);
+    for (int i = 0; i < rows_.TotalCount(); ++i) order.push_back(rows_.Row(i).id);
     strip_.Order(order);
     const int index = rows_.ShownIndexOf(selectedId_);
     painter_.Select(index >= 0 ? index : 0);
@@ -276,13 +302,13 @@ void CView_Contacts::LoadData() {
     totalRows_.store(rows_.TotalCount());
     SetDataReady(true);
   }
-  if (picturePhase) picturesLoaded_ = true;
+  if (picturePhase) picturesLoaded_.store(true);
   {
     // A character typed while this load held the lock is matched now.
     std::lock_guard lock(typedLock_);
     if (typedGen_ != gen && Handle()) ui::Post(Handle(), kMsgContactsRefilter, 0, 0);
   }
-  if (loaded && !picturesLoaded_ && !picturesWanted_.exchange(true)) RequestLoad();
+  if (loaded && !picturesLoaded_.load() && !picturesWanted_.exchange(true)) RequestLoad();
   if (Handle()) ui::Invalidate(Handle(), nullptr, false);
 }
 
@@ -313,7 +339,8 @@ void CView_Contacts::OnSize(int, int, int) {
 
 void CView_Contacts::TypeCharacter(char16_t character) {
   if (totalRows_.load() == 0) return;
-  const char16_t reduced = KeypadMap().ReduceTyped(character);
+  const ContactsServices s = Services();
+  const char16_t reduced = (s.keypad ? *s.keypad : KeypadMap()).ReduceTyped(character);
   if (reduced == 0) return;
   {
     std::lock_guard lock(typedLock_);

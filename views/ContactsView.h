@@ -30,6 +30,7 @@
 #include "views/ContactRows.h"
 #include "views/View.h"
 
+class CKeypadMap;
 class CPimConnection;
 class CPimLists;
 
@@ -38,6 +39,8 @@ class CPimLists;
 struct ContactsServices {
   CPimLists* lists = nullptr;
   CPimConnection* connection = nullptr;
+  // The key tables typed keys are matched with (null: the device's, KeypadMap()).
+  const CKeypadMap* keypad = nullptr;
   // Opens an item (here: a contact) for the user.
   std::function<void(plat::store::ItemKind kind, std::uint32_t id, double start, double end)> openItem;
 };
@@ -117,7 +120,7 @@ class CView_Contacts : public CView {
   CContactPictureStrip strip_;    // guarded by DataLock()
   std::uint32_t selectedId_ = 0;  // guarded by DataLock(): the selected contact, kept over loads
   std::uint64_t appliedGen_ = 0;  // guarded by DataLock(): the typed generation the rows match
-  bool picturesLoaded_ = false;   // load thread
+  std::atomic<bool> picturesLoaded_{false};
   std::atomic<bool> picturesWanted_{false};
   std::atomic<int> totalRows_{0};
   bool stripFocus_ = false;  // window thread
