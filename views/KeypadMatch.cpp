@@ -250,12 +250,13 @@ char16_t CKeypadMap::ReduceTyped(char16_t character) const {
 
 int CKeypadMap::FindWordStart(std::u16string_view reduced, std::u16string_view typed) const {
   if (typed.empty() || typed.size() > reduced.size()) return -1;
-  std::u16string text(1, kKeypadSeparator);
-  text += reduced;
-  std::u16string needle(1, kKeypadSeparator);
-  needle += typed;
-  const std::size_t at = text.find(needle);
-  if (at != std::u16string::npos) return static_cast<int>(at);
+  // The typed sequence at a word start: at the text's start or after a separator.
+  const std::size_t last = reduced.size() - typed.size();
+  for (std::size_t p = 0; p <= last; ++p) {
+    if ((p == 0 || reduced[p - 1] == kKeypadSeparator) && reduced[p] == typed[0] &&
+        reduced.compare(p, typed.size(), typed) == 0)
+      return static_cast<int>(p);
+  }
   if (!keypadDevice_ || digitMode_) return -1;
   // Word by word: each typed key must stand for the word's letter at its place.
   std::size_t start = 0;
