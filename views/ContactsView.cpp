@@ -101,6 +101,7 @@ bool CView_Contacts::Activate(WindowId parent) {
   const bool first = !Handle();
   if (!CView::Activate(parent)) return false;
   if (first) {
+    ui::SetStyle(Handle(), ui::Style(Handle()) | ui::style::VScroll);
     std::lock_guard lock(filterLock_);
     categoryFilter_.Parse(Res().TextOption(u"Contacts.Categories"));
   }
@@ -320,6 +321,55 @@ void CView_Contacts::LayoutLocked() {
   strip_.Layout(g.strip, g.stripVertical, Res());
   const int index = painter_.Selected();
   selectedId_ = index < rows_.ShownCount() ? rows_.Shown(index).id : 0;
+  UpdateScrollBar();
+}
+
+void CView_Contacts::UpdateScrollBar() {
+  if (!Handle() || !ui::Exists(Handle())) return;
+  const ContactListGeometry& g = painter_.Geometry();
+  ui::ScrollState state;
+  state.max = g.count > g.rowsPerPage ? g.count - 1 : 0;
+  state.page = g.rowsPerPage;
+  state.pos = g.top;
+  if (ui::GetScroll(Handle(), ui::Bar::Vertical) != state)
+    ui::SetScroll(Handle(), ui::Bar::Vertical, state, true);
+}
+
+void CView_Contacts::OnVScroll(WindowId, int code, int position, const ui::ScrollState&) {
+  SetHandled(0);
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (!guard) return;
+  const ContactListGeometry& g = painter_.Geometry();
+  int top = g.top;
+  switch (static_cast<std::uint32_t>(code)) {
+    case ui::scroll::LineUp:
+      --top;
+      break;
+    case ui::scroll::LineDown:
+      ++top;
+      break;
+    case ui::scroll::PageUp:
+      top -= g.rowsPerPage;
+      break;
+    case ui::scroll::PageDown:
+      top += g.rowsPerPage;
+      break;
+    case ui::scroll::ThumbTrack:
+    case ui::scroll::ThumbPosition:
+      top = position;
+      break;
+    case ui::scroll::Top:
+      top = 0;
+      break;
+    case ui::scroll::Bottom:
+      top = g.count;
+      break;
+    default:
+      return;
+  }
+  painter_.Scroll(top);
+  UpdateScrollBar();
+  Redraw();
 }
 
 bool CView_Contacts::Paint(plat::gdi::Dc& dc) {

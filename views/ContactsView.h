@@ -93,6 +93,7 @@ class CView_Contacts : public CView {
   void OnHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey) override;
   void OnLButtonDown(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
   void OnSize(int sizeType, int width, int height) override;
+  void OnVScroll(WindowId bar, int code, int position, const plat::ui::ScrollState& info) override;
 
  private:
   // What a contact's action needs, copied out of the rows.
@@ -107,6 +108,8 @@ class CView_Contacts : public CView {
   void ApplyTyped();
   // Under DataLock(): lays the painter and the strip out for the shown rows.
   void LayoutLocked();
+  // Under DataLock(): the scroll bar shows the visible rows among the shown ones.
+  void UpdateScrollBar();
   bool SelectedTarget(Target& out, bool fromStrip);
   void OpenContact(std::uint32_t id);
   // Hands the field on (dial, mail, message, web); false when there is nothing to hand on.

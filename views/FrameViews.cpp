@@ -146,7 +146,5 @@ int CFrameView_Month::GetLastDay() { return GetFirstDay() + 41; }
 
 CFrameView_Tasks::CFrameView_Tasks()
     : CFrameView({kViewTasks, 2, 2, 208, 1306, 1326, u"DM:Tasks", u"Tasks View"}) {}
-CFrameView_Contacts::CFrameView_Contacts()
-    : CFrameView({kViewContacts, 1, 1, 213, 1307, 1327, u"DM:Contacts", u"Contacts View"}) {}
 CFrameView_Search::CFrameView_Search()
     : CFrameView({kViewSearch, 7, 4, 215, 1310, 1330, u"DM:Search", u"Search View"}) {}

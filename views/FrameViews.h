@@ -68,11 +68,6 @@ class CFrameView_Tasks : public CFrameView {
   CFrameView_Tasks();
 };
 
-class CFrameView_Contacts : public CFrameView {
- public:
-  CFrameView_Contacts();
-};
-
 class CFrameView_Search : public CFrameView {
  public:
   CFrameView_Search();
