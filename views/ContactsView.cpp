@@ -13,6 +13,7 @@
 #include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "settings/SettingsStore.h"
+#include "views/ItemDelete.h"
 #include "views/KeypadMatch.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
@@ -39,6 +40,10 @@ std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Te
 
 // Commands of the view.
 constexpr int kCmdClearTyped = 14005;
+constexpr int kCmdDelete = 14010;
+constexpr int kCmdDuplicate = 14015;
+constexpr int kCmdBeam = 14030;
+constexpr int kCmdNoSelection = 9999;
 constexpr int kCmdAllCategories = 14024;
 constexpr int kCmdNoCategories = 14026;
 
@@ -658,9 +663,33 @@ std::intptr_t CView_Contacts::OnMessage(std::uint32_t message, std::uintptr_t wp
 
 // ---- Menus and commands -------------------------------------------------------------
 
+ui::MenuPtr CView_Contacts::BuildContactMenu() {
+  auto menu = ui::Menu::Make();
+  Target t;
+  if (!SelectedTarget(t, stripFocus_)) return menu;
+  menu->Append(kCmdDuplicate, Str(484, u"Duplicate"));
+  menu->Append(kCmdBeam, Str(4708, u"Beam Contact"));
+  menu->Append(kCmdDelete, Str(492, u"Delete Contact"));
+  return menu;
+}
+
+void CView_Contacts::OnContextMenu(WindowId, int x, int y, int, int, bool) {
+  SetHandled(0);
+  if (plat::device::Current().IsSmartphone()) return;
+  auto menu = BuildContactMenu();
+  if (menu->Count() > 0) ui::TrackPopup(menu, 0, x, y, Handle());
+}
+
 ui::MenuPtr CView_Contacts::BuildFullMenu() {
   auto menu = ui::Menu::Make();
   if (!Typed().empty()) menu->Append(kCmdClearTyped, Str(14503, u"Clear"));
+  auto contact = BuildContactMenu();
+  if (contact->Count() == 0) {
+    contact->Append(kCmdNoSelection, u"<>");
+    menu->AppendSubmenu(Str(4301, u"Contact"), contact, ui::menuflag::Grayed);
+  } else {
+    menu->AppendSubmenu(Str(4301, u"Contact"), contact);
+  }
   const bool noCategories = Res().YesNo(u"Contacts.NoCategories", false);
   bool anyChosen = false;
   {
@@ -693,6 +722,25 @@ void CView_Contacts::OnCommand(int commandId, WindowId control, int code) {
     case kCmdClearTyped:
       ClearTyped();
       break;
+    case kCmdDelete:
+    case kCmdDuplicate:
+    case kCmdBeam: {
+      Target t;
+      const ContactsServices services = Services();
+      if (!services.connection || !SelectedTarget(t, stripFocus_)) break;
+      // Failures are logged by the connection; the store's change notice updates the list.
+      if (commandId == kCmdDelete) {
+        ItemDeleteRequest request;
+        request.id = t.id;
+        request.owner = Handle();
+        DeleteItemAsked(Res(), services.connection, request);
+      } else if (commandId == kCmdDuplicate) {
+        services.connection->DuplicateItem(t.id);
+      } else {
+        services.connection->BeamItem(t.id);
+      }
+      break;
+    }
     case kCmdAllCategories:
     case kCmdNoCategories:
       FilterCommand(commandId);

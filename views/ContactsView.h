@@ -78,6 +78,8 @@ class CView_Contacts : public CView {
   // Window thread: the Talk key's action on the selected contact.
   void CallSelected();
   plat::ui::MenuPtr BuildFullMenu();
+  // The menu of the selected contact (duplicate, beam, delete); empty without one.
+  plat::ui::MenuPtr BuildContactMenu();
 
   // For tests and tools (use under DataLock()).
   CContactRows& Rows() { return rows_; }
@@ -93,6 +95,7 @@ class CView_Contacts : public CView {
   void OnHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey) override;
   void OnLButtonDown(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
   void OnSize(int sizeType, int width, int height) override;
+  void OnContextMenu(WindowId window, int x, int y, int clientX, int clientY, bool fromKeyboard) override;
   void OnVScroll(WindowId bar, int code, int position, const plat::ui::ScrollState& info) override;
 
  private:

@@ -11,6 +11,7 @@
 #include "platform/fs/DeviceFs.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/handoff/Handoff.h"
+#include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
 #include "platform/storegen/Generator.h"
 #include "platform/threads/Event.h"
@@ -215,6 +216,26 @@ TEST_F(ContactsViewTest, SmartSearchFindsExtraFieldsAndShowsThemOnTheSecondLine)
   EXPECT_EQ(m.where, ContactMatch::Where::kExtra);
   EXPECT_EQ(m.text, u"Vand");
   EXPECT_EQ(m.offset, 0);
+}
+
+TEST_F(ContactsViewTest, TheContactMenuDuplicatesAndDeletesTheSelectedContact) {
+  Load();
+  auto stored = [&] {
+    plat::store::ItemCollection items;
+    EXPECT_TRUE(conn->GetFolderItems(plat::store::kFolderContacts, nullptr, false, items));
+    return items.Count();
+  };
+  EXPECT_EQ(view->BuildFullMenu()->Count(), 2);  // the contact popup and the filter
+  {
+    plat::CriticalSectionGuard guard(view->DataLock());
+    view->Painter().Select(RowOf(u"Smith, Anna"));
+  }
+  ASSERT_EQ(view->BuildContactMenu()->Count(), 3);
+  ui::Send(view->Handle(), ui::msg::Command, ui::MakeParam(14015, 0), 0);
+  EXPECT_EQ(stored(), 6u);
+  ASSERT_TRUE(r.settings.SetFromText(u"App.ConfirmOnDelete", u"0"));
+  ui::Send(view->Handle(), ui::msg::Command, ui::MakeParam(14010, 0), 0);
+  EXPECT_EQ(stored(), 5u);
 }
 
 TEST_F(ContactsViewTest, KeypadDigitsMatchTheirLettersWithAccentsFolded) {
