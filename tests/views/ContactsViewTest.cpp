@@ -275,13 +275,13 @@ TEST_F(ContactsViewTest, ACharacterTypedWhileTheListIsBusyIsMatchedWhenTheLoadEn
   EXPECT_EQ(Shown().size(), 5u);
 
   // Without a load, the window thread matches once the lock is free.
+  locked.Reset();
+  release.Reset();
   std::thread paint([&] {
     plat::CriticalSectionGuard guard(view->DataLock());
     locked.Set();
     release.Wait();
   });
-  locked.Reset();
-  release.Reset();
   locked.Wait();
   Type(u"k");
   release.Set();
