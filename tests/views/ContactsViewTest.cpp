@@ -358,4 +358,29 @@ TEST_F(ContactsViewTest, PicturesFillTheStripAndATapOnOneSelectsItsContact) {
   EXPECT_EQ(view->Rows().Shown(view->Painter().Selected()).name, u"Weiß, Jürgen");
 }
 
+TEST_F(ContactsViewTest, OnALandscapeScreenTheStripStandsAtTheLeftAndLeftMovesToIt) {
+  ui::Place(main, ui::Rect{0, 0, 320, 240});
+  ui::Place(view->Handle(), ui::Rect{0, 0, 320, 240});
+  Load();
+  ContactListGeometry g;
+  std::uint32_t jurgen = 0;
+  {
+    plat::CriticalSectionGuard guard(view->DataLock());
+    g = view->Painter().Geometry();
+    jurgen = view->Rows().Shown(RowOf(u"Weiß, Jürgen")).id;
+    view->Painter().Select(0);
+  }
+  ASSERT_TRUE(g.stripVertical);
+  EXPECT_EQ(g.strip.left, 0);
+  EXPECT_EQ(g.list.left, g.strip.right);
+  ui::Send(view->Handle(), ui::msg::KeyDown, ui::key::Left, 0);
+  KeyUp(ui::key::Return);  // opens the strip's contact, not the list's first
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], jurgen);
+  ui::Send(view->Handle(), ui::msg::KeyDown, ui::key::Right, 0);  // back to the list
+  KeyUp(ui::key::Return);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1], jurgen);  // the strip's choice selected its contact in the list
+}
+
 }  // namespace
