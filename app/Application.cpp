@@ -843,6 +843,7 @@ std::unique_ptr<plat::display::Display> CApplication::OpenScreen(const AppRunOpt
     d.width = profile.screenWidth;
     d.height = profile.screenHeight;
     d.headless = options.headless;
+    plat::handoff::SetHeadless(options.headless);
     display = plat::display::OpenDisplay(d);
   }
   ui::SetInputThread();

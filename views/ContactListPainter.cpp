@@ -60,13 +60,7 @@ void CContactListPainter::Layout(const gdi::Rect& client, int count, int stripPi
       g.list.top = g.strip.bottom;
     }
   }
-  int textHeight = 12;
-  if (style_.nameFont) {
-    gdi::Bitmap probe(1, 1);
-    gdi::Dc dc(probe);
-    dc.SelectFont(style_.nameFont);
-    textHeight = dc.GetTextMetrics().height;
-  }
+  const int textHeight = style_.nameFont ? style_.nameFont->Metrics().height : 12;
   g.rowHeight = std::max(8, (textHeight + res_->ScaleY(2)) * 2);
   g.rowsPerPage = std::max(1, g.list.Height() / g.rowHeight);
   g.top = geometry_.top;

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@ namespace {
 std::mutex g_hookLock;
 TraceHook g_trace;
 TraceHook g_sink;
+std::atomic<bool> g_headless{false};
 
 // Number characters kept as they stand: digits, letters and the visual
 // separators of a telephone number; "#" and blanks are encoded.
@@ -209,7 +211,10 @@ Result OpenWeb(std::u16string_view address) {
   return Checked(Kind::Web, WebUri(address), "not an http or https address");
 }
 
+void SetHeadless(bool headless) { g_headless.store(headless); }
+
 bool HasDisplay() {
+  if (g_headless.load()) return false;
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);

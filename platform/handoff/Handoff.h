@@ -59,8 +59,12 @@ Result Mail(std::u16string_view address);
 Result Message(std::u16string_view number);
 Result OpenWeb(std::u16string_view address);
 
-// Whether requests go to the desktop (a display is set in the environment).
+// Whether requests go to the desktop: a display is set in the environment and
+// the program does not run headless (SetHeadless).
 bool HasDisplay();
+// A headless run (scripts, tours) only reports its requests, even where a
+// display is set.
+void SetHeadless(bool headless);
 
 // The trace hook: told of every request with a line such as
 // "handoff dial tel:%2B49170 reported". Empty: none.

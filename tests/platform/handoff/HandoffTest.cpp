@@ -79,7 +79,7 @@ TEST_F(HandoffSink, NothingToHandOnIsRefusedAndTraced) {
   EXPECT_EQ(ho::Dial(u"").outcome, ho::Outcome::kRefused);
 }
 
-TEST(HandoffDesktop, WithoutADisplayNothingIsStarted) {
+TEST(HandoffDesktop, HeadlessOrWithoutADisplayNothingIsStarted) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const std::string savedX = display ? display : "", savedW = wayland ? wayland : "";
@@ -88,11 +88,18 @@ TEST(HandoffDesktop, WithoutADisplayNothingIsStarted) {
   std::vector<std::string> traced;
   ho::SetTrace([&](const ho::Result& r) { traced.push_back(ho::TraceLine(r)); });
   const ho::Result r = ho::Dial(u"0301234");
+  // A headless run reports even where a display is set.
+  setenv("DISPLAY", ":99", 1);
+  ho::SetHeadless(true);
+  const ho::Result headless = ho::Mail(u"a@example.org");
+  ho::SetHeadless(false);
+  unsetenv("DISPLAY");
   ho::SetTrace(nullptr);
   if (display) setenv("DISPLAY", savedX.c_str(), 1);
   if (wayland) setenv("WAYLAND_DISPLAY", savedW.c_str(), 1);
   EXPECT_EQ(r.outcome, ho::Outcome::kReported);
-  ASSERT_EQ(traced.size(), 1u);
+  EXPECT_EQ(headless.outcome, ho::Outcome::kReported);
+  ASSERT_EQ(traced.size(), 2u);
   EXPECT_EQ(traced[0], "handoff dial tel:0301234 reported (no display)");
 }
 
