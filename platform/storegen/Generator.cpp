@@ -27,9 +27,7 @@ class Rng {
   std::uint32_t Below(std::uint32_t n) { return n ? static_cast<std::uint32_t>(Next() % n) : 0; }
   bool Chance(double p) { return static_cast<double>(Next() >> 11) / 9007199254740992.0 < p; }
   template <typename T, std::size_t N>
-  const T& Pick(const T (&a)[N]) {
-    return a[Below(N)];
-  }
+  const T& Pick(const T (&a)[N]) { return a[Below(N)]; }
 
  private:
   std::uint64_t s_;
@@ -46,29 +44,24 @@ const GeneratedCategory kCategories[] = {
     {u"Sport", ColourRef(0xC0, 0x2A, 0x2A)},    {u"Travel", ColourRef(0x1A, 0xA6, 0xB7)},
     {u"Health", ColourRef(0xD9, 0x4F, 0x8C)},   {u"Project Lark", ColourRef(0x7A, 0x4F, 0xC9)},
     {u"Clients", ColourRef(0x8A, 0x5A, 0x2B)},  {u"Errands", ColourRef(0x6E, 0x7B, 0x8B)}};
-const char16_t* const kFirst[] = {u"Anna",   u"Ben",  u"Carla", u"David", u"Eva",     u"Felix", u"Greta",
-                                  u"Hugo",   u"Ines", u"Jonas", u"Karin", u"Lukas",   u"Mara",  u"Nils",
-                                  u"Olga",   u"Paul", u"Rita",  u"Sven",  u"Tara",    u"Ulf",   u"Vera",
-                                  u"Willem", u"Yara", u"Zoe",   u"Émile", u"Øystein", u"Łucja", u"Ákos"};
-const char16_t* const kLast[] = {
-    u"Adler",    u"Berg",     u"Castillo", u"Dahl",       u"Eriksen",    u"Fischer", u"García",
-    u"Hoffmann", u"Ivanova",  u"Jensen",   u"Kowalski",   u"Lind",       u"Moreau",  u"Nowak",
-    u"O'Brien",  u"Petersen", u"Quinn",    u"Rossi",      u"Schmidt",    u"Tanaka",  u"Ulrich",
-    u"van Dijk", u"Weber",    u"Young",    u"Zimmermann", u"de la Cruz", u"Åberg",   u"Özdemir"};
-const char16_t* const kCompanies[] = {u"Northwind Ltd", u"Blue Harbour", u"Fjord Systems",
-                                      u"Granite & Co",  u"Kestrel Labs", u"Maple Works"};
-const char16_t* const kMeetings[] = {
-    u"Team meeting",     u"Lunch",  u"Dentist",           u"Project review",
-    u"Call with client", u"Yoga",   u"Football training", u"Parents' evening",
-    u"Budget planning",  u"Coffee", u"Workshop",          u"Flight",
-    u"Haircut",          u"1:1",    u"Board meeting"};
-const char16_t* const kPlaces[] = {
-    u"Room 2.14", u"Cafe Central", u"Main office", u"Gym", u"Online", u"Town hall", u"", u"", u""};
-const char16_t* const kVerbs[] = {u"Write", u"Call",  u"Buy",  u"Book", u"Send",
-                                  u"Fix",   u"Check", u"Plan", u"Pay"};
-const char16_t* const kThings[] = {u"report",           u"tickets",    u"invoice", u"the plumber",
-                                   u"birthday present", u"tax return", u"slides",  u"car service",
-                                   u"insurance",        u"newsletter"};
+const char16_t* const kFirst[] = {u"Anna", u"Ben", u"Carla", u"David", u"Eva", u"Felix", u"Greta", u"Hugo",
+                                  u"Ines", u"Jonas", u"Karin", u"Lukas", u"Mara", u"Nils", u"Olga", u"Paul",
+                                  u"Rita", u"Sven", u"Tara", u"Ulf", u"Vera", u"Willem", u"Yara", u"Zoe",
+                                  u"Émile", u"Øystein", u"Łucja", u"Ákos"};
+const char16_t* const kLast[] = {u"Adler", u"Berg", u"Castillo", u"Dahl", u"Eriksen", u"Fischer", u"García",
+                                 u"Hoffmann", u"Ivanova", u"Jensen", u"Kowalski", u"Lind", u"Moreau", u"Nowak",
+                                 u"O'Brien", u"Petersen", u"Quinn", u"Rossi", u"Schmidt", u"Tanaka", u"Ulrich",
+                                 u"van Dijk", u"Weber", u"Young", u"Zimmermann", u"de la Cruz", u"Åberg", u"Özdemir"};
+const char16_t* const kCompanies[] = {u"Northwind Ltd", u"Blue Harbour", u"Fjord Systems", u"Granite & Co",
+                                      u"Kestrel Labs", u"Maple Works"};
+const char16_t* const kMeetings[] = {u"Team meeting", u"Lunch", u"Dentist", u"Project review", u"Call with client",
+                                     u"Yoga", u"Football training", u"Parents' evening", u"Budget planning",
+                                     u"Coffee", u"Workshop", u"Flight", u"Haircut", u"1:1", u"Board meeting"};
+const char16_t* const kPlaces[] = {u"Room 2.14", u"Cafe Central", u"Main office", u"Gym", u"Online",
+                                   u"Town hall", u"", u"", u""};
+const char16_t* const kVerbs[] = {u"Write", u"Call", u"Buy", u"Book", u"Send", u"Fix", u"Check", u"Plan", u"Pay"};
+const char16_t* const kThings[] = {u"report", u"tickets", u"invoice", u"the plumber", u"birthday present",
+                                   u"tax return", u"slides", u"car service", u"insurance", u"newsletter"};
 
 std::u16string Categories(Rng& r, int most) {
   std::vector<std::u16string> names;
@@ -165,53 +158,20 @@ Status GenerateStore(Store& store, const GenerateOptions& o, GenerateResult* res
     if (r.Chance(o.recurringShare)) {
       RecurrencePattern p;
       p.patternStart = std::floor(start);
-      int dow =
-          static_cast<int>((static_cast<std::int64_t>(std::floor(start)) % 7 + 7 + 6) % 7);  // 0 = Sunday
+      int dow = static_cast<int>((static_cast<std::int64_t>(std::floor(start)) % 7 + 7 + 6) % 7);  // 0 = Sunday
       detail::Civil cv = detail::CivilOfSeconds(detail::OleToSeconds(start));
       switch (r.Below(6)) {
-        case 0:
-          p.type = RecurrenceType::kDaily;
-          p.interval = 1 + static_cast<int>(r.Below(3));
-          break;
-        case 1:
-          p.type = RecurrenceType::kDaily;
-          p.interval = 0;
-          p.dayOfWeekMask = kMaskWeekdays;
-          break;
-        case 2:
-          p.type = RecurrenceType::kWeekly;
-          p.interval = 1 + static_cast<int>(r.Below(2));
-          p.dayOfWeekMask = 1u << dow;
-          break;
-        case 3:
-          p.type = RecurrenceType::kMonthly;
-          p.interval = 1;
-          p.dayOfMonth = cv.day;
-          break;
-        case 4:
-          p.type = RecurrenceType::kMonthNth;
-          p.interval = 1;
-          p.instance = 1 + static_cast<int>(r.Below(5));
-          p.dayOfWeekMask = 1u << dow;
-          break;
-        default:
-          p.type = RecurrenceType::kYearly;
-          p.monthOfYear = cv.month;
-          p.dayOfMonth = cv.day;
-          break;
+        case 0: p.type = RecurrenceType::kDaily; p.interval = 1 + static_cast<int>(r.Below(3)); break;
+        case 1: p.type = RecurrenceType::kDaily; p.interval = 0; p.dayOfWeekMask = kMaskWeekdays; break;
+        case 2: p.type = RecurrenceType::kWeekly; p.interval = 1 + static_cast<int>(r.Below(2)); p.dayOfWeekMask = 1u << dow; break;
+        case 3: p.type = RecurrenceType::kMonthly; p.interval = 1; p.dayOfMonth = cv.day; break;
+        case 4: p.type = RecurrenceType::kMonthNth; p.interval = 1; p.instance = 1 + static_cast<int>(r.Below(5)); p.dayOfWeekMask = 1u << dow; break;
+        default: p.type = RecurrenceType::kYearly; p.monthOfYear = cv.month; p.dayOfMonth = cv.day; break;
       }
       switch (r.Below(3)) {
-        case 0:
-          p.noEndDate = false;
-          p.occurrences = 5 + static_cast<int>(r.Below(60));
-          break;
-        case 1:
-          p.noEndDate = false;
-          p.patternEnd = std::floor(start) + 30 + r.Below(400);
-          break;
-        default:
-          p.noEndDate = true;
-          break;
+        case 0: p.noEndDate = false; p.occurrences = 5 + static_cast<int>(r.Below(60)); break;
+        case 1: p.noEndDate = false; p.patternEnd = std::floor(start) + 30 + r.Below(400); break;
+        default: p.noEndDate = true; break;
       }
       a.SetPattern(p);
       if (r.Chance(0.4)) {
@@ -221,8 +181,7 @@ Status GenerateStore(Store& store, const GenerateOptions& o, GenerateResult* res
           moved.originalStart = ex.occurrences[1].originalStart;
           moved.start = moved.originalStart + 2 / 24.0;
           moved.end = moved.start + (end - start);
-          moved.props.push_back(
-              PropValue::Text(tag::kSubject, std::u16string(r.Pick(kMeetings)) + u" (moved)"));
+          moved.props.push_back(PropValue::Text(tag::kSubject, std::u16string(r.Pick(kMeetings)) + u" (moved)"));
           RecurrenceException gone;
           gone.originalStart = ex.occurrences[3].originalStart;
           gone.deleted = true;
@@ -268,8 +227,7 @@ Status GenerateStore(Store& store, const GenerateOptions& o, GenerateResult* res
     }
     std::u16string cats = Categories(r, 2);
     if (!cats.empty()) t.SetText(tag::kCategories, cats);
-    if (r.Chance(0.3))
-      t.SetText(tag::kBody, u"Details for this task, written down so they are not forgotten.");
+    if (r.Chance(0.3)) t.SetText(tag::kBody, u"Details for this task, written down so they are not forgotten.");
     if (!(s = batch.Save(t))) return s;
     ++res.tasks;
   }
@@ -296,21 +254,13 @@ Status GenerateStore(Store& store, const GenerateOptions& o, GenerateResult* res
       int year = 1950 + static_cast<int>(r.Below(55));
       int month = 1 + static_cast<int>(r.Below(12));
       int day = 1 + static_cast<int>(r.Below(28));
-      if (r.Chance(0.02)) {
-        month = 2;
-        day = 29;
-        year = 1984 + 4 * static_cast<int>(r.Below(5));
-      }
+      if (r.Chance(0.02)) { month = 2; day = 29; year = 1984 + 4 * static_cast<int>(r.Below(5)); }
       detail::Civil cv{year, month, day, 0, 0, 0};
       k.SetDate(tag::kBirthday, detail::SecondsToOle(detail::SecondsOfCivil(cv)));
     }
     if (r.Chance(0.1)) {
-      detail::Civil cv{1980 + static_cast<int>(r.Below(40)),
-                       1 + static_cast<int>(r.Below(12)),
-                       1 + static_cast<int>(r.Below(28)),
-                       0,
-                       0,
-                       0};
+      detail::Civil cv{1980 + static_cast<int>(r.Below(40)), 1 + static_cast<int>(r.Below(12)),
+                       1 + static_cast<int>(r.Below(28)), 0, 0, 0};
       k.SetDate(tag::kAnniversary, detail::SecondsToOle(detail::SecondsOfCivil(cv)));
     }
     std::u16string cats = Categories(r, 2);
@@ -371,8 +321,7 @@ Status GenerateStore(Store& store, const GenerateOptions& o, GenerateResult* res
   static const std::string sql =
       "SELECT count(*) FROM records WHERE db = " + std::to_string(detail::kDbCategoryMain);
   sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
-  if (st && sqlite3_step(st) == SQLITE_ROW)
-    res.categories = static_cast<std::uint32_t>(sqlite3_column_int64(st, 0));
+  if (st && sqlite3_step(st) == SQLITE_ROW) res.categories = static_cast<std::uint32_t>(sqlite3_column_int64(st, 0));
   if (st) sqlite3_reset(st);
   if (result) *result = res;
   return Status::Ok();
