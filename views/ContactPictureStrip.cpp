@@ -35,13 +35,15 @@ bool CContactPictureStrip::SetPicture(std::uint32_t id, std::string_view data, i
       return true;
     }
   }
-  pictures_.push_back(std::move(p));
+  pictures_.insert(pictures_.begin() + shown_, std::move(p));
+  ++shown_;
   return true;
 }
 
 void CContactPictureStrip::Remove(std::uint32_t id) {
   auto it = std::find_if(pictures_.begin(), pictures_.end(), [&](const Picture& p) { return p.id == id; });
   if (it == pictures_.end()) return;
+  if (it - pictures_.begin() < shown_) --shown_;
   pictures_.erase(it);
   selected_ = std::clamp(selected_, 0, std::max(0, Count() - 1));
   ClampFirst();
@@ -51,10 +53,12 @@ void CContactPictureStrip::Adopt(CContactPictureStrip&& decoded, const std::vect
   for (Picture& p : decoded.pictures_) {
     auto it =
         std::find_if(pictures_.begin(), pictures_.end(), [&](const Picture& q) { return q.id == p.id; });
-    if (it != pictures_.end())
+    if (it != pictures_.end()) {
       *it = std::move(p);
-    else
-      pictures_.push_back(std::move(p));
+    } else {
+      pictures_.insert(pictures_.begin() + shown_, std::move(p));
+      ++shown_;
+    }
   }
   decoded.pictures_.clear();
   for (std::uint32_t id : gone) Remove(id);
@@ -71,9 +75,19 @@ std::uint32_t CContactPictureStrip::IdAt(int index) const {
 void CContactPictureStrip::Order(const std::vector<std::uint32_t>& ids) {
   std::vector<Picture> ordered;
   ordered.reserve(pictures_.size());
+  std::vector<bool> taken(pictures_.size(), false);
   for (std::uint32_t id : ids) {
-    auto it = std::find_if(pictures_.begin(), pictures_.end(), [&](const Picture& p) { return p.id == id; });
-    if (it != pictures_.end()) ordered.push_back(std::move(*it));
+    for (std::size_t i = 0; i < pictures_.size(); ++i) {
+      if (!taken[i] && pictures_[i].id == id) {
+        ordered.push_back(std::move(pictures_[i]));
+        taken[i] = true;
+        break;
+      }
+    }
+  }
+  shown_ = static_cast<int>(ordered.size());
+  for (std::size_t i = 0; i < pictures_.size(); ++i) {
+    if (!taken[i]) ordered.push_back(std::move(pictures_[i]));
   }
   pictures_ = std::move(ordered);
   selected_ = std::clamp(selected_, 0, std::max(0, Count() - 1));

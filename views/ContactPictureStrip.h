@@ -35,9 +35,13 @@ class CContactPictureStrip {
   // same ids) and removes the pictures of the ids gone.
   void Adopt(CContactPictureStrip&& decoded, const std::vector<std::uint32_t>& gone);
   bool Has(std::uint32_t id) const;
-  int Count() const { return static_cast<int>(pictures_.size()); }
+  // The pictures shown (those of the ids given to Order, in their order).
+  int Count() const { return shown_; }
+  // Every picture kept, shown or not.
+  int Stored() const { return static_cast<int>(pictures_.size()); }
   std::uint32_t IdAt(int index) const;
-  // Keeps the pictures in the order of the ids given (pictures of other ids are dropped).
+  // Shows the pictures of the ids given, in their order; the others are kept
+  // (a contact the filter hides comes back with its picture).
   void Order(const std::vector<std::uint32_t>& ids);
 
   // Lays the cells out along the strip's rectangle.
@@ -64,7 +68,8 @@ class CContactPictureStrip {
   };
   void ClampFirst();
 
-  std::vector<Picture> pictures_;
+  std::vector<Picture> pictures_;  // the shown ones first
+  int shown_ = 0;
   plat::gdi::Rect area_{};
   bool vertical_ = false;
   int cell_ = 32;

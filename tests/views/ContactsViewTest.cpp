@@ -354,8 +354,25 @@ TEST_F(ContactsViewTest, PicturesFillTheStripAndATapOnOneSelectsItsContact) {
     for (int x = g.strip.left; x < g.strip.right && !cellX; ++x)
       if (painted.GetPixel(x, y) == kPortraitFigure) cellX = x, cellY = y;
   ui::Send(view->Handle(), ui::msg::LButtonDown, ui::kStylusDown, ui::MakeParam(cellX, cellY));
+  {
+    plat::CriticalSectionGuard guard(view->DataLock());
+    EXPECT_EQ(view->Rows().Shown(view->Painter().Selected()).name, u"Weiß, Jürgen");
+  }
+  // A filter that hides the contact hides its picture; without it the picture is back.
+  CCategoryItemsVariable work;
+  work.Add(u"Work");
+  view->SetCategoryFilter(work, false);
+  view->LoadData();
+  {
+    plat::CriticalSectionGuard guard(view->DataLock());
+    EXPECT_EQ(view->Rows().TotalCount(), 0);
+    EXPECT_EQ(view->Strip().Count(), 0);
+  }
+  ui::Send(view->Handle(), ui::msg::Command, ui::MakeParam(14024, 0), 0);  // all categories
+  view->LoadData();
   plat::CriticalSectionGuard guard(view->DataLock());
-  EXPECT_EQ(view->Rows().Shown(view->Painter().Selected()).name, u"Weiß, Jürgen");
+  EXPECT_EQ(view->Rows().TotalCount(), 5);
+  EXPECT_EQ(view->Strip().Count(), 1);
 }
 
 TEST_F(ContactsViewTest, OnALandscapeScreenTheStripStandsAtTheLeftAndLeftMovesToIt) {
