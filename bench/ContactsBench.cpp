@@ -1,7 +1,8 @@
 // The Contacts view's typing and first frame: re-filtering the rows on a
 // typed key (letters on a touch device, digits on a keypad device) with 5,000
 // and 50,000 contacts, making the rows (names reduced once), and laying out
-// and painting the first frame after the list is loaded.
+// and painting the first frame after the list is loaded (the picture strip
+// draws pictures decoded before, never decoding at a paint).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "pim/ContactList.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/store/Tags.h"
+#include "platform/storegen/Generator.h"
 #include "views/ContactListPainter.h"
 #include "views/ContactPictureStrip.h"
 #include "views/ContactRows.h"
@@ -116,17 +118,22 @@ void BM_FirstFrame(benchmark::State& state) {
   CContactRows rows(&Letters());
   Build(rows, static_cast<int>(state.range(0)));
   const int width = res.dpiX > 96 ? 480 : 240, height = res.dpiX > 96 ? 640 : 320;
+  // Twenty pictures, decoded once here as the load does.
   CContactPictureStrip strip;
-  plat::gdi::Bitmap portrait(48, 48);
-  {
-    plat::gdi::Dc dc(portrait);
-    dc.FillRect({0, 0, 48, 48}, 0x50A0F0);
+  std::vector<std::uint32_t> ids;
+  for (int i = 0; i < 20; ++i) {
+    ids.push_back(rows.Shown(i).id);
+    strip.SetPicture(ids.back(),
+                     plat::store::DemoPortrait(0x50A0F0u + static_cast<std::uint32_t>(i), 0x203040),
+                     CContactPictureStrip::CellSize(res.dpiX));
   }
+  strip.Order(ids);
   CContactListPainter painter(&res);
   painter.SetStyle(ContactListStyleFrom(res));
   plat::gdi::Bitmap frame(width, height);
   for (auto _ : state) {
-    painter.Layout({0, 0, width, height}, rows.ShownCount(), 0);
+    painter.Layout({0, 0, width, height}, rows.ShownCount(), strip.Count());
+    strip.Layout(painter.Geometry().strip, painter.Geometry().stripVertical, res);
     plat::gdi::Dc dc(frame);
     painter.Paint(dc, rows, &strip, false);
     benchmark::DoNotOptimize(frame.GetPixel(1, 1));
