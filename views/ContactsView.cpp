@@ -575,8 +575,9 @@ void CView_Contacts::OnKeyUp(std::uint32_t key, std::intptr_t) {
       RemoveLastTyped();
       break;
     case ui::key::Return: {
+      // The action key acts like Talk with one-touch dial, else opens the contact.
       Target t;
-      if (SelectedTarget(t, stripFocus_)) OpenContact(t.id);
+      if (SelectedTarget(t, stripFocus_)) RunAction(t, false);
       break;
     }
     default:

@@ -324,11 +324,16 @@ TEST_F(ContactsViewTest, ATapOnTheNumberDialsAndTalkActsOnTheSecondLine) {
   ASSERT_EQ(handed.size(), 3u);
   EXPECT_EQ(handed[2].kind, ho::Kind::Message);
 
-  // Without one-touch dial, Talk opens the contact.
+  KeyUp(ui::key::Return);  // the action key too
+  ASSERT_EQ(handed.size(), 4u);
+  EXPECT_EQ(handed[3].kind, ho::Kind::Message);
+
+  // Without one-touch dial, Talk and the action key open the contact.
   ASSERT_TRUE(r.settings.SetFromText(u"Contacts.OneTouchDial", u"0"));
   ui::Send(view->Handle(), ui::msg::HotKey, ui::key::Talk, ui::MakeParam(ui::kHotKeyUp, ui::key::Talk));
-  EXPECT_EQ(handed.size(), 3u);
-  ASSERT_EQ(opened.size(), 1u);
+  KeyUp(ui::key::Return);
+  EXPECT_EQ(handed.size(), 4u);
+  ASSERT_EQ(opened.size(), 2u);
   plat::device::Select(plat::device::All().front().name);
 }
 
