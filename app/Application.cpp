@@ -18,6 +18,7 @@
 #include "base/Version.h"
 #include "editing/DialogWnd.h"
 #include "editing/ItemPreviewHost.h"
+#include "editing/LinkOpener.h"
 #include "editing/LinkFinder.h"
 #include "editing/PreviewContent.h"
 #include "platform/controls/SoftKeyBar.h"
@@ -25,10 +26,12 @@
 #include "platform/display/Display.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/gdi/Dpi.h"
+#include "platform/handoff/Handoff.h"
 #include "platform/testkit/Driver.h"
 #include "platform/text/Print.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
+#include "views/ContactsView.h"
 #include "views/DateTimeFormat.h"
 #include "views/MessageBoxes.h"
 #include "views/TasksView.h"
@@ -110,7 +113,7 @@ CApplication::CApplication()
       lists_(std::make_unique<CPimLists>(&pim_)),
       notifyTarget_(std::make_unique<NotifyTarget>(this)) {
   views_.push_back(std::make_unique<CView_Tasks>());
-  views_.push_back(std::make_unique<CFrameView_Contacts>());
+  views_.push_back(std::make_unique<CView_Contacts>());
   views_.push_back(std::make_unique<CFrameView_Week>());
   views_.push_back(std::make_unique<CView_Agenda>());
   views_.push_back(std::make_unique<CFrameView_Month>());
@@ -504,6 +507,30 @@ void CApplication::SetUpViewServices() {
   };
   CView_Agenda::SetServices(services);
   CView_Tasks::SetServices({services.lists, services.connection, services.categories, services.openItem});
+  ContactsServices contacts;
+  contacts.lists = lists_.get();
+  contacts.connection = &pim_;
+  contacts.openItem = services.openItem;
+  CView_Contacts::SetServices(contacts);
+  // Calls, mails, messages and web pages handed to the desktop go to the log and the trace.
+  plat::handoff::SetTrace([](const plat::handoff::Result& r) {
+    const std::string line = plat::handoff::TraceLine(r);
+    LogText(plat::FromUtf8(line).c_str());
+    AppTrace trace;
+    {
+      std::lock_guard lock(g_traceLock);
+      trace = g_trace;
+    }
+    if (trace) trace(line);
+  });
+  // Links tapped in a preview go the same way.
+  SetLinkOpener([](const LinkRequest& link) {
+    switch (link.kind) {
+      case LinkRequest::Kind::Web: plat::handoff::OpenWeb(link.value); break;
+      case LinkRequest::Kind::Mail: plat::handoff::Mail(link.value); break;
+      case LinkRequest::Kind::Phone: plat::handoff::Dial(link.value); break;
+    }
+  });
   viewServicesSet_ = true;
   Trace("view services");
 }
@@ -849,6 +876,7 @@ std::unique_ptr<plat::display::Display> CApplication::OpenScreen(const AppRunOpt
     d.width = profile.screenWidth;
     d.height = profile.screenHeight;
     d.headless = options.headless;
+    plat::handoff::SetHeadless(options.headless);
     display = plat::display::OpenDisplay(d);
   }
   ui::SetInputThread();

@@ -45,3 +45,4 @@ inline constexpr std::uint32_t kMsgOptionKey = 2527;      // a character typed o
 inline constexpr std::uint32_t kMsgChoiceSelect = 3024;
 // From the preview's viewer to its parent: open a contact (lParam its item id).
 inline constexpr std::uint32_t kMsgPreviewOpenContact = 7024;
+inline constexpr std::uint32_t kMsgContactsRefilter = 0x13A1;  // the Contacts view matches its typed keys again

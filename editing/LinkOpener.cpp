@@ -94,7 +94,7 @@ void SetContactFinder(ContactFinder finder) {
   gFinder = std::move(finder);
 }
 
-std::optional<ContactMatch> FindContactByAddress(std::u16string_view address) {
+std::optional<ContactByAddress> FindContactByAddress(std::u16string_view address) {
   ContactFinder finder;
   {
     std::lock_guard lock(gMutex);

@@ -35,10 +35,10 @@ LinkRequest MailRequest(std::u16string_view address);
 
 // Looks a contact up by e-mail address: its item id and the address it
 // matched, or nothing. Set by the frame (the PIM store's lookup).
-struct ContactMatch {
+struct ContactByAddress {
   std::uint32_t id = 0;
   std::u16string address;
 };
-using ContactFinder = std::function<std::optional<ContactMatch>(std::u16string_view address)>;
+using ContactFinder = std::function<std::optional<ContactByAddress>(std::u16string_view address)>;
 void SetContactFinder(ContactFinder finder);
-std::optional<ContactMatch> FindContactByAddress(std::u16string_view address);
+std::optional<ContactByAddress> FindContactByAddress(std::u16string_view address);

@@ -148,7 +148,5 @@ int CFrameView_Month::GetFirstDay() {
 }
 int CFrameView_Month::GetLastDay() { return GetFirstDay() + 41; }
 
-CFrameView_Contacts::CFrameView_Contacts()
-    : CFrameView({ViewId::kContacts, 1, 1, 213, 1307, 1327, u"DM:Contacts", u"Contacts View"}) {}
 CFrameView_Search::CFrameView_Search()
     : CFrameView({ViewId::kSearch, 7, 4, 215, 1310, 1330, u"DM:Search", u"Search View"}) {}

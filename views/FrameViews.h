@@ -63,11 +63,6 @@ class CFrameView_Month : public CFrameView {
   int GetLastDay() override;
 };
 
-class CFrameView_Contacts : public CFrameView {
- public:
-  CFrameView_Contacts();
-};
-
 class CFrameView_Search : public CFrameView {
  public:
   CFrameView_Search();

@@ -269,6 +269,53 @@ Status GenerateStore(Store& store, const GenerateOptions& o, GenerateResult* res
     if (!(s = batch.Save(k))) return s;
     ++res.contacts;
   }
+  if (o.demoContacts) {
+    struct Demo {
+      const char16_t* first;
+      const char16_t* last;
+      const char16_t* fileAs;
+      const char16_t* mobile;
+      const char16_t* mail;
+      const char16_t* web;
+      std::uint32_t defaultField;
+      std::uint32_t background, figure;  // 0 and 0: no picture
+    };
+    static const Demo kDemo[] = {
+        {u"Zoë", u"Adams", u"Adams, Zoë", u"+44 7700 900123", u"zoe.adams@example.org", nullptr,
+         tag::kMobilePhone, ColourRef(250, 226, 180), ColourRef(150, 80, 40)},
+        {u"Jürgen", u"Weiß", u"Weiß, Jürgen", u"+49 170 5550123", u"juergen@example.de", nullptr,
+         tag::kMobilePhone, ColourRef(190, 220, 250), ColourRef(30, 60, 120)},
+        {u"Łucja", u"Nowak", u"Nowak, Łucja", u"+48 600 100 200", u"lucja.nowak@example.pl", nullptr,
+         tag::kMobilePhone, ColourRef(210, 240, 200), ColourRef(40, 110, 50)},
+        {u"Hans", u"Ørsted", u"Ørsted, Hans", nullptr, u"h.orsted@example.dk", nullptr, tag::kEmail1,
+         ColourRef(240, 200, 220), ColourRef(120, 30, 80)},
+        {u"Inés", u"Ñúñez", u"Ñúñez, Inés", u"+34 600 123 456", u"ines@example.es", nullptr,
+         tag::kMobilePhone, ColourRef(255, 240, 190), ColourRef(170, 110, 0)},
+        {u"Élodie", u"Brontë", u"Brontë, Élodie", nullptr, nullptr, u"www.example.fr/elodie", tag::kWebPage,
+         0, 0},
+    };
+    for (const Demo& d : kDemo) {
+      Item k;
+      store.CreateItem(ItemKind::kContact, k);
+      k.SetText(tag::kFirstName, d.first);
+      k.SetText(tag::kLastName, d.last);
+      k.SetText(tag::kFileAs, d.fileAs);
+      if (d.mobile) k.SetText(tag::kMobilePhone, d.mobile);
+      if (d.mail) k.SetText(tag::kEmail1, d.mail);
+      if (d.web) k.SetText(tag::kWebPage, d.web);
+      k.SetU32(tag::kDefaultCommunication, d.defaultField);
+      if (d.background != 0 || d.figure != 0) {
+        PropValue picture;
+        picture.tag = tag::kPicture;
+        picture.found = true;
+        picture.bytes = DemoPortrait(d.background, d.figure);
+        k.SetProp(picture);
+        ++res.pictures;
+      }
+      if (!(s = batch.Save(k))) return s;
+      ++res.contacts;
+    }
+  }
   if (!(s = batch.Flush())) return s;
   // Categories in the store.
   static const std::string sql =
@@ -278,6 +325,52 @@ Status GenerateStore(Store& store, const GenerateOptions& o, GenerateResult* res
   if (st) sqlite3_reset(st);
   if (result) *result = res;
   return Status::Ok();
+}
+
+std::string DemoPortrait(std::uint32_t background, std::uint32_t figure) {
+  constexpr int kSide = 48;
+  constexpr int kRowBytes = kSide * 3;  // a multiple of 4: no padding
+  std::string out;
+  auto u16 = [&](unsigned v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  const std::uint32_t pixelBytes = kRowBytes * kSide;
+  out += "BM";
+  u32(54 + pixelBytes);
+  u32(0);
+  u32(54);
+  u32(40);
+  u32(kSide);
+  u32(kSide);  // bottom-up rows
+  u16(1);
+  u16(24);
+  u32(0);
+  u32(pixelBytes);
+  u32(3780);
+  u32(3780);
+  u32(0);
+  u32(0);
+  for (int row = 0; row < kSide; ++row) {
+    const int y = kSide - 1 - row;
+    for (int x = 0; x < kSide; ++x) {
+      // Head: a circle; shoulders: the top half of a wide ellipse at the bottom.
+      const int hx = x - 24, hy = y - 18;
+      const int sx = x - 24, sy = y - 50;
+      const bool head = hx * hx + hy * hy <= 10 * 10;
+      const bool shoulders = sx * sx * 18 * 18 + sy * sy * 20 * 20 <= 20 * 20 * 18 * 18;
+      const bool neck = hx >= -4 && hx <= 4 && y >= 26 && y <= 34;
+      const std::uint32_t c = head || shoulders || neck ? figure : background;
+      out += static_cast<char>((c >> 16) & 0xFF);  // blue
+      out += static_cast<char>((c >> 8) & 0xFF);   // green
+      out += static_cast<char>(c & 0xFF);          // red
+    }
+  }
+  return out;
 }
 
 }  // namespace plat::store

@@ -20,11 +20,15 @@ struct GenerateOptions {
   std::uint32_t spanDays = 730;
   double recurringShare = 0.10;  // share of appointments (and tasks) that recur
   double allDayShare = 0.08;
+  // Adds the demo contacts as well: names with accents (Zoë, Jürgen, Łucja,
+  // Ørsted, Ñúñez ...), phone numbers, mail and web addresses, and pictures.
+  bool demoContacts = false;
 };
 
 struct GenerateResult {
   std::uint32_t appointments = 0, recurring = 0, exceptions = 0, allDay = 0;
   std::uint32_t tasks = 0, contacts = 0, categories = 0;
+  std::uint32_t pictures = 0;  // contacts with a picture
 };
 
 // The categories the generator gives its items, each with the colour a user
@@ -37,6 +41,10 @@ struct GeneratedCategory {
   std::uint32_t colour;
 };
 const std::vector<GeneratedCategory>& GeneratedCategories();
+
+// A small portrait picture (a 48 x 48 BMP: head and shoulders in `figure` on
+// `background`, colour references), as the demo contacts carry.
+std::string DemoPortrait(std::uint32_t background, std::uint32_t figure);
 
 // Adds the items to the store (in large transactions; the change log gets one
 // entry per item). Recurring series get exceptions (moved and deleted), items get

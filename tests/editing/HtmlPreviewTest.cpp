@@ -215,9 +215,9 @@ TEST_F(HtmlPreviewTest, LongNotesWithPercentSignsAreWrittenWhole) {
 }
 
 TEST_F(HtmlPreviewTest, TappedLinksBecomeRequestsForTheOpener) {
-  SetContactFinder([](std::u16string_view address) -> std::optional<ContactMatch> {
-    if (address == u"known@example.org") return ContactMatch{0x80000042u, u"known@example.org"};
-    if (address == u"case@example.org") return ContactMatch{7, u"CASE@example.org"};
+  SetContactFinder([](std::u16string_view address) -> std::optional<ContactByAddress> {
+    if (address == u"known@example.org") return ContactByAddress{0x80000042u, u"known@example.org"};
+    if (address == u"case@example.org") return ContactByAddress{7, u"CASE@example.org"};
     return std::nullopt;
   });
   struct Case {

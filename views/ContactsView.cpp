@@ -1,0 +1,760 @@
+#include "views/ContactsView.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "base/Log.h"
+#include "base/WindowMessages.h"
+#include "pim/PimLists.h"
+#include "platform/device/Device.h"
+#include "platform/handoff/Handoff.h"
+#include "platform/store/Tags.h"
+#include "platform/threads/CriticalSection.h"
+#include "platform/window/Messages.h"
+#include "settings/SettingsStore.h"
+#include "views/ItemDelete.h"
+#include "views/KeypadMatch.h"
+#include "views/ViewManager.h"
+#include "views/ViewResources.h"
+
+namespace ui = plat::ui;
+
+namespace {
+
+std::mutex g_servicesLock;
+ContactsServices g_services;
+
+ContactsServices Services() {
+  std::lock_guard lock(g_servicesLock);
+  return g_services;
+}
+
+const CViewResources& Res() {
+  CViewResources& r = ViewResources();
+  if (!r.settings) r.settings = CurrentSettings();
+  return r;
+}
+
+std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Text(id, fallback); }
+
+// Commands of the view.
+constexpr int kCmdClearTyped = 14005;
+constexpr int kCmdDelete = 14010;
+constexpr int kCmdDuplicate = 14015;
+constexpr int kCmdBeam = 14030;
+constexpr int kCmdNoSelection = 9999;
+constexpr int kCmdAllCategories = 14024;
+constexpr int kCmdNoCategories = 14026;
+
+// Category filter kinds of the contact list.
+constexpr int kFilterNone = 0;
+constexpr int kFilterNoCategory = 1;
+constexpr int kFilterChosen = 2;
+
+ContactRowOptions RowOptions(const CViewResources& res, std::uint32_t (&labels)[kContactExtraFields]) {
+  ContactRowOptions o;
+  o.smartSearch = res.YesNo(u"Contacts.SmartSearch", false);
+  static const char16_t* const kKeys[kContactExtraFields] = {u"Contacts.ExSrch1", u"Contacts.ExSrch2",
+                                                             u"Contacts.ExSrch3"};
+  for (int i = 0; i < kContactExtraFields; ++i) {
+    std::uint32_t tag = 0, label = 0;
+    if (ExtraSearchField(static_cast<int>(res.Number(kKeys[i], 0)), tag, label)) {
+      o.extraTags[i] = tag;
+      labels[i] = label;
+    } else {
+      labels[i] = 0;
+    }
+  }
+  return o;
+}
+
+// The device can place calls: a keypad device, or a phone library.
+bool CanCall() {
+  const auto& device = plat::device::Current();
+  return device.IsSmartphone() || device.hasPhone;
+}
+
+}  // namespace
+
+CView_Contacts::CView_Contacts() : painter_(&ViewResources()) { InitIdentity(); }
+
+CView_Contacts::~CView_Contacts() { Stop(); }
+
+void CView_Contacts::SetServices(const ContactsServices& services) {
+  std::lock_guard lock(g_servicesLock);
+  g_services = services;
+}
+
+void CView_Contacts::InitIdentity() {
+  ViewIdentity id;
+  id.viewId = ViewId::kContacts;
+  id.kinds = kKindContacts;
+  id.primaryKind = kKindContacts;
+  id.iconId = 213;
+  id.nameId = 1307;
+  id.shortNameId = 1327;
+  id.className = u"DM:Contacts";
+  id.title = u"Contacts View";
+  SetIdentity(id);
+  std::lock_guard lock(typedLock_);
+  typed_.clear();
+  ++typedGen_;
+}
+
+bool CView_Contacts::Activate(WindowId parent) {
+  const bool first = !Handle();
+  if (!CView::Activate(parent)) return false;
+  if (first) {
+    ui::SetStyle(Handle(), ui::Style(Handle()) | ui::style::VScroll);
+    std::lock_guard lock(filterLock_);
+    categoryFilter_.Parse(Res().TextOption(u"Contacts.Categories"));
+  }
+  ResetMenu(true);
+  {
+    std::lock_guard lock(typedLock_);
+    typed_.clear();
+    ++typedGen_;
+  }
+  stripFocus_ = false;
+  FitToParent(true);
+  ui::Show(Handle(), true);
+  ui::SetFocusTo(Handle());
+  UpdateTitle();
+  RequestLoad();
+  return true;
+}
+
+void CView_Contacts::GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) {
+  {
+    std::lock_guard lock(filterLock_);
+    out.AssignFrom(categoryFilter_);
+  }
+  noCategories = Res().YesNo(u"Contacts.NoCategories", false);
+}
+
+void CView_Contacts::SetCategoryFilter(const CCategoryItemsBase& set, bool noCategories) {
+  {
+    std::lock_guard lock(filterLock_);
+    categoryFilter_.AssignFrom(set);
+  }
+  if (CSettingsStore* s = CurrentSettings())
+    s->SetFromText(u"Contacts.NoCategories", noCategories ? u"1" : u"0");
+}
+
+void CView_Contacts::RequestLoadWhenVisible() {
+  if (Handle() && ui::IsVisible(Handle())) RequestLoad();
+}
+
+void CView_Contacts::OnItemChanged(int, std::uint32_t itemId, std::uint32_t) {
+  if (itemId != 0) {
+    std::lock_guard lock(changedLock_);
+    changedIds_.push_back(itemId);
+  }
+  RequestLoadWhenVisible();
+}
+
+void CView_Contacts::OnOptionsChanged(int) {
+  ResetMenu(false);
+  ClearTyped();
+  Reload();
+}
+
+void CView_Contacts::OnEventsChanged() { RequestLoadWhenVisible(); }
+
+void CView_Contacts::Reload() {
+  UpdateTitle();
+  RequestLoadWhenVisible();
+  Redraw();
+}
+
+void CView_Contacts::OnFilterChanged() {
+  WriteFilter();
+  ClearTyped();
+  ResetMenu(false);
+  Reload();
+}
+
+void CView_Contacts::WriteFilter() {
+  std::lock_guard lock(filterLock_);
+  if (CSettingsStore* s = CurrentSettings()) s->SetFromText(u"Contacts.Categories", categoryFilter_.Join());
+}
+
+void CView_Contacts::Redraw() {
+  if (Handle()) ui::Invalidate(Handle(), nullptr, false);
+}
+
+std::u16string CView_Contacts::Title() {
+  return Typed().empty() ? Str(1307, u"Contacts") : Str(1331, u"Contacts (typing)");
+}
+
+void CView_Contacts::UpdateTitle() {
+  const std::u16string title = Title();
+  if (MainWindow()) ui::SetText(MainWindow(), title);
+  if (Handle()) ui::SetText(Handle(), title);
+}
+
+void CView_Contacts::ResetMenu(bool force) {
+  if (force || !MenuBar()) BuildStandardBar();
+  OverrideKeys(ui::key::Back, ui::key::Talk);
+}
+
+std::u16string CView_Contacts::Typed() {
+  std::lock_guard lock(typedLock_);
+  return typed_;
+}
+
+// ---- Loading and painting ------------------------------------------------------
+
+void CView_Contacts::LoadData() {
+  SetDataReady(false);
+  const CViewResources& res = Res();
+  const ContactsServices services = Services();
+  std::uint32_t labels[kContactExtraFields] = {0, 0, 0};
+  const ContactRowOptions options = RowOptions(res, labels);
+  int filterType = kFilterNone;
+  {
+    std::lock_guard lock(filterLock_);
+    filterCopy_.AssignFrom(categoryFilter_);
+  }
+  if (res.YesNo(u"Contacts.NoCategories", false))
+    filterType = kFilterNoCategory;
+  else if (filterCopy_.Count() > 0)
+    filterType = kFilterChosen;
+
+  std::vector<COutlookMobilePIMItemList::ItemPtr> items;
+  COutlookMobileContactList* list = services.lists ? &services.lists->Contacts() : nullptr;
+  const bool loaded = list && list->IsLoaded();
+  if (loaded) {
+    list->MarkFiltered(&filterCopy_, filterType, nullptr, true);
+    items = list->Snapshot();
+  }
+
+  // Pictures: decoded here, outside the view's lock, once per contact (again
+  // only for contacts that changed).
+  std::vector<std::uint32_t> changed;
+  {
+    std::lock_guard lock(changedLock_);
+    changed.swap(changedIds_);
+  }
+  plat::store::Store* store = services.connection ? services.connection->GetStore() : nullptr;
+  const bool picturePhase = loaded && store && picturesWanted_.load() && !picturesLoaded_.load();
+  CContactPictureStrip fresh;
+  std::vector<std::uint32_t> gone;
+  const int cell = CContactPictureStrip::CellSize(res.dpiX);
+  auto fetch = [&](std::uint32_t id) {
+    std::uint32_t bytes = 0;
+    if (!store->GetPropSize(id, plat::store::tag::kPicture, bytes).ok() || bytes == 0) return false;
+    std::vector<plat::store::PropValue> values;
+    if (!store->GetProps(id, {plat::store::tag::kPicture}, values).ok() || values.empty()) return false;
+    return fresh.SetPicture(id, values[0].bytes, cell);
+  };
+  if (picturePhase) {
+    for (const auto& item : items) {
+      if (item && !item->deleted) fetch(item->id);
+    }
+  } else if (picturesLoaded_.load() && store) {
+    for (std::uint32_t id : changed) {
+      if (!fetch(id)) gone.push_back(id);
+    }
+  }
+
+  // Smart search: the extra fields the list does not hold are read here,
+  // outside the view's lock.
+  ContactRowOptions rowOptions = options;
+  std::unordered_map<std::uint32_t, std::array<std::u16string, kContactExtraFields>> extras;
+  if (options.smartSearch && store) {
+    std::vector<std::uint32_t> tags;
+    for (std::uint32_t t : options.extraTags) tags.push_back(t != 0 ? t : plat::store::tag::kFileAs);
+    std::vector<plat::store::PropValue> values;
+    for (const auto& item : items) {
+      if (!item || item->deleted || !store->GetProps(item->id, tags, values).ok()) continue;
+      auto& texts = extras[item->id];
+      for (int i = 0; i < kContactExtraFields && i < static_cast<int>(values.size()); ++i) {
+        if (options.extraTags[i] != 0 && values[static_cast<std::size_t>(i)].found)
+          texts[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)].text;
+      }
+    }
+    rowOptions.extraText = [&extras](std::uint32_t id, int field) {
+      auto it = extras.find(id);
+      return it == extras.end() ? std::u16string() : it->second[static_cast<std::size_t>(field)];
+    };
+  }
+
+  std::uint64_t gen = 0;
+  {
+    plat::CriticalSectionGuard guard(DataLock());
+    rows_.SetKeypad(services.keypad);
+    rows_.Rebuild(items, rowOptions,
+                  [&](const COutlookMobilePIMItem& item) { return list->IsShown(item.id); });
+    std::u16string typed;
+    {
+      std::lock_guard lock(typedLock_);
+      typed = typed_;
+      gen = typedGen_;
+    }
+    rows_.SetTyped(typed);
+    appliedGen_ = gen;
+    painter_.SetStyle(ContactListStyleFrom(res));
+    painter_.SetExtraLabels(labels);
+    strip_.Adopt(std::move(fresh), gone);
+    std::vector<std::uint32_t> order;
+    order.reserve(static_cast<std::size_t>(rows_.TotalCount()));
+    for (int i = 0; i < rows_.TotalCount(); ++i) order.push_back(rows_.Row(i).id);
+    strip_.Order(order);
+    const int index = rows_.ShownIndexOf(selectedId_);
+    painter_.Select(index >= 0 ? index : 0);
+    LayoutLocked();
+    totalRows_.store(rows_.TotalCount());
+    SetDataReady(true);
+  }
+  if (picturePhase) picturesLoaded_.store(true);
+  {
+    // A character typed while this load held the lock is matched now.
+    std::lock_guard lock(typedLock_);
+    if (typedGen_ != gen && Handle()) ui::Post(Handle(), kMsgContactsRefilter, 0, 0);
+  }
+  if (loaded && !picturesLoaded_.load() && !picturesWanted_.exchange(true)) RequestLoad();
+  if (Handle()) ui::Invalidate(Handle(), nullptr, false);
+}
+
+void CView_Contacts::LayoutLocked() {
+  const ui::Rect client = Handle() ? ui::ClientRect(Handle()) : ui::Rect{};
+  const bool stripOn = Res().YesNo(u"Contacts.PictureBar", true) && strip_.Count() > 0;
+  painter_.Layout(client, rows_.ShownCount(), stripOn ? strip_.Count() : 0);
+  const ContactListGeometry& g = painter_.Geometry();
+  strip_.Layout(g.strip, g.stripVertical, Res());
+  const int index = painter_.Selected();
+  selectedId_ = index < rows_.ShownCount() ? rows_.Shown(index).id : 0;
+  UpdateScrollBar();
+}
+
+void CView_Contacts::UpdateScrollBar() {
+  if (!Handle() || !ui::Exists(Handle())) return;
+  const ContactListGeometry& g = painter_.Geometry();
+  ui::ScrollState state;
+  state.max = g.count > g.rowsPerPage ? g.count - 1 : 0;
+  state.page = g.rowsPerPage;
+  state.pos = g.top;
+  if (ui::GetScroll(Handle(), ui::Bar::Vertical) != state)
+    ui::SetScroll(Handle(), ui::Bar::Vertical, state, true);
+}
+
+void CView_Contacts::OnVScroll(WindowId, int code, int position, const ui::ScrollState&) {
+  SetHandled(0);
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (!guard) return;
+  const ContactListGeometry& g = painter_.Geometry();
+  int top = g.top;
+  switch (static_cast<std::uint32_t>(code)) {
+    case ui::scroll::LineUp:
+      --top;
+      break;
+    case ui::scroll::LineDown:
+      ++top;
+      break;
+    case ui::scroll::PageUp:
+      top -= g.rowsPerPage;
+      break;
+    case ui::scroll::PageDown:
+      top += g.rowsPerPage;
+      break;
+    case ui::scroll::ThumbTrack:
+    case ui::scroll::ThumbPosition:
+      top = position;
+      break;
+    case ui::scroll::Top:
+      top = 0;
+      break;
+    case ui::scroll::Bottom:
+      top = g.count;
+      break;
+    default:
+      return;
+  }
+  painter_.Scroll(top);
+  UpdateScrollBar();
+  Redraw();
+}
+
+bool CView_Contacts::Paint(plat::gdi::Dc& dc) {
+  if (!DataReady()) return false;
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (!guard) return false;
+  painter_.Paint(dc, rows_, &strip_, stripFocus_);
+  return true;
+}
+
+void CView_Contacts::OnSize(int, int, int) {
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (guard && painter_.LaidOut()) LayoutLocked();
+}
+
+// ---- Typing ---------------------------------------------------------------------
+
+void CView_Contacts::TypeCharacter(char16_t character) {
+  if (totalRows_.load() == 0) return;
+  const ContactsServices s = Services();
+  const char16_t reduced = (s.keypad ? *s.keypad : KeypadMap()).ReduceTyped(character);
+  if (reduced == 0) return;
+  {
+    std::lock_guard lock(typedLock_);
+    if (typed_.size() >= kTypedMax) return;
+    typed_ += reduced;
+    ++typedGen_;
+  }
+  ApplyTyped();
+}
+
+void CView_Contacts::RemoveLastTyped() {
+  {
+    std::lock_guard lock(typedLock_);
+    if (typed_.empty()) return;
+    typed_.pop_back();
+    ++typedGen_;
+  }
+  ApplyTyped();
+}
+
+void CView_Contacts::ClearTyped() {
+  {
+    std::lock_guard lock(typedLock_);
+    if (typed_.empty()) return;
+    typed_.clear();
+    ++typedGen_;
+  }
+  ApplyTyped();
+}
+
+void CView_Contacts::ApplyTyped() {
+  UpdateTitle();
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (!guard) {
+    // The load holding the lock matches the sequence when it ends; a paint
+    // holds it only briefly: try again after it.
+    if (!IsLoading() && Handle()) ui::Post(Handle(), kMsgContactsRefilter, 0, 0);
+    return;
+  }
+  std::u16string typed;
+  std::uint64_t gen = 0;
+  {
+    std::lock_guard lock(typedLock_);
+    typed = typed_;
+    gen = typedGen_;
+  }
+  if (gen == appliedGen_) return;
+  const std::size_t before = rows_.Depth();
+  rows_.SetTyped(typed);
+  appliedGen_ = gen;
+  // A narrower list starts at its first row; a wider one keeps the contact.
+  if (rows_.Depth() > before)
+    painter_.Select(0);
+  else
+    painter_.Select(std::max(0, rows_.ShownIndexOf(selectedId_)));
+  LayoutLocked();
+  Redraw();
+}
+
+// ---- Actions ----------------------------------------------------------------------
+
+bool CView_Contacts::SelectedTarget(Target& out, bool fromStrip) {
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (!guard) return false;
+  int index = painter_.Selected();
+  if (fromStrip) {
+    index = rows_.ShownIndexOf(strip_.IdAt(strip_.Selected()));
+  }
+  if (index < 0 || index >= rows_.ShownCount()) return false;
+  const ContactRow& row = rows_.Shown(index);
+  out.id = row.id;
+  out.field = row.field;
+  out.detail = row.detail;
+  return true;
+}
+
+void CView_Contacts::OpenContact(std::uint32_t id) {
+  const ContactsServices s = Services();
+  if (id != 0 && s.openItem) s.openItem(plat::store::ItemKind::kContact, id, NoDate, NoDate);
+}
+
+bool CView_Contacts::HandOn(const Target& target) {
+  if (!target.field || target.detail.empty()) return false;
+  namespace ho = plat::handoff;
+  // A failed start is not shown to the user: the hand-off's trace has it.
+  switch (target.field->kind) {
+    case ContactFieldKind::kPhone:
+      ho::Dial(target.detail);
+      break;
+    case ContactFieldKind::kTextMessage:
+      ho::Message(target.detail);
+      break;
+    case ContactFieldKind::kMail:
+      ho::Mail(target.detail);
+      break;
+    case ContactFieldKind::kWeb:
+      ho::OpenWeb(target.detail);
+      break;
+  }
+  return true;
+}
+
+void CView_Contacts::RunAction(const Target& target, bool explicitField) {
+  if (target.id == 0) return;
+  if (!explicitField && (!Res().YesNo(u"Contacts.OneTouchDial", CanCall()) || !CanCall())) {
+    OpenContact(target.id);
+    return;
+  }
+  HandOn(target);
+}
+
+void CView_Contacts::CallSelected() {
+  Target t;
+  if (SelectedTarget(t, stripFocus_)) RunAction(t, false);
+}
+
+// ---- Input ------------------------------------------------------------------------
+
+void CView_Contacts::OnChar(char16_t character, std::intptr_t) {
+  SetHandled(0);
+  if (character < 0x20) return;  // Backspace and Enter act on their key's release
+  stripFocus_ = false;
+  TypeCharacter(character);
+}
+
+void CView_Contacts::OnKeyDown(std::uint32_t key, std::intptr_t) {
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (!guard) return;
+  const bool vertical = strip_.Vertical();
+  const bool stripShown = !painter_.Geometry().strip.IsEmpty();
+  if (stripFocus_) {
+    const std::uint32_t back = vertical ? ui::key::Right : ui::key::Down;
+    const std::uint32_t prev = vertical ? ui::key::Up : ui::key::Left;
+    const std::uint32_t next = vertical ? ui::key::Down : ui::key::Right;
+    if (key == back)
+      stripFocus_ = false;
+    else if (key == prev)
+      strip_.MoveSelection(-1);
+    else if (key == next)
+      strip_.MoveSelection(1);
+    else
+      return;
+    const int index = rows_.ShownIndexOf(strip_.IdAt(strip_.Selected()));
+    if (index >= 0) painter_.Select(index);
+    LayoutLocked();
+    Redraw();
+    SetHandled(0);
+    return;
+  }
+  switch (key) {
+    case ui::key::Up:
+      if (stripShown && !vertical && painter_.Selected() == 0)
+        stripFocus_ = true;
+      else
+        painter_.Select(painter_.Selected() - 1);
+      break;
+    case ui::key::Down:
+      painter_.Select(painter_.Selected() + 1);
+      break;
+    case ui::key::Left:
+      if (stripShown && vertical)
+        stripFocus_ = true;
+      else
+        return;
+      break;
+    default:
+      return;
+  }
+  LayoutLocked();
+  Redraw();
+  SetHandled(0);
+}
+
+void CView_Contacts::OnKeyUp(std::uint32_t key, std::intptr_t) {
+  switch (key) {
+    case ui::key::Backspace:
+      RemoveLastTyped();
+      break;
+    case ui::key::Return: {
+      // The action key acts like Talk with one-touch dial, else opens the contact.
+      Target t;
+      if (SelectedTarget(t, stripFocus_)) RunAction(t, false);
+      break;
+    }
+    default:
+      ResetMenu(false);
+      return;
+  }
+  SetHandled(0);
+}
+
+void CView_Contacts::OnHotKey(int id, std::uint32_t modifiers, std::uint32_t key) {
+  const bool up = (modifiers & ui::kHotKeyUp) != 0;
+  if (key == ui::key::Talk) {
+    if (up) CallSelected();
+    SetHandled(0);
+    return;
+  }
+  if (key == ui::key::Back && !Typed().empty()) {
+    if (up) RemoveLastTyped();
+    SetHandled(0);
+    return;
+  }
+  CView::OnHotKey(id, modifiers, key);
+}
+
+void CView_Contacts::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
+  ResetMenu(false);
+  SetHandled(0);
+  ui::SetFocusTo(Handle());
+  Target target;
+  bool onDetail = false, open = false;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (!guard) return;
+    const int picture = strip_.HitTest(x, y);
+    if (picture >= 0) {
+      open = stripFocus_ && picture == strip_.Selected();
+      strip_.Select(picture);
+      stripFocus_ = true;
+      const int index = rows_.ShownIndexOf(strip_.IdAt(picture));
+      if (index >= 0) painter_.Select(index);
+      target.id = strip_.IdAt(picture);
+    } else {
+      const int index = painter_.HitTest(x, y, &onDetail);
+      if (index < 0) return;
+      stripFocus_ = false;
+      open = !onDetail && index == painter_.Selected();
+      painter_.Select(index);
+      const ContactRow& row = rows_.Shown(index);
+      target.id = row.id;
+      target.field = row.field;
+      target.detail = row.detail;
+    }
+    LayoutLocked();
+  }
+  Redraw();
+  // A tap on the second line acts on it (call, mail, message, web page); a
+  // second tap on a selected contact opens it.
+  if (onDetail) {
+    if (!HandOn(target)) OpenContact(target.id);
+  } else if (open) {
+    OpenContact(target.id);
+  }
+}
+
+std::intptr_t CView_Contacts::OnMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+  const std::intptr_t result = CView::OnMessage(message, wparam, lparam);
+  if (handled_) return result;
+  switch (message) {
+    case kMsgContactsRefilter:
+      ApplyTyped();
+      break;
+    case kMsgViewContactsReady:
+      RequestLoadWhenVisible();
+      break;
+    case kMsgColoursReloaded:
+      Reload();
+      break;
+    default:
+      return 0;
+  }
+  SetHandled(0);
+  return 0;
+}
+
+// ---- Menus and commands -------------------------------------------------------------
+
+ui::MenuPtr CView_Contacts::BuildContactMenu() {
+  auto menu = ui::Menu::Make();
+  Target t;
+  if (!SelectedTarget(t, stripFocus_)) return menu;
+  menu->Append(kCmdDuplicate, Str(484, u"Duplicate"));
+  menu->Append(kCmdBeam, Str(4708, u"Beam Contact"));
+  menu->Append(kCmdDelete, Str(492, u"Delete Contact"));
+  return menu;
+}
+
+void CView_Contacts::OnContextMenu(WindowId, int x, int y, int, int, bool) {
+  SetHandled(0);
+  if (plat::device::Current().IsSmartphone()) return;
+  auto menu = BuildContactMenu();
+  if (menu->Count() > 0) ui::TrackPopup(menu, 0, x, y, Handle());
+}
+
+ui::MenuPtr CView_Contacts::BuildFullMenu() {
+  auto menu = ui::Menu::Make();
+  if (!Typed().empty()) menu->Append(kCmdClearTyped, Str(14503, u"Clear"));
+  auto contact = BuildContactMenu();
+  if (contact->Count() == 0) {
+    contact->Append(kCmdNoSelection, u"<>");
+    menu->AppendSubmenu(Str(4301, u"Contact"), contact, ui::menuflag::Grayed);
+  } else {
+    menu->AppendSubmenu(Str(4301, u"Contact"), contact);
+  }
+  const bool noCategories = Res().YesNo(u"Contacts.NoCategories", false);
+  bool anyChosen = false;
+  {
+    std::lock_guard lock(filterLock_);
+    anyChosen = categoryFilter_.Count() > 0;
+  }
+  auto filter = ui::Menu::Make();
+  filter->Append(kCmdAllCategories, Str(487, u"All Categories"),
+                 (!anyChosen && !noCategories) ? ui::menuflag::Checked : 0);
+  filter->Append(kCmdNoCategories, Str(1402, u"No Categories"), noCategories ? ui::menuflag::Checked : 0);
+  menu->AppendSubmenu((anyChosen || noCategories) ? Str(538, u"Filtered") : Str(485, u"Filter"), filter);
+  return menu;
+}
+
+void CView_Contacts::FilterCommand(int commandId) {
+  {
+    std::lock_guard lock(filterLock_);
+    categoryFilter_.Clear();
+  }
+  const bool none = commandId == kCmdNoCategories && !Res().YesNo(u"Contacts.NoCategories", false);
+  if (CSettingsStore* s = CurrentSettings()) s->SetFromText(u"Contacts.NoCategories", none ? u"1" : u"0");
+  OnFilterChanged();
+}
+
+void CView_Contacts::OnCommand(int commandId, WindowId control, int code) {
+  ResetMenu(false);
+  CView::OnCommand(commandId, control, code);
+  if (handled_) return;
+  switch (commandId) {
+    case kCmdClearTyped:
+      ClearTyped();
+      break;
+    case kCmdDelete:
+    case kCmdDuplicate:
+    case kCmdBeam: {
+      Target t;
+      const ContactsServices services = Services();
+      if (!services.connection || !SelectedTarget(t, stripFocus_)) break;
+      // Failures are logged by the connection; the store's change notice updates the list.
+      if (commandId == kCmdDelete) {
+        ItemDeleteRequest request;
+        request.id = t.id;
+        request.owner = Handle();
+        DeleteItemAsked(Res(), services.connection, request);
+      } else if (commandId == kCmdDuplicate) {
+        services.connection->DuplicateItem(t.id);
+      } else {
+        services.connection->BeamItem(t.id);
+      }
+      break;
+    }
+    case kCmdAllCategories:
+    case kCmdNoCategories:
+      FilterCommand(commandId);
+      break;
+    case kCmdFullMenu: {
+      auto menu = BuildFullMenu();
+      const ui::Rect client = Handle() ? ui::ClientRect(Handle()) : ui::Rect{};
+      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom,
+                     Handle());
+      break;
+    }
+    default:
+      return;
+  }
+  SetHandled(0);
+}
