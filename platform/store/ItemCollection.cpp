@@ -5,6 +5,7 @@
 #include "platform/store/CivilTime.h"
 #include "platform/store/ItemAccess.h"
 #include "platform/store/RecurrenceInternal.h"
+#include "platform/store/Statement.h"
 #include "platform/store/StoreImpl.h"
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
@@ -121,22 +122,18 @@ Status ItemCollection::Evaluate() {
   OleDate lo = 0, hi = 0;
   bool window = restriction_ && kind == ItemKind::kAppointment && RestrictionWindow(*restriction_, lo, hi);
   std::vector<std::uint32_t> ids;
-  sqlite3_stmt* st = nullptr;
-  if (window) {
-    st = c->Prep("SELECT id FROM records WHERE db = ? AND rstart < ? AND rend >= ? ORDER BY id", &s);
+  {
+    detail::Statement st(c,
+                         window ? "SELECT id FROM records WHERE db = ? AND rstart < ? AND rend >= ? ORDER BY id"
+                                : "SELECT id FROM records WHERE db = ? ORDER BY id",
+                         &s);
     if (!st) return s;
-    sqlite3_bind_int(st, 1, db);
-    sqlite3_bind_double(st, 2, hi);
-    sqlite3_bind_double(st, 3, lo);
-  } else {
-    st = c->Prep("SELECT id FROM records WHERE db = ? ORDER BY id", &s);
-    if (!st) return s;
-    sqlite3_bind_int(st, 1, db);
+    st.Bind(1, db);
+    if (window) st.BindDouble(2, hi).BindDouble(3, lo);
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) ids.push_back(static_cast<std::uint32_t>(st.Int64(0)));
+    if (rc != SQLITE_DONE) return st.Failure(rc, "query");
   }
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) ids.push_back(static_cast<std::uint32_t>(sqlite3_column_int64(st, 0)));
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "query");
 
   const Restriction* r = restriction_.get();
   auto matches = [&](const Item& item) { return !r || EvaluateRestriction(*r, LookupItem, &item); };

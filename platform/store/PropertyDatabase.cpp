@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/store/ItemAccess.h"
+#include "platform/store/Statement.h"
 #include "platform/store/StoreImpl.h"
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
@@ -10,6 +11,7 @@
 namespace plat::store {
 
 using detail::Conn;
+using detail::Statement;
 using detail::Tx;
 
 std::u16string DatabaseNameOfKey(int key) {
@@ -35,15 +37,14 @@ std::vector<SortOrder> SortOrdersOf(int db) {
 
 Status ResolveName(Conn* c, std::u16string_view name, std::int64_t& db) {
   Status s;
-  sqlite3_stmt* st = c->Prep("SELECT id, name FROM dbs ORDER BY id", &s);
+  Statement st(c, "SELECT id, name FROM dbs ORDER BY id", &s);
   if (!st) return s;
   db = 0;
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    if (db == 0 && EqualNoCase(detail::ColumnText(st, 1), name)) db = sqlite3_column_int64(st, 0);
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    if (db == 0 && EqualNoCase(st.Text(1), name)) db = st.Int64(0);
   }
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "open database");
+  if (rc != SQLITE_DONE) return st.Failure(rc, "open database");
   if (db == 0) return Status::Fail(StoreError::kNotFound, "no database \"" + ToUtf8(name) + "\"");
   return Status::Ok();
 }
@@ -123,28 +124,26 @@ bool PropertyDatabase::SeekFirst() {
   Tx tx(c, false);
   if (!tx.Begin()) return false;
   if (sort_.tag == 0 || TypeOf(sort_.tag) == kTypeAutoId) {
-    sqlite3_stmt* st = c->Prep("SELECT id FROM records WHERE db = ? ORDER BY id", &s);
+    Statement st(c, "SELECT id FROM records WHERE db = ? ORDER BY id", &s);
     if (!st) return false;
-    sqlite3_bind_int64(st, 1, dbId_);
-    while (sqlite3_step(st) == SQLITE_ROW) records_.push_back(static_cast<std::uint32_t>(sqlite3_column_int64(st, 0)));
-    sqlite3_reset(st);
+    st.Bind(1, dbId_);
+    while (st.Step() == SQLITE_ROW) records_.push_back(static_cast<std::uint32_t>(st.Int64(0)));
     if (sort_.flags & kSortDescending) std::reverse(records_.begin(), records_.end());
   } else {
-    sqlite3_stmt* st = c->Prep(
-        "SELECT r.id, p.tag, p.num, p.txt FROM records r LEFT JOIN props p ON p.rec = r.id AND p.tag = ?"
-        " WHERE r.db = ? ORDER BY r.id",
-        &s);
-    if (!st) return false;
-    sqlite3_bind_int64(st, 1, sort_.tag);
-    sqlite3_bind_int64(st, 2, dbId_);
     std::vector<SortRow> rows;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      SortRow r{static_cast<std::uint32_t>(sqlite3_column_int64(st, 0)), sqlite3_column_type(st, 1) != SQLITE_NULL,
-                sqlite3_column_int64(st, 2), {}};
-      if (r.has && TypeOf(sort_.tag) == kTypeText) r.text = detail::ColumnText(st, 3);
-      rows.push_back(std::move(r));
+    {
+      Statement st(c,
+                   "SELECT r.id, p.tag, p.num, p.txt FROM records r LEFT JOIN props p ON p.rec = r.id AND p.tag = ?"
+                   " WHERE r.db = ? ORDER BY r.id",
+                   &s);
+      if (!st) return false;
+      st.Bind(1, sort_.tag).Bind(2, dbId_);
+      while (st.Step() == SQLITE_ROW) {
+        SortRow r{static_cast<std::uint32_t>(st.Int64(0)), !st.IsNull(1), st.Int64(2), {}};
+        if (r.has && TypeOf(sort_.tag) == kTypeText) r.text = st.Text(3);
+        rows.push_back(std::move(r));
+      }
     }
-    sqlite3_reset(st);
     const bool text = TypeOf(sort_.tag) == kTypeText;
     const bool noCase = (sort_.flags & kSortCaseInsensitive) != 0;
     const bool desc = (sort_.flags & kSortDescending) != 0;

@@ -16,6 +16,7 @@
 #include "platform/store/CivilTime.h"
 #include "platform/store/ItemAccess.h"
 #include "platform/store/RecurrenceInternal.h"
+#include "platform/store/Statement.h"
 #include "platform/store/StoreImpl.h"
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
@@ -23,6 +24,7 @@
 namespace plat::store {
 
 using detail::Conn;
+using detail::Statement;
 using detail::Tx;
 
 namespace detail {
@@ -197,6 +199,10 @@ int CollateSort(void*, int na, const void* a, int nb, const void* b) {
 
 std::string FolderOf(const std::string& path);
 
+// The byte of SQLite's shared-memory file that every connection of the store
+// holds a read lock on while it is open (its "dead-man switch").
+constexpr off_t kShmDeadManByte = 128;
+
 // The store file as a read-only URI. Without a log beside it and without the
 // right to make one (read-only media), the file is read as it is (immutable):
 // its content is then whole in the file itself.
@@ -306,12 +312,10 @@ Status CreateSchema(Conn* c) {
     if (!s) return s;
   }
   for (const DbName& d : kDbNames) {
-    sqlite3_stmt* st = c->Prep("INSERT INTO dbs(id, name, kind) VALUES(?, ?, ?)", &s);
+    Statement st(c, "INSERT INTO dbs(id, name, kind) VALUES(?, ?, ?)", &s);
     if (!st) return s;
-    sqlite3_bind_int(st, 1, d.id);
-    BindText(st, 2, d.name);
-    sqlite3_bind_int(st, 3, d.kind);
-    if (sqlite3_step(st) != SQLITE_DONE) return SqlStatus(c->db, sqlite3_errcode(c->db), "create");
+    st.Bind(1, d.id).BindText(2, d.name).Bind(3, d.kind);
+    if (!(s = st.Run("create"))) return s;
   }
   s = c->Exec(("INSERT INTO meta(key, value) VALUES('schema_version', '" + std::to_string(Store::kSchemaVersion) +
                "'), ('format', 'daymire-pim')").c_str());
@@ -390,41 +394,112 @@ Status CheckFileHeader(const std::string& path) {
   return Status::Ok();
 }
 
+// A failure met while checking the file: anything but a busy store means the
+// file cannot be trusted.
+Status AsDamage(Status s) {
+  if (s.error == StoreError::kIo || s.error == StoreError::kNotFound) s.error = StoreError::kCorrupt;
+  return s;
+}
+
+// The whole-file check (every page of every table and index): its cost grows
+// with the file.
 Status CheckStore(Conn* c) {
   Status s;
-  sqlite3_stmt* st = c->Prep("PRAGMA quick_check", &s);
-  if (!st) return s.error == StoreError::kIo ? Status::Fail(StoreError::kCorrupt, s.message) : s;
+  Statement st(c, "PRAGMA quick_check", &s);
+  if (!st) return AsDamage(s);
   std::string problems;
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    const unsigned char* t = sqlite3_column_text(st, 0);
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    const unsigned char* t = sqlite3_column_text(st.get(), 0);
     std::string line = t ? reinterpret_cast<const char*>(t) : "";
     if (line != "ok") {
       if (!problems.empty()) problems += "; ";
       if (problems.size() < 400) problems += line;
     }
   }
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) {
-    Status e = SqlStatus(c->db, rc, "integrity check");
-    if (e.error == StoreError::kIo) e.error = StoreError::kCorrupt;
-    return e;
-  }
+  if (rc != SQLITE_DONE) return AsDamage(st.Failure(rc, "integrity check"));
   if (!problems.empty()) return Status::Fail(StoreError::kCorrupt, "pim.vol: damaged: " + problems);
   return Status::Ok();
 }
 
+// The tables the store reads and writes, each with a query that reads its
+// first page.
+struct NeededTable {
+  const char* name;
+  const char* probe;
+};
+const NeededTable kNeededTables[] = {
+    {"meta", "SELECT 1 FROM meta LIMIT 1"},
+    {"dbs", "SELECT 1 FROM dbs LIMIT 1"},
+    {"records", "SELECT 1 FROM records LIMIT 1"},
+    {"props", "SELECT 1 FROM props LIMIT 1"},
+    {"patterns", "SELECT 1 FROM patterns LIMIT 1"},
+    {"exceptions", "SELECT 1 FROM exceptions LIMIT 1"},
+    {"recipients", "SELECT 1 FROM recipients LIMIT 1"},
+    {"changes", "SELECT 1 FROM changes LIMIT 1"},
+    {"infrared", "SELECT 1 FROM infrared LIMIT 1"},
+};
+
+// The checks of every open, whose cost does not grow with the file: the
+// schema (every table the store needs is there) and the first page of each
+// table. The header was checked before SQLite opened the file.
+Status CheckStoreCheaply(Conn* c) {
+  Status s;
+  std::vector<std::string> tables;
+  {
+    Statement st(c, "SELECT name FROM sqlite_master WHERE type = 'table'", &s);
+    if (!st) return AsDamage(s);
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(st.get(), 0);
+      tables.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+    }
+    if (rc != SQLITE_DONE) return AsDamage(st.Failure(rc, "schema"));
+  }
+  for (const NeededTable& n : kNeededTables) {
+    if (std::find(tables.begin(), tables.end(), n.name) == tables.end())
+      return Status::Fail(StoreError::kCorrupt, std::string("pim.vol: not a PIM store (no table ") + n.name + ")");
+    Statement st(c, n.probe, &s);
+    if (!st) return AsDamage(s);
+    const int rc = st.Step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return AsDamage(st.Failure(rc, std::string("read ") + n.name));
+  }
+  return Status::Ok();
+}
+
+// Whether the last session on the file ended without closing the store: the
+// write-ahead log is left beside the file (the last connection to close
+// removes it) while no other process has the store open (each open
+// connection holds a read lock on the shared-memory file's dead-man byte).
+bool LeftOpen(const std::string& path) {
+  struct stat sb {};
+  if (::stat((path + "-wal").c_str(), &sb) != 0) return false;
+  const int fd = ::open((path + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = kShmDeadManByte;
+  probe.l_len = 1;
+  const bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  ::close(fd);
+  return !held;
+}
+
 Status CheckSchema(Conn* c) {
   Status s;
-  sqlite3_stmt* st = c->Prep("SELECT value FROM meta WHERE key = 'schema_version'", &s);
+  Statement st(c, "SELECT value FROM meta WHERE key = 'schema_version'", &s);
   if (!st) return Status::Fail(StoreError::kCorrupt, "pim.vol: not a PIM store (" + s.message + ")");
-  int rc = sqlite3_step(st);
+  const int rc = st.Step();
   if (rc != SQLITE_ROW) {
-    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+      Status e = st.Failure(rc, "schema version");
+      if (e.error == StoreError::kIo) e.error = StoreError::kCorrupt;
+      return e;
+    }
     return Status::Fail(StoreError::kCorrupt, "pim.vol: not a PIM store (no schema version)");
   }
-  int version = sqlite3_column_int(st, 0);
-  sqlite3_reset(st);
+  const int version = st.Int(0);
   if (version > Store::kSchemaVersion)
     return Status::Fail(StoreError::kInvalid, "pim.vol: made by a newer version (schema " + std::to_string(version) + ")");
   if (version < 1) return Status::Fail(StoreError::kCorrupt, "pim.vol: bad schema version");
@@ -432,11 +507,9 @@ Status CheckSchema(Conn* c) {
 }
 
 int SchemaVersion(Conn* c, Status& s) {
-  sqlite3_stmt* st = c->Prep("SELECT value FROM meta WHERE key = 'schema_version'", &s);
+  Statement st(c, "SELECT value FROM meta WHERE key = 'schema_version'", &s);
   if (!st) return -1;
-  const int version = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
-  sqlite3_reset(st);
-  return version;
+  return st.Step() == SQLITE_ROW ? st.Int(0) : 0;
 }
 
 // Brings a store of an older schema up to this one, in one transaction (so a
@@ -457,12 +530,13 @@ Status MigrateSchema(Conn* c) {
   }
   if (version < 2) {
     bool hasZone = false;
-    sqlite3_stmt* st = c->Prep("SELECT count(*) FROM pragma_table_info('patterns') WHERE name = 'tz'", &s);
-    if (st && sqlite3_step(st) == SQLITE_ROW) hasZone = sqlite3_column_int(st, 0) > 0;
-    if (st) sqlite3_reset(st);
-    if (!st) {
-      c->Exec("ROLLBACK");
-      return s;
+    {
+      Statement st(c, "SELECT count(*) FROM pragma_table_info('patterns') WHERE name = 'tz'", &s);
+      if (!st) {
+        c->Exec("ROLLBACK");
+        return s;
+      }
+      if (st.Step() == SQLITE_ROW) hasZone = st.Int(0) > 0;
     }
     if (!hasZone) s = c->Exec("ALTER TABLE patterns ADD COLUMN tz TEXT");
     if (s) s = c->Exec("UPDATE meta SET value = '2' WHERE key = 'schema_version'");
@@ -531,32 +605,29 @@ std::atomic<std::uint32_t>* Store::Impl::ModeOf(std::uint32_t folder) {
 
 Status Store::Impl::RecordDb(Conn* c, std::uint32_t recordId, int& db) {
   Status s;
-  sqlite3_stmt* st = c->Prep("SELECT db FROM records WHERE id = ?", &s);
+  Statement st(c, "SELECT db FROM records WHERE id = ?", &s);
   if (!st) return s;
-  sqlite3_bind_int64(st, 1, recordId);
-  int rc = sqlite3_step(st);
+  st.Bind(1, recordId);
+  const int rc = st.Step();
   if (rc == SQLITE_ROW) {
-    db = sqlite3_column_int(st, 0);
-    sqlite3_reset(st);
+    db = st.Int(0);
     return Status::Ok();
   }
-  sqlite3_reset(st);
   if (rc == SQLITE_DONE) return Status::Fail(StoreError::kNotFound, "no record " + std::to_string(recordId));
-  return detail::SqlStatus(c->db, rc, "read record");
+  return st.Failure(rc, "read record");
 }
 
 Status Store::Impl::LoadRecordProps(Conn* c, std::uint32_t recordId, std::vector<PropValue>& out) {
   Status s;
-  sqlite3_stmt* st = c->Prep("SELECT tag, num, txt, blb FROM props WHERE rec = ? ORDER BY tag", &s);
+  Statement st(c, "SELECT tag, num, txt, blb FROM props WHERE rec = ? ORDER BY tag", &s);
   if (!st) return s;
-  sqlite3_bind_int64(st, 1, recordId);
+  st.Bind(1, recordId);
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    PropTag t = static_cast<PropTag>(sqlite3_column_int64(st, 0));
-    out.push_back(detail::ValueFromRow(t, st, 1, 2, 3));
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    PropTag t = static_cast<PropTag>(st.Int64(0));
+    out.push_back(detail::ValueFromRow(t, st.get(), 1, 2, 3));
   }
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read properties");
+  if (rc != SQLITE_DONE) return st.Failure(rc, "read properties");
   return Status::Ok();
 }
 
@@ -567,15 +638,60 @@ Status Store::Impl::LoadCategories(Conn* c, ItemId id, std::u16string& out) {
       detail::Num(tag::kAssocCategoryId) +
       " JOIN props n ON n.rec = k.num AND n.tag = " + detail::Num(tag::kCategoryName) +
       " WHERE a.tag = " + detail::Num(tag::kAssocItemId) + " AND a.num = ? ORDER BY a.rec";
-  sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
+  Statement st(c, sql.c_str(), &s);
   if (!st) return s;
-  sqlite3_bind_int64(st, 1, id);
+  st.Bind(1, id);
   std::vector<std::u16string> names;
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) names.push_back(detail::ColumnText(st, 0));
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read categories");
+  while ((rc = st.Step()) == SQLITE_ROW) names.push_back(st.Text(0));
+  if (rc != SQLITE_DONE) return st.Failure(rc, "read categories");
   out = JoinCategories(SplitCategories(JoinCategories(names)));
+  return Status::Ok();
+}
+
+Status Store::Impl::LoadPattern(Conn* c, std::uint32_t recordId, Item& item) {
+  Status s;
+  {
+    Statement st(c,
+                 "SELECT type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule, last_sec, tz FROM"
+                 " patterns WHERE rec = ?",
+                 &s);
+    if (!st) return s;
+    st.Bind(1, recordId);
+    const int rc = st.Step();
+    if (rc == SQLITE_DONE) return Status::Ok();
+    if (rc != SQLITE_ROW) return st.Failure(rc, "read pattern");
+    RecurrencePattern p;
+    p.type = static_cast<RecurrenceType>(st.Int(0));
+    p.interval = st.Int(1);
+    p.dayOfWeekMask = static_cast<std::uint32_t>(st.Int64(2));
+    p.dayOfMonth = st.Int(3);
+    p.instance = st.Int(4);
+    p.monthOfYear = st.Int(5);
+    p.patternStart = st.Double(6);
+    p.patternEnd = st.Double(7);
+    p.noEndDate = st.Int(8) != 0;
+    p.occurrences = st.Int(9);
+    p.rrule = st.Text(10);
+    p.zone = st.Text(12);
+    Item::Access::SetLastStart(item, !st.IsNull(11), st.Int64(11));
+    Item::Access::Pattern(item) = std::move(p);
+  }
+  Statement st(c, "SELECT original, deleted, start, finish, props FROM exceptions WHERE rec = ? ORDER BY original", &s);
+  if (!st) return s;
+  st.Bind(1, recordId);
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    RecurrenceException e;
+    e.originalStart = st.Double(0);
+    e.deleted = st.Int(1) != 0;
+    e.start = st.Double(2);
+    e.end = st.Double(3);
+    const std::string_view b = st.Blob(4);
+    if (!b.empty()) DecodeProps(b, e.props);
+    Item::Access::Exceptions(item).push_back(std::move(e));
+  }
+  if (rc != SQLITE_DONE) return st.Failure(rc, "read exceptions");
   return Status::Ok();
 }
 
@@ -601,60 +717,14 @@ Status Store::Impl::LoadItem(Conn* c, ItemId id, Item& out) {
   if (!s) return s;
   if (!cats.empty()) props[tag::kCategories] = PropValue::Text(tag::kCategories, cats);
 
-  sqlite3_stmt* st = c->Prep(
-      "SELECT type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule, last_sec, tz FROM patterns"
-      " WHERE rec = ?",
-      &s);
-  if (!st) return s;
-  sqlite3_bind_int64(st, 1, RecordIdOf(id));
-  int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) {
-    RecurrencePattern p;
-    p.type = static_cast<RecurrenceType>(sqlite3_column_int(st, 0));
-    p.interval = sqlite3_column_int(st, 1);
-    p.dayOfWeekMask = static_cast<std::uint32_t>(sqlite3_column_int64(st, 2));
-    p.dayOfMonth = sqlite3_column_int(st, 3);
-    p.instance = sqlite3_column_int(st, 4);
-    p.monthOfYear = sqlite3_column_int(st, 5);
-    p.patternStart = sqlite3_column_double(st, 6);
-    p.patternEnd = sqlite3_column_double(st, 7);
-    p.noEndDate = sqlite3_column_int(st, 8) != 0;
-    p.occurrences = sqlite3_column_int(st, 9);
-    p.rrule = detail::ColumnText(st, 10);
-    p.zone = detail::ColumnText(st, 12);
-    bool known = sqlite3_column_type(st, 11) != SQLITE_NULL;
-    Item::Access::SetLastStart(item, known, sqlite3_column_int64(st, 11));
-    Item::Access::Pattern(item) = p;
-  }
-  sqlite3_reset(st);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read pattern");
-
-  if (item.IsRecurring()) {
-    st = c->Prep("SELECT original, deleted, start, finish, props FROM exceptions WHERE rec = ? ORDER BY original", &s);
-    if (!st) return s;
-    sqlite3_bind_int64(st, 1, RecordIdOf(id));
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      RecurrenceException e;
-      e.originalStart = sqlite3_column_double(st, 0);
-      e.deleted = sqlite3_column_int(st, 1) != 0;
-      e.start = sqlite3_column_double(st, 2);
-      e.end = sqlite3_column_double(st, 3);
-      const void* b = sqlite3_column_blob(st, 4);
-      int n = sqlite3_column_bytes(st, 4);
-      if (b && n > 0) DecodeProps(std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(n)), e.props);
-      Item::Access::Exceptions(item).push_back(std::move(e));
-    }
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read exceptions");
-  }
+  if (!(s = LoadPattern(c, RecordIdOf(id), item))) return s;
   if (kind == ItemKind::kAppointment) {
-    st = c->Prep("SELECT name, address FROM recipients WHERE rec = ? ORDER BY pos", &s);
+    Statement st(c, "SELECT name, address FROM recipients WHERE rec = ? ORDER BY pos", &s);
     if (!st) return s;
-    sqlite3_bind_int64(st, 1, RecordIdOf(id));
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-      Item::Access::Recipients(item).push_back({detail::ColumnText(st, 0), detail::ColumnText(st, 1)});
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read recipients");
+    st.Bind(1, RecordIdOf(id));
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) Item::Access::Recipients(item).push_back({st.Text(0), st.Text(1)});
+    if (rc != SQLITE_DONE) return st.Failure(rc, "read recipients");
   }
   out = std::move(item);
   return Status::Ok();
@@ -662,24 +732,19 @@ Status Store::Impl::LoadItem(Conn* c, ItemId id, Item& out) {
 
 Status Store::Impl::LogChange(Conn* c, ItemId id, int op) {
   Status s;
-  sqlite3_stmt* st = c->Prep("INSERT INTO changes(item, folder, op, pid) VALUES(?, ?, ?, ?)", &s);
-  if (!st) return s;
-  sqlite3_bind_int64(st, 1, id);
-  sqlite3_bind_int(st, 2, static_cast<int>(FolderOfKind(KindOfItemId(id))));
-  sqlite3_bind_int(st, 3, op);
-  sqlite3_bind_int64(st, 4, ::getpid());
-  int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "write change log");
+  {
+    Statement st(c, "INSERT INTO changes(item, folder, op, pid) VALUES(?, ?, ?, ?)", &s);
+    if (!st) return s;
+    st.Bind(1, id).Bind(2, static_cast<std::int64_t>(FolderOfKind(KindOfItemId(id)))).Bind(3, op).Bind(4, ::getpid());
+    if (!(s = st.Run("write change log"))) return s;
+  }
   std::int64_t changeId = sqlite3_last_insert_rowid(c->db);
   if (changeId % 1000 == 0) {
     // Keep the log bounded: watchers read it within moments.
-    st = c->Prep("DELETE FROM changes WHERE id < ?", &s);
+    Statement st(c, "DELETE FROM changes WHERE id < ?", &s);
     if (!st) return s;
-    sqlite3_bind_int64(st, 1, changeId - 20000);
-    rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "trim change log");
+    st.Bind(1, changeId - 20000);
+    return st.Run("trim change log");
   }
   return Status::Ok();
 }
@@ -697,34 +762,31 @@ void PutException(Item& series, const RecurrenceException& ex) {
   list.push_back(ex);
 }
 
-Status StepDone(Conn* c, sqlite3_stmt* st, const char* what) {
-  int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) return detail::SqlStatus(c->db, rc, what);
-  return Status::Ok();
+// Runs one statement on a record id.
+Status RunOnRecord(Conn* c, const char* sql, std::int64_t rec, const char* what) {
+  Status s;
+  Statement st(c, sql, &s);
+  if (!st) return s;
+  st.Bind(1, rec);
+  return st.Run(what);
 }
 
 Status InsertProp(Conn* c, std::uint32_t rec, const PropValue& v) {
   Status s;
-  sqlite3_stmt* st = c->Prep("INSERT OR REPLACE INTO props(rec, tag, num, txt, blb) VALUES(?, ?, ?, ?, ?)", &s);
+  Statement st(c, "INSERT OR REPLACE INTO props(rec, tag, num, txt, blb) VALUES(?, ?, ?, ?, ?)", &s);
   if (!st) return s;
-  sqlite3_bind_int64(st, 1, rec);
-  sqlite3_bind_int64(st, 2, v.tag);
+  st.Bind(1, rec).Bind(2, v.tag);
   switch (TypeOf(v.tag)) {
-    case kTypeText: detail::BindText(st, 4, v.text); break;
-    case kTypeStream: sqlite3_bind_blob(st, 5, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT); break;
-    case kTypeFileTime: sqlite3_bind_int64(st, 3, static_cast<sqlite3_int64>(v.fileTime)); break;
-    default: sqlite3_bind_int64(st, 3, v.u32); break;
+    case kTypeText: st.BindText(4, v.text); break;
+    case kTypeStream: st.BindBlob(5, v.bytes); break;
+    case kTypeFileTime: st.Bind(3, static_cast<std::int64_t>(v.fileTime)); break;
+    default: st.Bind(3, v.u32); break;
   }
-  return StepDone(c, st, "write property");
+  return st.Run("write property");
 }
 
 Status NewRecord(Conn* c, int db, std::uint32_t& id) {
-  Status s;
-  sqlite3_stmt* st = c->Prep("INSERT INTO records(db) VALUES(?)", &s);
-  if (!st) return s;
-  sqlite3_bind_int(st, 1, db);
-  s = StepDone(c, st, "new record");
+  Status s = RunOnRecord(c, "INSERT INTO records(db) VALUES(?)", db, "new record");
   if (!s) return s;
   sqlite3_int64 rowid = sqlite3_last_insert_rowid(c->db);
   if (rowid <= 0 || rowid >= static_cast<sqlite3_int64>(kIdBitsAppointment))
@@ -741,12 +803,13 @@ Status CategoryIds(Conn* c, const std::vector<std::u16string>& names, std::vecto
       "SELECT p.rec, p.txt FROM props p JOIN records r ON r.id = p.rec WHERE p.tag = " +
       detail::Num(tag::kCategoryName) + " AND r.db = " + detail::Num(detail::kDbCategoryMain) +
       " ORDER BY p.rec";
-  sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
-  if (!st) return s;
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) known.emplace_back(sqlite3_column_int64(st, 0), detail::ColumnText(st, 1));
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read categories");
+  {
+    Statement st(c, sql.c_str(), &s);
+    if (!st) return s;
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) known.emplace_back(st.Int64(0), st.Text(1));
+    if (rc != SQLITE_DONE) return st.Failure(rc, "read categories");
+  }
   for (const auto& name : names) {
     std::int64_t found = 0;
     for (const auto& [id, n] : known)
@@ -772,20 +835,18 @@ Status DeleteAssociations(Conn* c, ItemId id) {
   static const std::string sql = "SELECT a.rec FROM props a JOIN records r ON r.id = a.rec AND r.db = " +
                                  detail::Num(detail::kDbCategoryAssoc) +
                                  " WHERE a.tag = " + detail::Num(tag::kAssocItemId) + " AND a.num = ?";
-  sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
-  if (!st) return s;
-  sqlite3_bind_int64(st, 1, id);
   std::vector<std::int64_t> recs;
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) recs.push_back(sqlite3_column_int64(st, 0));
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read associations");
+  {
+    Statement st(c, sql.c_str(), &s);
+    if (!st) return s;
+    st.Bind(1, id);
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) recs.push_back(st.Int64(0));
+    if (rc != SQLITE_DONE) return st.Failure(rc, "read associations");
+  }
   for (std::int64_t rec : recs) {
     for (const char* sql : {"DELETE FROM props WHERE rec = ?", "DELETE FROM records WHERE id = ?"}) {
-      sqlite3_stmt* d = c->Prep(sql, &s);
-      if (!d) return s;
-      sqlite3_bind_int64(d, 1, rec);
-      if (!(s = StepDone(c, d, "delete associations"))) return s;
+      if (!(s = RunOnRecord(c, sql, rec, "delete associations"))) return s;
     }
   }
   return Status::Ok();
@@ -848,10 +909,7 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
   }
   ItemId id = MakeItemId(kind, rec);
 
-  sqlite3_stmt* st = c->Prep("DELETE FROM props WHERE rec = ?", &s);
-  if (!st) return s;
-  sqlite3_bind_int64(st, 1, rec);
-  if (!(s = StepDone(c, st, "write item"))) return s;
+  if (!(s = RunOnRecord(c, "DELETE FROM props WHERE rec = ?", rec, "write item"))) return s;
   std::u16string categories;
   for (const auto& [t, v] : Item::Access::Props(item)) {
     if (!v.found || TypeOf(t) == kTypeAutoId || t == tag::kIsRecurring || t == tag::kRichNotes) continue;
@@ -869,50 +927,39 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
   const char* delSql[] = {"DELETE FROM patterns WHERE rec = ?", "DELETE FROM exceptions WHERE rec = ?",
                           "DELETE FROM recipients WHERE rec = ?"};
   for (const char* sql : delSql) {
-    st = c->Prep(sql, &s);
-    if (!st) return s;
-    sqlite3_bind_int64(st, 1, rec);
-    if (!(s = StepDone(c, st, "write item"))) return s;
+    if (!(s = RunOnRecord(c, sql, rec, "write item"))) return s;
   }
   double rstart = start, rend = end;
   if (item.Pattern()) {
     const RecurrencePattern& p = *item.Pattern();
-    st = c->Prep(
-        "INSERT INTO patterns(rec, type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule, last_sec,"
-        " tz) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        &s);
-    if (!st) return s;
-    sqlite3_bind_int64(st, 1, rec);
-    sqlite3_bind_int(st, 2, static_cast<int>(p.type));
-    sqlite3_bind_int(st, 3, p.interval);
-    sqlite3_bind_int64(st, 4, p.dayOfWeekMask);
-    sqlite3_bind_int(st, 5, p.dayOfMonth);
-    sqlite3_bind_int(st, 6, p.instance);
-    sqlite3_bind_int(st, 7, p.monthOfYear);
-    sqlite3_bind_double(st, 8, p.patternStart);
-    sqlite3_bind_double(st, 9, p.patternEnd);
-    sqlite3_bind_int(st, 10, p.noEndDate ? 1 : 0);
-    sqlite3_bind_int(st, 11, p.occurrences);
-    if (!p.rrule.empty()) detail::BindText(st, 12, p.rrule);
-    if (lastSec) sqlite3_bind_int64(st, 13, *lastSec);
-    if (!p.zone.empty()) detail::BindText(st, 14, p.zone);
-    if (!(s = StepDone(c, st, "write pattern"))) return s;
+    {
+      Statement st(c,
+                   "INSERT INTO patterns(rec, type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule,"
+                   " last_sec, tz) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   &s);
+      if (!st) return s;
+      st.Bind(1, rec).Bind(2, static_cast<int>(p.type)).Bind(3, p.interval).Bind(4, p.dayOfWeekMask);
+      st.Bind(5, p.dayOfMonth).Bind(6, p.instance).Bind(7, p.monthOfYear);
+      st.BindDouble(8, p.patternStart).BindDouble(9, p.patternEnd).Bind(10, p.noEndDate ? 1 : 0).Bind(11, p.occurrences);
+      if (!p.rrule.empty()) st.BindText(12, p.rrule);
+      if (lastSec) st.Bind(13, *lastSec);
+      if (!p.zone.empty()) st.BindText(14, p.zone);
+      if (!(s = st.Run("write pattern"))) return s;
+    }
     Item::Access::SetLastStart(item, lastSec.has_value(), lastSec.value_or(0));
     double duration = end - start;
     rend = lastSec ? detail::SecondsToOle(*lastSec) + duration : detail::kForever;
     rstart = std::min(start, detail::SecondsToOle(detail::FirstStartSeconds(p, start)));
     for (const RecurrenceException& e : item.Exceptions()) {
-      st = c->Prep("INSERT OR REPLACE INTO exceptions(rec, original, deleted, start, finish, props) VALUES(?, ?, ?, ?, ?, ?)",
+      Statement st(c,
+                   "INSERT OR REPLACE INTO exceptions(rec, original, deleted, start, finish, props)"
+                   " VALUES(?, ?, ?, ?, ?, ?)",
                    &s);
       if (!st) return s;
-      std::string blob = EncodeProps(e.props);
-      sqlite3_bind_int64(st, 1, rec);
-      sqlite3_bind_double(st, 2, e.originalStart);
-      sqlite3_bind_int(st, 3, e.deleted ? 1 : 0);
-      sqlite3_bind_double(st, 4, e.start);
-      sqlite3_bind_double(st, 5, e.end);
-      sqlite3_bind_blob(st, 6, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
-      if (!(s = StepDone(c, st, "write exception"))) return s;
+      const std::string blob = EncodeProps(e.props);
+      st.Bind(1, rec).BindDouble(2, e.originalStart).Bind(3, e.deleted ? 1 : 0);
+      st.BindDouble(4, e.start).BindDouble(5, e.end).BindBlob(6, blob);
+      if (!(s = st.Run("write exception"))) return s;
       if (!e.deleted) {
         rstart = std::min(rstart, e.start);
         rend = std::max(rend, e.end);
@@ -921,20 +968,17 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
   }
   int pos = 0;
   for (const Recipient& r : item.Recipients()) {
-    st = c->Prep("INSERT INTO recipients(rec, pos, name, address) VALUES(?, ?, ?, ?)", &s);
+    Statement st(c, "INSERT INTO recipients(rec, pos, name, address) VALUES(?, ?, ?, ?)", &s);
     if (!st) return s;
-    sqlite3_bind_int64(st, 1, rec);
-    sqlite3_bind_int(st, 2, pos++);
-    detail::BindText(st, 3, r.name);
-    detail::BindText(st, 4, r.address);
-    if (!(s = StepDone(c, st, "write recipient"))) return s;
+    st.Bind(1, rec).Bind(2, pos++).BindText(3, r.name).BindText(4, r.address);
+    if (!(s = st.Run("write recipient"))) return s;
   }
-  st = c->Prep("UPDATE records SET rstart = ?, rend = ? WHERE id = ?", &s);
-  if (!st) return s;
-  sqlite3_bind_double(st, 1, rstart);
-  sqlite3_bind_double(st, 2, rend);
-  sqlite3_bind_int64(st, 3, rec);
-  if (!(s = StepDone(c, st, "write item"))) return s;
+  {
+    Statement st(c, "UPDATE records SET rstart = ?, rend = ? WHERE id = ?", &s);
+    if (!st) return s;
+    st.BindDouble(1, rstart).BindDouble(2, rend).Bind(3, rec);
+    if (!(s = st.Run("write item"))) return s;
+  }
   if (!(s = LogChange(c, id, created ? 1 : 3))) return s;
   Item::Access::SetId(item, id);
   return Status::Ok();
@@ -1015,10 +1059,7 @@ Status Store::Impl::DeleteRecordTx(Conn* c, std::uint32_t rec) {
                         "DELETE FROM exceptions WHERE rec = ?", "DELETE FROM recipients WHERE rec = ?",
                         "DELETE FROM records WHERE id = ?"};
   for (const char* sql : sqls) {
-    sqlite3_stmt* st = c->Prep(sql, &s);
-    if (!st) return s;
-    sqlite3_bind_int64(st, 1, rec);
-    if (!(s = StepDone(c, st, "delete"))) return s;
+    if (!(s = RunOnRecord(c, sql, rec, "delete"))) return s;
   }
   return Status::Ok();
 }
@@ -1031,10 +1072,7 @@ Status Store::Impl::DeleteItemTx(Conn* c, ItemId id) {
   if (db != detail::DbOfKind(kind)) return Status::Fail(StoreError::kNotFound, "no item " + std::to_string(id));
   if (!(s = DeleteAssociations(c, id))) return s;
   if (!(s = DeleteRecordTx(c, RecordIdOf(id)))) return s;
-  sqlite3_stmt* st = c->Prep("DELETE FROM infrared WHERE item = ?", &s);
-  if (!st) return s;
-  sqlite3_bind_int64(st, 1, id);
-  if (!(s = StepDone(c, st, "delete"))) return s;
+  if (!(s = RunOnRecord(c, "DELETE FROM infrared WHERE item = ?", id, "delete"))) return s;
   return LogChange(c, id, 2);
 }
 
@@ -1053,11 +1091,10 @@ Status Store::Impl::WriteRecordProps(Conn* c, int db, std::uint32_t& rec, const 
   }
   for (const PropValue& v : values) {
     if (!v.found || (TypeOf(v.tag) == kTypeText && v.text.empty())) {
-      sqlite3_stmt* st = c->Prep("DELETE FROM props WHERE rec = ? AND tag = ?", &s);
+      Statement st(c, "DELETE FROM props WHERE rec = ? AND tag = ?", &s);
       if (!st) return s;
-      sqlite3_bind_int64(st, 1, rec);
-      sqlite3_bind_int64(st, 2, v.tag);
-      if (!(s = StepDone(c, st, "write"))) return s;
+      st.Bind(1, rec).Bind(2, v.tag);
+      if (!(s = st.Run("write"))) return s;
       continue;
     }
     if (!(s = InsertProp(c, rec, v))) return s;
@@ -1069,16 +1106,16 @@ int Store::Impl::Deliver(Conn* c) {
   std::lock_guard<std::mutex> g(pollMutex);
   Status s;
   int delivered = 0;
-  sqlite3_stmt* q = c->Prep("SELECT id, item, folder, op, pid FROM changes WHERE id > ? ORDER BY id", &s);
+  Statement q(c, "SELECT id, item, folder, op, pid FROM changes WHERE id > ? ORDER BY id", &s);
   if (!q) return 0;
-  sqlite3_bind_int64(q, 1, lastChange);
+  q.Bind(1, lastChange);
   const std::int64_t self = ::getpid();
-  while (sqlite3_step(q) == SQLITE_ROW) {
-    lastChange = sqlite3_column_int64(q, 0);
-    ItemId id = static_cast<ItemId>(sqlite3_column_int64(q, 1));
-    std::uint32_t folder = static_cast<std::uint32_t>(sqlite3_column_int(q, 2));
-    int op = sqlite3_column_int(q, 3);
-    bool local = sqlite3_column_int64(q, 4) == self;
+  while (q.Step() == SQLITE_ROW) {
+    lastChange = q.Int64(0);
+    ItemId id = static_cast<ItemId>(q.Int64(1));
+    std::uint32_t folder = static_cast<std::uint32_t>(q.Int(2));
+    int op = q.Int(3);
+    bool local = q.Int64(4) == self;
     auto* mode = ModeOf(folder);
     if (!sink || !mode || mode->load() != kNotifyAll || op < 1 || op > 3) continue;
     static const std::uint32_t kLocal[] = {0, kMsgCreatedLocal, kMsgDeletedLocal, kMsgChangedLocal};
@@ -1086,7 +1123,6 @@ int Store::Impl::Deliver(Conn* c) {
     sink->OnStoreChange(local ? kLocal[op] : kRemote[op], id, folder);
     ++delivered;
   }
-  sqlite3_reset(q);
   return delivered;
 }
 
@@ -1101,10 +1137,11 @@ void Store::Impl::Watch() {
     Conn* c = GetConn(s);
     if (c) {
       // data_version moves when another connection (of any process) commits.
-      sqlite3_stmt* st = c->Prep("PRAGMA data_version", &s);
       std::int64_t version = -2;
-      if (st && sqlite3_step(st) == SQLITE_ROW) version = sqlite3_column_int64(st, 0);
-      if (st) sqlite3_reset(st);
+      {
+        Statement st(c, "PRAGMA data_version", &s);
+        if (st && st.Step() == SQLITE_ROW) version = st.Int64(0);
+      }
       if (version != lastVersion) {
         lastVersion = version;
         Deliver(c);
@@ -1174,10 +1211,14 @@ std::shared_ptr<Store> Store::Open(const std::string& path, Status* status, cons
   if (!s) return nullptr;
   StoreOptions opened = options;
   opened.readOnly = options.readOnly || !detail::CanWriteStore(path);
+  // Every open checks what costs the same at any size; the whole file is
+  // read only after a session that did not close the store.
+  const bool wholeCheck = detail::LeftOpen(path);
   {
     std::unique_ptr<Conn> c;
     s = detail::OpenConnection(path, opened, false, c);
-    if (s) s = detail::CheckStore(c.get());
+    if (s && wholeCheck) s = detail::CheckStore(c.get());
+    if (s) s = detail::CheckStoreCheaply(c.get());
     if (s) s = detail::CheckSchema(c.get());
     if (s && opened.readOnly) s = detail::CheckCurrentSchema(c.get());
     if (s && !opened.readOnly) s = detail::MigrateSchema(c.get());
@@ -1194,6 +1235,7 @@ std::shared_ptr<Store> Store::Open(const std::string& path, Status* status, cons
   impl->shared = std::make_shared<detail::Shared>();
   impl->shared->path = path;
   impl->shared->options = opened;
+  impl->checkedWholeFile = wholeCheck;
   std::shared_ptr<Store> store(new Store(std::move(impl)));
   Impl& im = *store->impl_;
   std::int64_t last = 0;
@@ -1207,6 +1249,8 @@ std::shared_ptr<Store> Store::Open(const std::string& path, Status* status, cons
 const std::string& Store::Path() const { return impl_->shared->path; }
 
 bool Store::ReadOnly() const { return impl_->shared->options.readOnly; }
+
+bool Store::CheckedWholeFile() const { return impl_->checkedWholeFile; }
 
 Status Store::Check() {
   Status s;
@@ -1253,13 +1297,12 @@ Status Store::GetPropSize(ItemId id, PropTag t, std::uint32_t& bytes) {
     if (db != detail::DbOfKind(KindOfItemId(id))) return Status::Fail(StoreError::kNotFound, "no such item");
     static const std::string sql =
         "SELECT length(CAST(txt AS BLOB)) FROM props WHERE rec = ? AND tag = " + detail::Num(tag::kBody);
-    sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
+    Statement st(c, sql.c_str(), &s);
     if (!st) return s;
-    sqlite3_bind_int64(st, 1, RecordIdOf(id));
-    int rc = sqlite3_step(st);
-    std::int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;  // UTF-16 bytes
-    sqlite3_reset(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read size");
+    st.Bind(1, RecordIdOf(id));
+    const int rc = st.Step();
+    const std::int64_t n = rc == SQLITE_ROW ? st.Int64(0) : -1;  // UTF-16 bytes
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return st.Failure(rc, "read size");
     if (n > 0) bytes = static_cast<std::uint32_t>(t == tag::kBody ? n + 2 : 8 + n);
     return Status::Ok();
   }
@@ -1376,14 +1419,13 @@ Status Store::GetFolderItemCount(std::uint32_t folder, std::uint32_t& count) {
   Status s;
   Conn* c = impl_->GetConn(s);
   if (!c) return s;
-  sqlite3_stmt* st = folder == kFolderInfrared ? c->Prep("SELECT count(*) FROM infrared", &s)
-                                               : c->Prep("SELECT count(*) FROM records WHERE db = ?", &s);
+  Statement st(c, folder == kFolderInfrared ? "SELECT count(*) FROM infrared" : "SELECT count(*) FROM records WHERE db = ?",
+               &s);
   if (!st) return s;
-  if (folder != kFolderInfrared) sqlite3_bind_int(st, 1, db);
-  int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) count = static_cast<std::uint32_t>(sqlite3_column_int64(st, 0));
-  sqlite3_reset(st);
-  if (rc != SQLITE_ROW) return detail::SqlStatus(c->db, rc, "count");
+  if (folder != kFolderInfrared) st.Bind(1, db);
+  const int rc = st.Step();
+  if (rc == SQLITE_ROW) count = static_cast<std::uint32_t>(st.Int64(0));
+  if (rc != SQLITE_ROW) return st.Failure(rc, "count");
   return Status::Ok();
 }
 
@@ -1408,14 +1450,13 @@ Status Store::GetFolderProp(std::uint32_t folder, PropTag t, PropValue& out) {
         " JOIN props n ON n.rec = k.num AND n.tag = " + detail::Num(tag::kCategoryName) +
         " WHERE a.tag = " + detail::Num(tag::kAssocItemId) + " AND (a.num & " + detail::Num(kIdBitsMask) +
         ") = ? ORDER BY n.rec";
-    sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
+    Statement st(c, sql.c_str(), &s);
     if (!st) return s;
-    sqlite3_bind_int64(st, 1, MakeItemId(kind, 1) & kIdBitsMask);
+    st.Bind(1, MakeItemId(kind, 1) & kIdBitsMask);
     std::vector<std::u16string> names;
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) names.push_back(detail::ColumnText(st, 1));
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "folder categories");
+    while ((rc = st.Step()) == SQLITE_ROW) names.push_back(st.Text(1));
+    if (rc != SQLITE_DONE) return st.Failure(rc, "folder categories");
     out = PropValue::Text(t, JoinCategories(SplitCategories(JoinCategories(names))));
     if (out.text.empty()) out.found = false;
     return Status::Ok();
@@ -1438,10 +1479,7 @@ Status Store::AddToInfraredFolder(ItemId id) {
   if (!s) return s;
   Conn* c = impl_->GetConn(s);
   if (!c) return s;
-  sqlite3_stmt* st = c->Prep("INSERT OR IGNORE INTO infrared(item) VALUES(?)", &s);
-  if (!st) return s;
-  sqlite3_bind_int64(st, 1, id);
-  return StepDone(c, st, "infrared");
+  return RunOnRecord(c, "INSERT OR IGNORE INTO infrared(item) VALUES(?)", id, "infrared");
 }
 
 Status Store::SendInfrared(std::vector<ItemId>& sent) {
@@ -1451,10 +1489,13 @@ Status Store::SendInfrared(std::vector<ItemId>& sent) {
   if (!c) return s;
   Tx tx(c, true);
   if (!(s = tx.Begin())) return s;
-  sqlite3_stmt* st = c->Prep("SELECT item FROM infrared ORDER BY rowid", &s);
-  if (!st) return s;
-  while (sqlite3_step(st) == SQLITE_ROW) sent.push_back(static_cast<ItemId>(sqlite3_column_int64(st, 0)));
-  sqlite3_reset(st);
+  {
+    Statement st(c, "SELECT item FROM infrared ORDER BY rowid", &s);
+    if (!st) return s;
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) sent.push_back(static_cast<ItemId>(st.Int64(0)));
+    if (rc != SQLITE_DONE) return st.Failure(rc, "infrared");
+  }
   if (!(s = c->Exec("DELETE FROM infrared"))) return s;
   return tx.Commit();
 }
@@ -1479,12 +1520,11 @@ Status Store::LastChangeId(std::int64_t& id) {
   Status s;
   Conn* c = impl_->GetConn(s);
   if (!c) return s;
-  sqlite3_stmt* st = c->Prep("SELECT coalesce(max(id), 0) FROM changes", &s);
+  Statement st(c, "SELECT coalesce(max(id), 0) FROM changes", &s);
   if (!st) return s;
-  int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) id = sqlite3_column_int64(st, 0);
-  sqlite3_reset(st);
-  if (rc != SQLITE_ROW) return detail::SqlStatus(c->db, rc, "change log");
+  const int rc = st.Step();
+  if (rc == SQLITE_ROW) id = st.Int64(0);
+  if (rc != SQLITE_ROW) return st.Failure(rc, "change log");
   return Status::Ok();
 }
 

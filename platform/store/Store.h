@@ -68,6 +68,10 @@ class Store {
   // Linux path. A missing file is created whole (built aside, then linked into
   // place, so a half-made store never appears); an existing file is never
   // emptied or replaced. Returns null with the reason in status on failure.
+  // An existing file is checked at a cost that does not grow with it (header,
+  // size, schema, the tables' first pages); when the last session on it ended
+  // without closing the store (its write-ahead log is left and nobody has it
+  // open) the whole file is checked as well (Check).
   static std::shared_ptr<Store> Open(const std::string& path, Status* status,
                                      const StoreOptions& options = {});
   // The process's one Store for a path: the open one while anybody holds it,
@@ -204,8 +208,14 @@ class Store {
     bool open_ = false;
   };
 
-  // Runs the store's integrity check (quick_check); kCorrupt with details.
+  // Runs the store's whole-file integrity check (quick_check); kCorrupt with
+  // details. Open runs it only when the last session on the file did not
+  // close the store (see Open); every open checks the file's header, its
+  // schema and the first page of each table.
   Status Check();
+  // Whether Open ran the whole-file check (the last session on the file
+  // ended without closing the store).
+  bool CheckedWholeFile() const;
 
   struct Impl;
   Impl& impl() { return *impl_; }

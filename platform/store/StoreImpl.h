@@ -95,6 +95,7 @@ struct Store::Impl {
   std::mutex watchMutex;
   std::condition_variable watchCv;
   bool stopWatcher = false;
+  bool checkedWholeFile = false;  // Open ran the whole-file check
 
   detail::Conn* GetConn(Status& status);
   std::atomic<std::uint32_t>* ModeOf(std::uint32_t folder);
@@ -103,6 +104,8 @@ struct Store::Impl {
   Status RecordDb(detail::Conn* c, std::uint32_t recordId, int& db);
   Status LoadItem(detail::Conn* c, ItemId id, Item& out);
   Status LoadCategories(detail::Conn* c, ItemId id, std::u16string& out);
+  // The series' pattern and exceptions (nothing when the record has none).
+  Status LoadPattern(detail::Conn* c, std::uint32_t recordId, Item& item);
   Status SaveItemTx(detail::Conn* c, Item& item);
   Status SaveOccurrenceTx(detail::Conn* c, Item& item);
   Status DeleteItemTx(detail::Conn* c, ItemId id);

@@ -1,19 +1,21 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <thread>
 
+#include "StoreTestUtil.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/PropertyDatabase.h"
 #include "platform/store/Store.h"
 #include "platform/store/Tags.h"
-#include "StoreTestUtil.h"
 #include "support/TempDir.h"
 
 using namespace plat::store;
@@ -102,7 +104,8 @@ TEST_F(StoreTest, ItemsKeepTheirKindBitsPropertiesCategoriesAndNotes) {
 
   // Wrong kinds and unknown ids.
   Item none;
-  EXPECT_EQ(store->GetItem(MakeItemId(ItemKind::kContact, RecordIdOf(id)), none).error, StoreError::kNotFound);
+  EXPECT_EQ(store->GetItem(MakeItemId(ItemKind::kContact, RecordIdOf(id)), none).error,
+            StoreError::kNotFound);
   EXPECT_EQ(store->GetItem(12345, none).error, StoreError::kNotFound);
   EXPECT_EQ(back.SetProp(PropValue::U32(tag::kRecordId, 5)).error, StoreError::kReadOnly);
   EXPECT_EQ(back.SetProp(PropValue::U32(0x00200099, 5)).error, StoreError::kInvalid);
@@ -197,9 +200,13 @@ TEST_F(StoreTest, BothFacesShowTheSameRecords) {
 
   // A write through face one is seen by face two: a new association, a changed field.
   std::uint32_t friendsId = 0;
-  for (auto& [id, n] : names) if (n == u"Friends") friendsId = id;
+  for (auto& [id, n] : names)
+    if (n == u"Friends") friendsId = id;
   std::uint32_t rec = 0;
-  ASSERT_TRUE(assoc.Write(rec, {PropValue::U32(tag::kAssocItemId, task), PropValue::I32(tag::kAssocCategoryId, friendsId)}).ok());
+  ASSERT_TRUE(assoc
+                  .Write(rec, {PropValue::U32(tag::kAssocItemId, task),
+                               PropValue::I32(tag::kAssocCategoryId, friendsId)})
+                  .ok());
   rec = RecordIdOf(task);
   ASSERT_TRUE(tasks.Write(rec, {PropValue::Text(tag::kSubject, u"Buy more balls")}).ok());
   Item tb;
@@ -246,9 +253,10 @@ TEST_F(StoreTest, CollectionsRestrictSortAndExpandRecurrences) {
   ASSERT_TRUE(all.Restrict(u"[End] > \"2024-03-01\" AND [Start] < \"2024-04-01\"", march).ok());
   march.SetIncludeRecurrences(true);
   ASSERT_TRUE(march.Sort(u"[Start]", false).ok());
-  EXPECT_EQ(Subjects(march), (std::vector<std::string>{
-                                 "Spans in@2024-02-29T22:00", "Standup@2024-03-04T09:00", "Standup@2024-03-11T09:00",
-                                 "Inside@2024-03-15T09:00", "Standup@2024-03-18T09:00", "Standup@2024-03-25T09:00"}));
+  EXPECT_EQ(Subjects(march),
+            (std::vector<std::string>{"Spans in@2024-02-29T22:00", "Standup@2024-03-04T09:00",
+                                      "Standup@2024-03-11T09:00", "Inside@2024-03-15T09:00",
+                                      "Standup@2024-03-18T09:00", "Standup@2024-03-25T09:00"}));
   Item occ;
   ASSERT_TRUE(march.GetItem(2, occ).ok());
   EXPECT_TRUE(occ.IsOccurrence());
@@ -264,7 +272,8 @@ TEST_F(StoreTest, CollectionsRestrictSortAndExpandRecurrences) {
   ItemCollection sub;
   ASSERT_TRUE(march.Restrict(u"[Subject] <> \"Standup\"", sub).ok());
   ASSERT_TRUE(sub.Sort(u"Subject", true).ok());
-  EXPECT_EQ(Subjects(sub), (std::vector<std::string>{"Spans in@2024-02-29T22:00", "Inside@2024-03-15T09:00"}));
+  EXPECT_EQ(Subjects(sub),
+            (std::vector<std::string>{"Spans in@2024-02-29T22:00", "Inside@2024-03-15T09:00"}));
 
   ItemCollection bad;
   EXPECT_EQ(all.Restrict(u"[End] > ", bad).error, StoreError::kInvalid);
@@ -292,7 +301,8 @@ TEST_F(StoreTest, OccurrenceEditsBecomeExceptionsAndNeverTouchTheSeries) {
 
   Item occ;
   EXPECT_EQ(store->GetOccurrence(id, D("2024-03-03T17:00"), occ).error, StoreError::kNotFound);
-  EXPECT_EQ(store->GetOccurrence(id, D("2024-03-11T18:00"), occ).error, StoreError::kNotFound);  // after the count
+  EXPECT_EQ(store->GetOccurrence(id, D("2024-03-11T18:00"), occ).error,
+            StoreError::kNotFound);  // after the count
   ASSERT_TRUE(store->GetOccurrence(id, D("2024-03-03T18:00"), occ).ok());
   occ.SetText(tag::kSubject, u"Gym (late)");
   occ.SetDate(tag::kStart, D("2024-03-03T20:00"));
@@ -428,19 +438,26 @@ TEST(StoreFile, DamagedFilesAreReportedAndKept) {
     for (int i = 0; i < 300; ++i) {
       Item a;
       store->CreateItem(ItemKind::kContact, a);
-      a.SetText(tag::kFileAs, u"Somebody with a fairly long name to fill pages " + std::u16string(1, u'A' + i % 26));
+      a.SetText(tag::kFileAs,
+                u"Somebody with a fairly long name to fill pages " + std::u16string(1, u'A' + i % 26));
       a.SetText(tag::kBody, std::u16string(200, u'x'));
       ASSERT_TRUE(store->SaveItem(a).ok());
     }
   }
   // Close every connection of this thread to the file (they go with the store).
-  { Status s; auto other = Store::Open(dir.str() + "/other.vol", &s, o); }
+  {
+    Status s;
+    auto other = Store::Open(dir.str() + "/other.vol", &s, o);
+  }
   std::filesystem::remove(path + "-wal");
   std::filesystem::remove(path + "-shm");
   std::string whole = bytesOf();
   ASSERT_GT(whole.size(), 40000u);
 
-  struct Case { const char* name; std::string bytes; };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
   std::string flipped = whole;
   for (std::size_t i = 8192; i < 8192 + 2000; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
   const std::vector<Case> cases = {
@@ -451,7 +468,10 @@ TEST(StoreFile, DamagedFilesAreReportedAndKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    { std::ofstream f(path, std::ios::binary | std::ios::trunc); f << c.bytes; }
+    {
+      std::ofstream f(path, std::ios::binary | std::ios::trunc);
+      f << c.bytes;
+    }
     Status s;
     auto store = Store::Open(path, &s, o);
     EXPECT_FALSE(store);
@@ -463,6 +483,99 @@ TEST(StoreFile, DamagedFilesAreReportedAndKept) {
   Status s;
   EXPECT_FALSE(Store::Open(dir.str(), &s, o));
   EXPECT_NE(s.error, StoreError::kOk);
+}
+
+namespace {
+
+// A second process on the store: it opens it, saves `count` contacts (each
+// in its own transaction), says so on `ready`, then waits for a byte on
+// `hold` (or for the pipe's end) and ends without closing anything, as a
+// killed program would.
+pid_t WriterThatNeverCloses(const std::string& path, int count, int ready, int hold) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  StoreOptions o;
+  o.startWatcher = false;
+  Status s;
+  auto store = Store::Open(path, &s, o);
+  int saved = 0;
+  for (int i = 0; store && i < count; ++i) {
+    Item c;
+    store->CreateItem(ItemKind::kContact, c);
+    c.SetText(tag::kFileAs, u"Contact " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
+    if (store->SaveItem(c).ok()) ++saved;
+  }
+  const char done = saved == count ? 'y' : 'n';
+  if (::write(ready, &done, 1) != 1) ::_exit(2);
+  char byte = 0;
+  if (hold >= 0) (void)::read(hold, &byte, 1);
+  ::_exit(0);  // no destructors: the store stays as a crash leaves it
+}
+
+std::uint32_t ContactCount(Store& store) {
+  std::uint32_t n = 0;
+  EXPECT_TRUE(store.GetFolderItemCount(kFolderContacts, n).ok());
+  return n;
+}
+
+}  // namespace
+
+TEST(StoreFile, AStoreLeftOpenIsCheckedWholeAndLosesNothing) {
+  dmtest::TempDir dir;
+  const std::string path = dir.str() + "/pim.vol";
+  StoreOptions o;
+  o.startWatcher = false;
+  {
+    Status s;
+    ASSERT_TRUE(Store::Open(path, &s, o)) << s.message;  // made and closed cleanly
+  }
+  {
+    Status s;
+    auto store = Store::Open(path, &s, o);
+    ASSERT_TRUE(store) << s.message;
+    EXPECT_FALSE(store->CheckedWholeFile());  // the last session closed it
+  }
+  int ready[2], hold[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  // 1. A writer ends without closing the store: its log is left beside it.
+  pid_t pid = WriterThatNeverCloses(path, 40, ready[1], -1);
+  ASSERT_GT(pid, 0);
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'y');
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+  {
+    Status s;
+    auto store = Store::Open(path, &s, o);
+    ASSERT_TRUE(store) << s.message;
+    EXPECT_TRUE(store->CheckedWholeFile());
+    EXPECT_EQ(ContactCount(*store), 40u);  // every committed save is there
+  }
+  // 2. While another process has the store open, its log is not a left-over.
+  pid = WriterThatNeverCloses(path, 1, ready[1], hold[0]);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  {
+    Status s;
+    auto store = Store::Open(path, &s, o);
+    ASSERT_TRUE(store) << s.message;
+    EXPECT_FALSE(store->CheckedWholeFile());
+    EXPECT_EQ(ContactCount(*store), 41u);
+  }
+  // 3. That process is killed: the next open checks the whole file again.
+  ::kill(pid, SIGKILL);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  {
+    Status s;
+    auto store = Store::Open(path, &s, o);
+    ASSERT_TRUE(store) << s.message;
+    EXPECT_TRUE(store->CheckedWholeFile());
+    EXPECT_EQ(ContactCount(*store), 41u);
+  }
+  for (int fd : {ready[0], ready[1], hold[0], hold[1]}) ::close(fd);
 }
 
 TEST_F(StoreTest, RangeQueriesRunOnSeveralThreadsWhileAnotherWrites) {
@@ -487,7 +600,10 @@ TEST_F(StoreTest, RangeQueriesRunOnSeveralThreadsWhileAnotherWrites) {
     readers.emplace_back([&] {
       for (int i = 0; i < 10; ++i) {
         ItemCollection all(*store, kFolderCalendar), year;
-        ASSERT_TRUE(all.Restrict(u"[End] > \"2024-01-01\" AND [Start] < \"2025-01-01\" AND [Subject] = \"Daily\"", year).ok());
+        ASSERT_TRUE(
+            all.Restrict(u"[End] > \"2024-01-01\" AND [Start] < \"2025-01-01\" AND [Subject] = \"Daily\"",
+                         year)
+                .ok());
         year.SetIncludeRecurrences(true);
         EXPECT_EQ(year.Count(), 12u);  // the last day of every month of 2024
         Item feb;
