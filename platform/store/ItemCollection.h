@@ -36,6 +36,12 @@ class ItemCollection {
   // is combined with this collection's own restriction by AND). kInvalid for a
   // text that does not parse; `out` is then left untouched.
   Status Restrict(std::u16string_view text, ItemCollection& out) const;
+  // A new collection of this one's items whose End is after `from` and whose
+  // Start is before `to` (OLE dates): the same items as the restriction text
+  // "[End] > <from AND [Start] < <to", without text. Combined with this
+  // collection's own restriction and range by AND. kInvalid when to <= from
+  // or either is not a date.
+  Status RestrictRange(OleDate from, OleDate to, ItemCollection& out) const;
   // Sorts by a field ("[Start]", "Subject", "[FileAs]" ...); texts by
   // CompareSortText, missing values last; ties by id then start. kInvalid for an
   // unknown field.
@@ -55,10 +61,15 @@ class ItemCollection {
 
  private:
   Status Evaluate();
+  // A collection of the same store, folder, restriction, range and order.
+  ItemCollection Derived() const;
   Store* store_ = nullptr;
   std::uint32_t folder_ = 0;
   std::u16string restrictionText_;
   std::shared_ptr<Restriction> restriction_;
+  bool hasRange_ = false;  // RestrictRange: End > rangeFrom_ and Start < rangeTo_
+  OleDate rangeFrom_ = 0;
+  OleDate rangeTo_ = 0;
   PropTag sortTag_ = 0;
   bool sortDescending_ = false;
   bool includeRecurrences_ = false;

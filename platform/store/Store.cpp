@@ -251,6 +251,23 @@ Status OpenConnection(const std::string& path, const StoreOptions& options, bool
   return Status::Ok();
 }
 
+}  // namespace
+
+const std::string& LongSpanCondition() {
+  static const std::string text = "rend - rstart > " + std::to_string(kShortSpanDays);
+  return text;
+}
+
+const std::string& RangeQuerySql() {
+  static const std::string sql =
+      "SELECT id FROM records WHERE db = ?1 AND rstart >= ?2 - " + std::to_string(kShortSpanDays) +
+      " AND rstart < ?3 AND rend >= ?2 UNION SELECT id FROM records WHERE db = ?1 AND " + LongSpanCondition() +
+      " AND rend >= ?2 AND rstart < ?3 ORDER BY id";
+  return sql;
+}
+
+namespace {
+
 // Property tags, record databases and id bits appear in SQL text as decimal
 // literals written from their named constants: SQLite uses a partial index
 // only when the query names the same literal as the index.
@@ -263,6 +280,7 @@ const std::string kSchema[] = {
     "CREATE TABLE records(id INTEGER PRIMARY KEY AUTOINCREMENT, db INTEGER NOT NULL, rstart REAL, rend REAL)",
     "CREATE INDEX records_db ON records(db, id)",
     "CREATE INDEX records_range ON records(db, rstart)",
+    "CREATE INDEX records_span ON records(db, rend) WHERE " + LongSpanCondition(),
     "CREATE TABLE props(rec INTEGER NOT NULL, tag INTEGER NOT NULL, num INTEGER, txt TEXT, blb BLOB,"
     " PRIMARY KEY(rec, tag)) WITHOUT ROWID",
     // Associations by item id.
@@ -548,6 +566,21 @@ Status MigrateSchema(Conn* c) {
   return c->Exec("COMMIT");
 }
 
+// Indexes added to the schema without changing its version (older versions
+// of the program keep them up to date without knowing them): made when
+// missing, in one transaction.
+Status EnsureIndexes(Conn* c) {
+  Status s;
+  bool missing = false;
+  {
+    Statement st(c, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'records_span'", &s);
+    if (!st) return s;
+    missing = st.Step() == SQLITE_ROW && st.Int(0) == 0;
+  }
+  if (!missing) return Status::Ok();
+  return c->Exec(("CREATE INDEX IF NOT EXISTS records_span ON records(db, rend) WHERE " + LongSpanCondition()).c_str());
+}
+
 // A store opened read-only cannot be brought up to this schema.
 Status CheckCurrentSchema(Conn* c) {
   Status s;
@@ -695,7 +728,7 @@ Status Store::Impl::LoadPattern(Conn* c, std::uint32_t recordId, Item& item) {
   return Status::Ok();
 }
 
-Status Store::Impl::LoadItem(Conn* c, ItemId id, Item& out) {
+Status Store::Impl::LoadItem(Conn* c, ItemId id, Item& out, unsigned parts) {
   ItemKind kind = KindOfItemId(id);
   if (kind == ItemKind::kNone) return Status::Fail(StoreError::kNotFound, "not an item id: " + std::to_string(id));
   int db = 0;
@@ -712,13 +745,15 @@ Status Store::Impl::LoadItem(Conn* c, ItemId id, Item& out) {
     if (TypeOf(v.tag) == kTypeAutoId || v.tag == tag::kCategories) continue;
     props[v.tag] = std::move(v);
   }
-  std::u16string cats;
-  s = LoadCategories(c, id, cats);
-  if (!s) return s;
-  if (!cats.empty()) props[tag::kCategories] = PropValue::Text(tag::kCategories, cats);
+  if (parts & kLoadCategories) {
+    std::u16string cats;
+    s = LoadCategories(c, id, cats);
+    if (!s) return s;
+    if (!cats.empty()) props[tag::kCategories] = PropValue::Text(tag::kCategories, cats);
+  }
 
-  if (!(s = LoadPattern(c, RecordIdOf(id), item))) return s;
-  if (kind == ItemKind::kAppointment) {
+  if ((parts & kLoadPattern) && !(s = LoadPattern(c, RecordIdOf(id), item))) return s;
+  if (kind == ItemKind::kAppointment && (parts & kLoadRecipients)) {
     Statement st(c, "SELECT name, address FROM recipients WHERE rec = ? ORDER BY pos", &s);
     if (!st) return s;
     st.Bind(1, RecordIdOf(id));
@@ -1222,6 +1257,7 @@ std::shared_ptr<Store> Store::Open(const std::string& path, Status* status, cons
     if (s) s = detail::CheckSchema(c.get());
     if (s && opened.readOnly) s = detail::CheckCurrentSchema(c.get());
     if (s && !opened.readOnly) s = detail::MigrateSchema(c.get());
+    if (s && !opened.readOnly) s = detail::EnsureIndexes(c.get());
     if (s && !opened.readOnly) {
       // A store copied in without its log mode gets it back.
       s = c->Exec("PRAGMA journal_mode=WAL");

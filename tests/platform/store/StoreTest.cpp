@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -229,6 +231,59 @@ TEST_F(StoreTest, BothFacesShowTheSameRecords) {
   EXPECT_EQ(nope.Write(rec = 0, {PropValue::U32(tag::kCategoryId, 3)}).error, StoreError::kReadOnly);
 }
 
+// Reading some tags of an item record reads only the parts those tags need;
+// the values must be those of the whole record (ReadAll), derived ones
+// (record id, recurrence, duration, rich notes, categories) included.
+TEST_F(StoreTest, ReadingSomeTagsGivesTheValuesOfTheWholeRecord) {
+  Item appt, task, contact;
+  store->CreateItem(ItemKind::kAppointment, appt);
+  appt.SetText(tag::kSubject, u"Weekly");
+  appt.SetDate(tag::kStart, D("2024-03-04T09:00"));
+  appt.SetDate(tag::kEnd, D("2024-03-04T10:30"));
+  appt.SetText(tag::kCategories, u"Work, Home");
+  appt.SetText(tag::kBody, u"Agenda attached");
+  RecurrencePattern p;
+  p.type = RecurrenceType::kWeekly;
+  p.interval = 1;
+  p.dayOfWeekMask = 2;
+  p.patternStart = D("2024-03-04");
+  appt.SetPattern(p);
+  Save(appt);
+  store->CreateItem(ItemKind::kTask, task);
+  task.SetText(tag::kSubject, u"File taxes");
+  task.SetDate(tag::kDueDate, D("2024-04-15"));
+  Save(task);
+  store->CreateItem(ItemKind::kContact, contact);
+  contact.SetText(tag::kFileAs, u"Doe, Jane");
+  contact.SetText(tag::kCategories, u"Friends");
+  contact.SetText(tag::kBody, u"Met in Lisbon");
+  Save(contact);
+
+  const std::vector<PropTag> asked = {tag::kRecordId, tag::kSubject,     tag::kFileAs,     tag::kStart,
+                                      tag::kDuration, tag::kIsRecurring, tag::kCategories, tag::kRichNotes,
+                                      tag::kBody,     tag::kDueDate,     tag::kLocation};
+  for (const char16_t* name : {u"Appointments Database", u"Tasks Database", u"Contacts Database"}) {
+    SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)).c_str());
+    PropertyDatabase db;
+    ASSERT_TRUE(db.Open(*store, name).ok());
+    ASSERT_EQ(db.RecordCount(), 1u);
+    std::vector<PropValue> all, some, one;
+    ASSERT_TRUE(db.ReadAll(all).ok());
+    ASSERT_TRUE(db.Read(asked, some).ok());
+    ASSERT_EQ(some.size(), asked.size());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      PropValue want;
+      want.tag = asked[i];
+      for (const PropValue& v : all)
+        if (v.tag == asked[i]) want = v;
+      EXPECT_EQ(some[i], want) << std::hex << asked[i];
+      // Asked alone, each tag gives the same value.
+      ASSERT_TRUE(db.Read({asked[i]}, one).ok());
+      EXPECT_EQ(one.at(0), want) << std::hex << asked[i];
+    }
+  }
+}
+
 TEST_F(StoreTest, CollectionsRestrictSortAndExpandRecurrences) {
   Appointment("Before", "2024-02-28T09:00", "2024-02-28T10:00");
   Appointment("Spans in", "2024-02-29T22:00", "2024-03-01T01:00");
@@ -281,6 +336,94 @@ TEST_F(StoreTest, CollectionsRestrictSortAndExpandRecurrences) {
   Item none;
   EXPECT_EQ(march.GetItem(0, none).error, StoreError::kNotFound);
   EXPECT_EQ(march.GetItem(99, none).error, StoreError::kNotFound);
+}
+
+// Range queries read only the index entries near their window: items of
+// every span (a minute to years, a zero length, a series that ended long
+// ago, one without end) must still all be found, by the typed range and by
+// the restriction text alike, exactly as a walk over every item finds them.
+TEST_F(StoreTest, RangeQueriesFindItemsOfEverySpanByTypedRangeAndText) {
+  struct Span {
+    const char* start;
+    const char* end;
+  };
+  const Span spans[] = {
+      {"2024-03-10T09:00", "2024-03-10T10:00"},  // inside
+      {"2024-03-09T23:00", "2024-03-10T00:30"},  // across the window's start
+      {"2024-03-10T00:00", "2024-03-10T00:00"},  // zero length at the start
+      {"2024-03-03T00:00", "2024-03-10T00:00"},  // seven days, ends at the start
+      {"2024-03-03T00:00", "2024-03-10T00:01"},  // seven days and a minute into it
+      {"2024-03-03T01:00", "2024-03-10T01:00"},  // seven days, an hour into it
+      {"2024-03-03T12:00", "2024-03-10T06:00"},  // under seven days, from six and a half before
+      {"2024-03-02T23:59", "2024-03-10T12:00"},  // just over seven days
+      {"2024-01-01T00:00", "2024-12-31T00:00"},  // a year around it
+      {"2023-12-01T00:00", "2024-03-09T23:59"},  // long, ends just before
+      {"2024-03-16T23:59", "2024-03-17T01:00"},  // starts just before the end
+      {"2024-03-17T00:00", "2024-03-17T01:00"},  // starts at the end
+      {"2022-01-01T00:00", "2022-01-01T01:00"},  // long before
+  };
+  for (const Span& s : spans) Appointment("single", s.start, s.end);
+  auto series = [&](const char* start, int occurrences) {
+    Item a;
+    store->CreateItem(ItemKind::kAppointment, a);
+    a.SetText(tag::kSubject, u"series");
+    a.SetDate(tag::kStart, D(start));
+    a.SetDate(tag::kEnd, D(start) + 1.0 / 24);
+    RecurrencePattern p;
+    p.type = RecurrenceType::kDaily;
+    p.interval = 1;
+    p.patternStart = std::floor(D(start));
+    p.noEndDate = occurrences == 0;
+    p.occurrences = occurrences;
+    a.SetPattern(p);
+    Save(a);
+  };
+  series("2020-01-01T08:00", 30);  // ended years before
+  series("2021-06-01T08:00", 0);   // without end
+  series("2024-03-16T20:00", 3);   // begins on the window's last day
+
+  ItemCollection all(*store, kFolderCalendar);
+  auto key = [](const Item& i) { return std::to_string(i.Id()) + "@" + Iso(i.Date(tag::kStart)); };
+  const std::pair<const char*, const char*> windows[] = {
+      {"2024-03-10", "2024-03-17"}, {"2024-03-10T00:00", "2024-03-10T00:01"}, {"2026-03-10", "2026-03-17"}};
+  for (const auto& [from, to] : windows) {
+    SCOPED_TRACE(std::string(from) + ".." + to);
+    const double lo = D(from), hi = D(to);
+    // Every item and occurrence, walked one by one.
+    std::vector<std::string> expected;
+    for (std::size_t i = 1; i <= all.Count(); ++i) {
+      Item item;
+      ASSERT_TRUE(all.GetItem(i, item).ok());
+      if (!item.Pattern()) {
+        if (item.Date(tag::kEnd) > lo && item.Date(tag::kStart) < hi) expected.push_back(key(item));
+        continue;
+      }
+      ExpandResult ex = ExpandOccurrences(*item.Pattern(), item.Date(tag::kStart), item.Date(tag::kEnd), {},
+                                          lo - 1, hi + 1, 1000);
+      for (const Occurrence& o : ex.occurrences)
+        if (o.end > lo && o.start < hi) expected.push_back(std::to_string(item.Id()) + "@" + Iso(o.start));
+    }
+    std::sort(expected.begin(), expected.end());
+    ItemCollection typed, text;
+    ASSERT_TRUE(all.RestrictRange(lo, hi, typed).ok());
+    const std::u16string restriction = u"[End] > \"" + std::u16string(from, from + std::strlen(from)) +
+                                       u"\" AND [Start] < \"" + std::u16string(to, to + std::strlen(to)) +
+                                       u"\"";
+    ASSERT_TRUE(all.Restrict(restriction, text).ok());
+    for (ItemCollection* c : {&typed, &text}) {
+      c->SetIncludeRecurrences(true);
+      std::vector<std::string> got;
+      for (std::size_t i = 1; i <= c->Count(); ++i) {
+        Item item;
+        ASSERT_TRUE(c->GetItem(i, item).ok());
+        got.push_back(key(item));
+      }
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, expected);
+    }
+  }
+  ItemCollection bad;
+  EXPECT_EQ(all.RestrictRange(D("2024-03-10"), D("2024-03-10"), bad).error, StoreError::kInvalid);
 }
 
 TEST_F(StoreTest, OccurrenceEditsBecomeExceptionsAndNeverTouchTheSeries) {
