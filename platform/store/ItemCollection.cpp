@@ -48,7 +48,7 @@ int CompareBy(const Item& a, const Item& b, PropTag t) {
 
 }  // namespace
 
-ItemCollection::ItemCollection(Store& store, std::uint32_t folder) : store_(&store), folder_(folder) {}
+ItemCollection::ItemCollection(Store& store, FolderId folder) : store_(&store), folder_(folder) {}
 
 Status ItemCollection::Restrict(std::u16string_view text, ItemCollection& out) const {
   std::u16string combined;

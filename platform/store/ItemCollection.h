@@ -30,7 +30,7 @@ class ItemCollection {
  public:
   ItemCollection() = default;
   // Every item of a default folder (9, 10, 13).
-  ItemCollection(Store& store, std::uint32_t folder);
+  ItemCollection(Store& store, FolderId folder);
 
   // A new collection of this one's items that match the restriction text (which
   // is combined with this collection's own restriction by AND). kInvalid for a
@@ -64,7 +64,7 @@ class ItemCollection {
   // A collection of the same store, folder, restriction, range and order.
   ItemCollection Derived() const;
   Store* store_ = nullptr;
-  std::uint32_t folder_ = 0;
+  FolderId folder_ = kFolderNone;
   std::u16string restrictionText_;
   std::shared_ptr<Restriction> restriction_;
   bool hasRange_ = false;  // RestrictRange: End > rangeFrom_ and Start < rangeTo_

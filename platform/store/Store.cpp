@@ -627,7 +627,7 @@ detail::Conn* Store::Impl::GetConn(Status& status) {
   return raw;
 }
 
-std::atomic<std::uint32_t>* Store::Impl::ModeOf(std::uint32_t folder) {
+std::atomic<std::uint32_t>* Store::Impl::ModeOf(FolderId folder) {
   switch (folder) {
     case kFolderCalendar: return &modeCalendar;
     case kFolderContacts: return &modeContacts;
@@ -1148,7 +1148,7 @@ int Store::Impl::Deliver(Conn* c) {
   while (q.Step() == SQLITE_ROW) {
     lastChange = q.Int64(0);
     ItemId id = static_cast<ItemId>(q.Int64(1));
-    std::uint32_t folder = static_cast<std::uint32_t>(q.Int(2));
+    const FolderId folder = FolderIdOf(static_cast<std::uint32_t>(q.Int(2)));
     int op = q.Int(3);
     bool local = q.Int64(4) == self;
     auto* mode = ModeOf(folder);
@@ -1448,7 +1448,7 @@ Status Store::GetItemKind(ItemId id, ItemKind& kind) {
   return Status::Ok();
 }
 
-Status Store::GetFolderItemCount(std::uint32_t folder, std::uint32_t& count) {
+Status Store::GetFolderItemCount(FolderId folder, std::uint32_t& count) {
   count = 0;
   int db = detail::DbOfKind(KindOfFolder(folder));
   if (db == 0 && folder != kFolderInfrared) return Status::Fail(StoreError::kNotFound, "no folder " + std::to_string(folder));
@@ -1465,7 +1465,7 @@ Status Store::GetFolderItemCount(std::uint32_t folder, std::uint32_t& count) {
   return Status::Ok();
 }
 
-Status Store::GetFolderProp(std::uint32_t folder, PropTag t, PropValue& out) {
+Status Store::GetFolderProp(FolderId folder, PropTag t, PropValue& out) {
   out = PropValue();
   out.tag = t;
   if (t == tag::kFolderNotifications) {
@@ -1500,7 +1500,7 @@ Status Store::GetFolderProp(std::uint32_t folder, PropTag t, PropValue& out) {
   return Status::Fail(StoreError::kNotFound, "no such folder property");
 }
 
-Status Store::SetFolderProp(std::uint32_t folder, const PropValue& value) {
+Status Store::SetFolderProp(FolderId folder, const PropValue& value) {
   if (value.tag != tag::kFolderNotifications)
     return Status::Fail(StoreError::kReadOnly, "only the notification mode of a folder can be written");
   auto* mode = impl_->ModeOf(folder);

@@ -49,7 +49,7 @@ class ChangeSink {
  public:
   virtual ~ChangeSink() = default;
   // message: kMsgCreatedLocal .. kMsgChangedRemote; folder 9, 10 or 13.
-  virtual void OnStoreChange(std::uint32_t message, ItemId id, std::uint32_t folder) = 0;
+  virtual void OnStoreChange(std::uint32_t message, ItemId id, FolderId folder) = 0;
 };
 
 struct StoreOptions {
@@ -130,12 +130,12 @@ class Store {
   Status GetItemKind(ItemId id, ItemKind& kind);
 
   // ---- Folders ----
-  Status GetFolderItemCount(std::uint32_t folder, std::uint32_t& count);
+  Status GetFolderItemCount(FolderId folder, std::uint32_t& count);
   // Folder properties: kFolderNotifications (this process's mode, 0 or 3) and
   // kFolderCategories (names used by the folder's items, in category order).
-  Status GetFolderProp(std::uint32_t folder, PropTag tag, PropValue& out);
+  Status GetFolderProp(FolderId folder, PropTag tag, PropValue& out);
   // Only kFolderNotifications can be written (the mode of this process).
-  Status SetFolderProp(std::uint32_t folder, const PropValue& value);
+  Status SetFolderProp(FolderId folder, const PropValue& value);
   // Infrared folder: items queued for beaming; SendInfrared empties the queue and
   // returns what was in it (there is no infrared here: the caller may hand them
   // to the outbox).

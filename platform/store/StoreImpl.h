@@ -111,7 +111,7 @@ struct Store::Impl {
   bool checkedWholeFile = false;  // Open ran the whole-file check
 
   detail::Conn* GetConn(Status& status);
-  std::atomic<std::uint32_t>* ModeOf(std::uint32_t folder);
+  std::atomic<std::uint32_t>* ModeOf(FolderId folder);
 
   // The record layer (a transaction is open on conn).
   Status RecordDb(detail::Conn* c, std::uint32_t recordId, int& db);
