@@ -1,6 +1,7 @@
 #include "platform/store/Store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <sys/stat.h>
 
 #include "platform/fs/DeviceFs.h"
 #include "platform/store/CivilTime.h"
@@ -31,19 +31,27 @@ namespace detail {
 
 int DbOfKind(ItemKind kind) {
   switch (kind) {
-    case ItemKind::kAppointment: return kDbAppointments;
-    case ItemKind::kTask: return kDbTasks;
-    case ItemKind::kContact: return kDbContacts;
-    default: return 0;
+    case ItemKind::kAppointment:
+      return kDbAppointments;
+    case ItemKind::kTask:
+      return kDbTasks;
+    case ItemKind::kContact:
+      return kDbContacts;
+    default:
+      return 0;
   }
 }
 
 ItemKind KindOfDb(int db) {
   switch (db) {
-    case kDbAppointments: return ItemKind::kAppointment;
-    case kDbTasks: return ItemKind::kTask;
-    case kDbContacts: return ItemKind::kContact;
-    default: return ItemKind::kNone;
+    case kDbAppointments:
+      return ItemKind::kAppointment;
+    case kDbTasks:
+      return ItemKind::kTask;
+    case kDbContacts:
+      return ItemKind::kContact;
+    default:
+      return ItemKind::kNone;
   }
 }
 
@@ -91,8 +99,8 @@ Status SqlStatus(sqlite3* db, int rc, const std::string& what) {
     case SQLITE_NOTFOUND:
       return Status::Fail(StoreError::kNotFound, msg);
     case SQLITE_READONLY:
-      return Status::Fail(StoreError::kReadOnly, "pim.vol: the store is open read-only; nothing was written (" +
-                                                     msg + ")");
+      return Status::Fail(StoreError::kReadOnly,
+                          "pim.vol: the store is open read-only; nothing was written (" + msg + ")");
     default:
       return Status::Fail(StoreError::kIo, msg);
   }
@@ -229,7 +237,8 @@ bool CanWriteStore(const std::string& path) {
   return ::access(path.c_str(), W_OK) == 0 && ::access(FolderOf(path).c_str(), W_OK) == 0;
 }
 
-Status OpenConnection(const std::string& path, const StoreOptions& options, bool create, std::unique_ptr<Conn>& out) {
+Status OpenConnection(const std::string& path, const StoreOptions& options, bool create,
+                      std::unique_ptr<Conn>& out) {
   auto c = std::make_unique<Conn>();
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   std::string name = path;
@@ -261,8 +270,8 @@ const std::string& LongSpanCondition() {
 const std::string& RangeQuerySql() {
   static const std::string sql =
       "SELECT id FROM records WHERE db = ?1 AND rstart >= ?2 - " + std::to_string(kShortSpanDays) +
-      " AND rstart < ?3 AND rend >= ?2 UNION SELECT id FROM records WHERE db = ?1 AND " + LongSpanCondition() +
-      " AND rend >= ?2 AND rstart < ?3 ORDER BY id";
+      " AND rstart < ?3 AND rend >= ?2 UNION SELECT id FROM records WHERE db = ?1 AND " +
+      LongSpanCondition() + " AND rend >= ?2 AND rstart < ?3 ORDER BY id";
   return sql;
 }
 
@@ -287,14 +296,16 @@ const std::string kSchema[] = {
     "CREATE INDEX props_assoc ON props(num) WHERE tag = " + Num(tag::kAssocItemId),
     // Category names.
     "CREATE INDEX props_catname ON props(rec) WHERE tag = " + Num(tag::kCategoryName),
-    "CREATE TABLE patterns(rec INTEGER PRIMARY KEY, type INTEGER, interval INTEGER, mask INTEGER, dom INTEGER,"
+    "CREATE TABLE patterns(rec INTEGER PRIMARY KEY, type INTEGER, interval INTEGER, mask INTEGER, dom "
+    "INTEGER,"
     " inst INTEGER, moy INTEGER, pstart REAL, pend REAL, noend INTEGER, occ INTEGER, rrule TEXT,"
     " last_sec INTEGER, tz TEXT)",
     "CREATE TABLE exceptions(rec INTEGER NOT NULL, original REAL NOT NULL, deleted INTEGER NOT NULL,"
     " start REAL, finish REAL, props BLOB, PRIMARY KEY(rec, original)) WITHOUT ROWID",
     "CREATE TABLE recipients(rec INTEGER NOT NULL, pos INTEGER NOT NULL, name TEXT, address TEXT,"
     " PRIMARY KEY(rec, pos)) WITHOUT ROWID",
-    "CREATE TABLE changes(id INTEGER PRIMARY KEY AUTOINCREMENT, item INTEGER NOT NULL, folder INTEGER NOT NULL,"
+    "CREATE TABLE changes(id INTEGER PRIMARY KEY AUTOINCREMENT, item INTEGER NOT NULL, folder INTEGER NOT "
+    "NULL,"
     " op INTEGER NOT NULL, pid INTEGER NOT NULL)",
     "CREATE TABLE infrared(item INTEGER PRIMARY KEY)",
 };
@@ -335,8 +346,9 @@ Status CreateSchema(Conn* c) {
     st.Bind(1, d.id).BindText(2, d.name).Bind(3, d.kind);
     if (!(s = st.Run("create"))) return s;
   }
-  s = c->Exec(("INSERT INTO meta(key, value) VALUES('schema_version', '" + std::to_string(Store::kSchemaVersion) +
-               "'), ('format', 'daymire-pim')").c_str());
+  s = c->Exec(("INSERT INTO meta(key, value) VALUES('schema_version', '" +
+               std::to_string(Store::kSchemaVersion) + "'), ('format', 'daymire-pim')")
+                  .c_str());
   if (!s) return s;
   return c->Exec("COMMIT");
 }
@@ -351,7 +363,8 @@ bool FsyncPath(const std::string& path, bool directory) {
 
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+  return slash == std::string::npos ? std::string(".")
+                                    : (slash == 0 ? std::string("/") : path.substr(0, slash));
 }
 
 // Builds a new store aside and links it into place (never over an existing file).
@@ -386,28 +399,32 @@ Status CreateStoreFile(const std::string& path, const StoreOptions& options) {
 // Checks an existing file before SQLite touches it.
 Status CheckFileHeader(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::Fail(StoreError::kIo, "pim.vol: cannot open " + path + ": " + std::strerror(errno));
+  if (fd < 0)
+    return Status::Fail(StoreError::kIo, "pim.vol: cannot open " + path + ": " + std::strerror(errno));
   struct stat sb {};
   ::fstat(fd, &sb);
   char header[100] = {};
   ssize_t n = ::read(fd, header, sizeof header);
   ::close(fd);
   if (sb.st_size == 0)
-    return Status::Fail(StoreError::kCorrupt, "pim.vol: " + path + " is empty (0 bytes); it may have been truncated");
+    return Status::Fail(StoreError::kCorrupt,
+                        "pim.vol: " + path + " is empty (0 bytes); it may have been truncated");
   if (n < static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
-    return Status::Fail(StoreError::kCorrupt, "pim.vol: " + path + " is not a PIM store (unknown file format)");
+    return Status::Fail(StoreError::kCorrupt,
+                        "pim.vol: " + path + " is not a PIM store (unknown file format)");
   // The page count in the header against the file's size: a cut file is short.
   unsigned pageSize = (static_cast<unsigned char>(header[16]) << 8) | static_cast<unsigned char>(header[17]);
   if (pageSize == 1) pageSize = 65536;
   std::uint32_t pages = 0;
   for (int i = 28; i < 32; ++i) pages = (pages << 8) | static_cast<unsigned char>(header[i]);
-  if (pageSize >= 512 && pages > 0 && static_cast<std::uint64_t>(sb.st_size) < std::uint64_t(pages) * pageSize) {
+  if (pageSize >= 512 && pages > 0 &&
+      static_cast<std::uint64_t>(sb.st_size) < std::uint64_t(pages) * pageSize) {
     struct stat wal {};
     bool hasWal = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
     if (!hasWal)
-      return Status::Fail(StoreError::kCorrupt, "pim.vol: " + path + " is truncated (" + std::to_string(sb.st_size) +
-                                                    " bytes, " + std::to_string(std::uint64_t(pages) * pageSize) +
-                                                    " expected)");
+      return Status::Fail(StoreError::kCorrupt,
+                          "pim.vol: " + path + " is truncated (" + std::to_string(sb.st_size) + " bytes, " +
+                              std::to_string(std::uint64_t(pages) * pageSize) + " expected)");
   }
   return Status::Ok();
 }
@@ -476,7 +493,8 @@ Status CheckStoreCheaply(Conn* c) {
   }
   for (const NeededTable& n : kNeededTables) {
     if (std::find(tables.begin(), tables.end(), n.name) == tables.end())
-      return Status::Fail(StoreError::kCorrupt, std::string("pim.vol: not a PIM store (no table ") + n.name + ")");
+      return Status::Fail(StoreError::kCorrupt,
+                          std::string("pim.vol: not a PIM store (no table ") + n.name + ")");
     Statement st(c, n.probe, &s);
     if (!st) return AsDamage(s);
     const int rc = st.Step();
@@ -485,13 +503,45 @@ Status CheckStoreCheaply(Conn* c) {
   return Status::Ok();
 }
 
+// The store files this process has open (by device and inode), with how many
+// Stores each: the locks of this process are not visible to its own probes.
+std::mutex g_openFilesLock;
+std::map<std::pair<dev_t, ino_t>, int> g_openFiles;
+
+std::pair<dev_t, ino_t> FileKey(const struct stat& sb) { return {sb.st_dev, sb.st_ino}; }
+
+// Counts a Store of this process on the file; false when the file is gone.
+bool CountOpenFile(const std::string& path, std::pair<dev_t, ino_t>& key) {
+  struct stat sb {};
+  if (::stat(path.c_str(), &sb) != 0) return false;
+  key = FileKey(sb);
+  std::lock_guard<std::mutex> g(g_openFilesLock);
+  ++g_openFiles[key];
+  return true;
+}
+
+void UncountOpenFile(const std::pair<dev_t, ino_t>& key) {
+  std::lock_guard<std::mutex> g(g_openFilesLock);
+  auto it = g_openFiles.find(key);
+  if (it != g_openFiles.end() && --it->second <= 0) g_openFiles.erase(it);
+}
+
+bool OpenInThisProcess(const std::string& path) {
+  struct stat sb {};
+  if (::stat(path.c_str(), &sb) != 0) return false;
+  std::lock_guard<std::mutex> g(g_openFilesLock);
+  return g_openFiles.count(FileKey(sb)) > 0;
+}
+
 // Whether the last session on the file ended without closing the store: the
 // write-ahead log is left beside the file (the last connection to close
-// removes it) while no other process has the store open (each open
-// connection holds a read lock on the shared-memory file's dead-man byte).
+// removes it) while no other Store has it open, in this process or another
+// (each open connection holds a read lock on the shared-memory file's
+// dead-man byte).
 bool LeftOpen(const std::string& path) {
   struct stat sb {};
   if (::stat((path + "-wal").c_str(), &sb) != 0) return false;
+  if (OpenInThisProcess(path)) return false;
   const int fd = ::open((path + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return true;
   struct flock probe {};
@@ -519,7 +569,8 @@ Status CheckSchema(Conn* c) {
   }
   const int version = st.Int(0);
   if (version > Store::kSchemaVersion)
-    return Status::Fail(StoreError::kInvalid, "pim.vol: made by a newer version (schema " + std::to_string(version) + ")");
+    return Status::Fail(StoreError::kInvalid,
+                        "pim.vol: made by a newer version (schema " + std::to_string(version) + ")");
   if (version < 1) return Status::Fail(StoreError::kCorrupt, "pim.vol: bad schema version");
   return Status::Ok();
 }
@@ -578,7 +629,8 @@ Status EnsureIndexes(Conn* c) {
     missing = st.Step() == SQLITE_ROW && st.Int(0) == 0;
   }
   if (!missing) return Status::Ok();
-  return c->Exec(("CREATE INDEX IF NOT EXISTS records_span ON records(db, rend) WHERE " + LongSpanCondition()).c_str());
+  return c->Exec(
+      ("CREATE INDEX IF NOT EXISTS records_span ON records(db, rend) WHERE " + LongSpanCondition()).c_str());
 }
 
 // A store opened read-only cannot be brought up to this schema.
@@ -629,10 +681,14 @@ detail::Conn* Store::Impl::GetConn(Status& status) {
 
 std::atomic<std::uint32_t>* Store::Impl::ModeOf(FolderId folder) {
   switch (folder) {
-    case kFolderCalendar: return &modeCalendar;
-    case kFolderContacts: return &modeContacts;
-    case kFolderTasks: return &modeTasks;
-    default: return nullptr;
+    case kFolderCalendar:
+      return &modeCalendar;
+    case kFolderContacts:
+      return &modeContacts;
+    case kFolderTasks:
+      return &modeTasks;
+    default:
+      return nullptr;
   }
 }
 
@@ -685,10 +741,11 @@ Status Store::Impl::LoadCategories(Conn* c, ItemId id, std::u16string& out) {
 Status Store::Impl::LoadPattern(Conn* c, std::uint32_t recordId, Item& item) {
   Status s;
   {
-    Statement st(c,
-                 "SELECT type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule, last_sec, tz FROM"
-                 " patterns WHERE rec = ?",
-                 &s);
+    Statement st(
+        c,
+        "SELECT type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule, last_sec, tz FROM"
+        " patterns WHERE rec = ?",
+        &s);
     if (!st) return s;
     st.Bind(1, recordId);
     const int rc = st.Step();
@@ -710,7 +767,9 @@ Status Store::Impl::LoadPattern(Conn* c, std::uint32_t recordId, Item& item) {
     Item::Access::SetLastStart(item, !st.IsNull(11), st.Int64(11));
     Item::Access::Pattern(item) = std::move(p);
   }
-  Statement st(c, "SELECT original, deleted, start, finish, props FROM exceptions WHERE rec = ? ORDER BY original", &s);
+  Statement st(
+      c, "SELECT original, deleted, start, finish, props FROM exceptions WHERE rec = ? ORDER BY original",
+      &s);
   if (!st) return s;
   st.Bind(1, recordId);
   int rc;
@@ -730,11 +789,13 @@ Status Store::Impl::LoadPattern(Conn* c, std::uint32_t recordId, Item& item) {
 
 Status Store::Impl::LoadItem(Conn* c, ItemId id, Item& out, unsigned parts) {
   ItemKind kind = KindOfItemId(id);
-  if (kind == ItemKind::kNone) return Status::Fail(StoreError::kNotFound, "not an item id: " + std::to_string(id));
+  if (kind == ItemKind::kNone)
+    return Status::Fail(StoreError::kNotFound, "not an item id: " + std::to_string(id));
   int db = 0;
   Status s = RecordDb(c, RecordIdOf(id), db);
   if (!s) return s;
-  if (db != detail::DbOfKind(kind)) return Status::Fail(StoreError::kNotFound, "no item " + std::to_string(id));
+  if (db != detail::DbOfKind(kind))
+    return Status::Fail(StoreError::kNotFound, "no item " + std::to_string(id));
   Item item;
   Item::Access::Reset(item, id, kind);
   std::vector<PropValue> values;
@@ -770,7 +831,10 @@ Status Store::Impl::LogChange(Conn* c, ItemId id, int op) {
   {
     Statement st(c, "INSERT INTO changes(item, folder, op, pid) VALUES(?, ?, ?, ?)", &s);
     if (!st) return s;
-    st.Bind(1, id).Bind(2, static_cast<std::int64_t>(FolderOfKind(KindOfItemId(id)))).Bind(3, op).Bind(4, ::getpid());
+    st.Bind(1, id)
+        .Bind(2, static_cast<std::int64_t>(FolderOfKind(KindOfItemId(id))))
+        .Bind(3, op)
+        .Bind(4, ::getpid());
     if (!(s = st.Run("write change log"))) return s;
   }
   std::int64_t changeId = sqlite3_last_insert_rowid(c->db);
@@ -791,7 +855,8 @@ void PutException(Item& series, const RecurrenceException& ex) {
   auto& list = Item::Access::Exceptions(series);
   list.erase(std::remove_if(list.begin(), list.end(),
                             [&](const RecurrenceException& e) {
-                              return detail::OleToSeconds(e.originalStart) == detail::OleToSeconds(ex.originalStart);
+                              return detail::OleToSeconds(e.originalStart) ==
+                                     detail::OleToSeconds(ex.originalStart);
                             }),
              list.end());
   list.push_back(ex);
@@ -812,10 +877,18 @@ Status InsertProp(Conn* c, std::uint32_t rec, const PropValue& v) {
   if (!st) return s;
   st.Bind(1, rec).Bind(2, v.tag);
   switch (TypeOf(v.tag)) {
-    case kTypeText: st.BindText(4, v.text); break;
-    case kTypeStream: st.BindBlob(5, v.bytes); break;
-    case kTypeFileTime: st.Bind(3, static_cast<std::int64_t>(v.fileTime)); break;
-    default: st.Bind(3, v.u32); break;
+    case kTypeText:
+      st.BindText(4, v.text);
+      break;
+    case kTypeStream:
+      st.BindBlob(5, v.bytes);
+      break;
+    case kTypeFileTime:
+      st.Bind(3, static_cast<std::int64_t>(v.fileTime));
+      break;
+    default:
+      st.Bind(3, v.u32);
+      break;
   }
   return st.Run("write property");
 }
@@ -848,7 +921,10 @@ Status CategoryIds(Conn* c, const std::vector<std::u16string>& names, std::vecto
   for (const auto& name : names) {
     std::int64_t found = 0;
     for (const auto& [id, n] : known)
-      if (EqualNoCase(n, name)) { found = id; break; }
+      if (EqualNoCase(n, name)) {
+        found = id;
+        break;
+      }
     if (!found) {
       std::uint32_t rec = 0;
       s = NewRecord(c, detail::kDbCategoryMain, rec);
@@ -926,7 +1002,8 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
     Status v = ValidatePattern(*item.Pattern(), start);
     if (!v) return v;
     lastSec = detail::LastStartSeconds(*item.Pattern(), start, &unbounded);
-    if (!lastSec && !unbounded) return Status::Fail(StoreError::kInvalid, "recurrence: pattern has no occurrence");
+    if (!lastSec && !unbounded)
+      return Status::Fail(StoreError::kInvalid, "recurrence: pattern has no occurrence");
   }
   bool created = false;
   std::uint32_t rec = RecordIdOf(item.Id());
@@ -936,7 +1013,8 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
     if (!s) return s;
     created = true;
   } else {
-    if (KindOfItemId(item.Id()) != kind) return Status::Fail(StoreError::kInvalid, "item id does not match its kind");
+    if (KindOfItemId(item.Id()) != kind)
+      return Status::Fail(StoreError::kInvalid, "item id does not match its kind");
     int have = 0;
     s = RecordDb(c, rec, have);
     if (!s) return s;
@@ -948,7 +1026,10 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
   std::u16string categories;
   for (const auto& [t, v] : Item::Access::Props(item)) {
     if (!v.found || TypeOf(t) == kTypeAutoId || t == tag::kIsRecurring || t == tag::kRichNotes) continue;
-    if (t == tag::kCategories) { categories = v.text; continue; }
+    if (t == tag::kCategories) {
+      categories = v.text;
+      continue;
+    }
     if (!(s = InsertProp(c, rec, v))) return s;
   }
   // Categories: the association records are the only copy.
@@ -968,14 +1049,18 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
   if (item.Pattern()) {
     const RecurrencePattern& p = *item.Pattern();
     {
-      Statement st(c,
-                   "INSERT INTO patterns(rec, type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule,"
-                   " last_sec, tz) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                   &s);
+      Statement st(
+          c,
+          "INSERT INTO patterns(rec, type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule,"
+          " last_sec, tz) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          &s);
       if (!st) return s;
       st.Bind(1, rec).Bind(2, static_cast<int>(p.type)).Bind(3, p.interval).Bind(4, p.dayOfWeekMask);
       st.Bind(5, p.dayOfMonth).Bind(6, p.instance).Bind(7, p.monthOfYear);
-      st.BindDouble(8, p.patternStart).BindDouble(9, p.patternEnd).Bind(10, p.noEndDate ? 1 : 0).Bind(11, p.occurrences);
+      st.BindDouble(8, p.patternStart)
+          .BindDouble(9, p.patternEnd)
+          .Bind(10, p.noEndDate ? 1 : 0)
+          .Bind(11, p.occurrences);
       if (!p.rrule.empty()) st.BindText(12, p.rrule);
       if (lastSec) st.Bind(13, *lastSec);
       if (!p.zone.empty()) st.BindText(14, p.zone);
@@ -1037,7 +1122,8 @@ Status Store::Impl::FindOccurrence(const Item& series, OleDate start, Item& out)
   }
   if (!hit) {
     for (const RecurrenceException& e : series.Exceptions())
-      if (detail::OleToSeconds(e.originalStart) == want) return Status::Fail(StoreError::kNotFound, "occurrence deleted");
+      if (detail::OleToSeconds(e.originalStart) == want)
+        return Status::Fail(StoreError::kNotFound, "occurrence deleted");
     std::int64_t last = 0;
     bool known = Item::Access::LastStart(series, last);
     if (known && want > last) return Status::Fail(StoreError::kNotFound, "no occurrence at that time");
@@ -1065,7 +1151,8 @@ Status Store::Impl::SaveOccurrenceTx(Conn* c, Item& item) {
   Item current;
   s = FindOccurrence(series, item.OriginalStart(), current);
   if (!s || detail::OleToSeconds(current.OriginalStart()) != detail::OleToSeconds(item.OriginalStart()))
-    return Status::Fail(StoreError::kNotFound, "the occurrence no longer exists in its series; nothing was written");
+    return Status::Fail(StoreError::kNotFound,
+                        "the occurrence no longer exists in its series; nothing was written");
   RecurrenceException ex;
   ex.originalStart = item.OriginalStart();
   ex.start = detail::OleOf(item, tag::kStart, 0);
@@ -1102,20 +1189,24 @@ Status Store::Impl::DeleteRecordTx(Conn* c, std::uint32_t rec) {
 Status Store::Impl::DeleteItemTx(Conn* c, ItemId id) {
   ItemKind kind = KindOfItemId(id);
   int db = 0;
-  Status s = kind == ItemKind::kNone ? Status::Fail(StoreError::kNotFound, "not an item id") : RecordDb(c, RecordIdOf(id), db);
+  Status s = kind == ItemKind::kNone ? Status::Fail(StoreError::kNotFound, "not an item id")
+                                     : RecordDb(c, RecordIdOf(id), db);
   if (!s) return s;
-  if (db != detail::DbOfKind(kind)) return Status::Fail(StoreError::kNotFound, "no item " + std::to_string(id));
+  if (db != detail::DbOfKind(kind))
+    return Status::Fail(StoreError::kNotFound, "no item " + std::to_string(id));
   if (!(s = DeleteAssociations(c, id))) return s;
   if (!(s = DeleteRecordTx(c, RecordIdOf(id)))) return s;
   if (!(s = RunOnRecord(c, "DELETE FROM infrared WHERE item = ?", id, "delete"))) return s;
   return LogChange(c, id, 2);
 }
 
-Status Store::Impl::WriteRecordProps(Conn* c, int db, std::uint32_t& rec, const std::vector<PropValue>& values) {
+Status Store::Impl::WriteRecordProps(Conn* c, int db, std::uint32_t& rec,
+                                     const std::vector<PropValue>& values) {
   Status s;
   for (const PropValue& v : values) {
     if (!IsKnownType(TypeOf(v.tag))) return Status::Fail(StoreError::kInvalid, "unknown property type");
-    if (TypeOf(v.tag) == kTypeAutoId) return Status::Fail(StoreError::kReadOnly, "automatic ids cannot be written");
+    if (TypeOf(v.tag) == kTypeAutoId)
+      return Status::Fail(StoreError::kReadOnly, "automatic ids cannot be written");
   }
   if (rec == 0) {
     if (!(s = NewRecord(c, db, rec))) return s;
@@ -1192,6 +1283,7 @@ void Store::Impl::Watch() {
 Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Store::~Store() {
+  if (impl_->fileCounted) detail::UncountOpenFile(impl_->fileKey);
   {
     std::lock_guard<std::mutex> g(impl_->watchMutex);
     impl_->stopWatcher = true;
@@ -1201,10 +1293,12 @@ Store::~Store() {
   // This thread's connection goes with the store (other threads' connections
   // close when those threads end or next open a connection).
   auto& v = detail::t_conns.entries;
-  v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e.key == impl_->shared.get(); }), v.end());
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e.key == impl_->shared.get(); }),
+          v.end());
 }
 
-std::shared_ptr<Store> Store::OpenShared(const std::string& path, Status* status, const StoreOptions& options) {
+std::shared_ptr<Store> Store::OpenShared(const std::string& path, Status* status,
+                                         const StoreOptions& options) {
   static std::mutex lock;
   static std::map<std::string, std::weak_ptr<Store>> open;
   std::lock_guard<std::mutex> g(lock);
@@ -1263,7 +1357,8 @@ std::shared_ptr<Store> Store::Open(const std::string& path, Status* status, cons
       s = c->Exec("PRAGMA journal_mode=WAL");
     }
     if (!s) {
-      if (s.error == StoreError::kIo && s.message.find("malformed") != std::string::npos) s.error = StoreError::kCorrupt;
+      if (s.error == StoreError::kIo && s.message.find("malformed") != std::string::npos)
+        s.error = StoreError::kCorrupt;
       return nullptr;
     }
   }
@@ -1272,6 +1367,7 @@ std::shared_ptr<Store> Store::Open(const std::string& path, Status* status, cons
   impl->shared->path = path;
   impl->shared->options = opened;
   impl->checkedWholeFile = wholeCheck;
+  impl->fileCounted = detail::CountOpenFile(path, impl->fileKey);
   std::shared_ptr<Store> store(new Store(std::move(impl)));
   Impl& im = *store->impl_;
   std::int64_t last = 0;
@@ -1451,11 +1547,14 @@ Status Store::GetItemKind(ItemId id, ItemKind& kind) {
 Status Store::GetFolderItemCount(FolderId folder, std::uint32_t& count) {
   count = 0;
   int db = detail::DbOfKind(KindOfFolder(folder));
-  if (db == 0 && folder != kFolderInfrared) return Status::Fail(StoreError::kNotFound, "no folder " + std::to_string(folder));
+  if (db == 0 && folder != kFolderInfrared)
+    return Status::Fail(StoreError::kNotFound, "no folder " + std::to_string(folder));
   Status s;
   Conn* c = impl_->GetConn(s);
   if (!c) return s;
-  Statement st(c, folder == kFolderInfrared ? "SELECT count(*) FROM infrared" : "SELECT count(*) FROM records WHERE db = ?",
+  Statement st(c,
+               folder == kFolderInfrared ? "SELECT count(*) FROM infrared"
+                                         : "SELECT count(*) FROM records WHERE db = ?",
                &s);
   if (!st) return s;
   if (folder != kFolderInfrared) st.Bind(1, db);
@@ -1476,7 +1575,8 @@ Status Store::GetFolderProp(FolderId folder, PropTag t, PropValue& out) {
   }
   if (t == tag::kFolderCategories) {
     ItemKind kind = KindOfFolder(folder);
-    if (kind == ItemKind::kNone) return Status::Fail(StoreError::kNotFound, "no folder " + std::to_string(folder));
+    if (kind == ItemKind::kNone)
+      return Status::Fail(StoreError::kNotFound, "no folder " + std::to_string(folder));
     Status s;
     Conn* c = impl_->GetConn(s);
     if (!c) return s;
@@ -1580,7 +1680,10 @@ Store::ReadSnapshot::ReadSnapshot(Store& store) : store_(store) {
     if (!status_) return;
     // Take the snapshot now (a deferred transaction starts at its first read).
     status_ = c->Exec("SELECT count(*) FROM dbs");
-    if (!status_) { c->Exec("ROLLBACK"); return; }
+    if (!status_) {
+      c->Exec("ROLLBACK");
+      return;
+    }
   }
   ++c->snapshotDepth;
   began_ = true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/store/Item.h"
@@ -109,6 +111,8 @@ struct Store::Impl {
   std::condition_variable watchCv;
   bool stopWatcher = false;
   bool checkedWholeFile = false;  // Open ran the whole-file check
+  bool fileCounted = false;       // counted among this process's open store files
+  std::pair<dev_t, ino_t> fileKey{};
 
   detail::Conn* GetConn(Status& status);
   std::atomic<std::uint32_t>* ModeOf(FolderId folder);

@@ -696,6 +696,10 @@ TEST(StoreFile, AStoreLeftOpenIsCheckedWholeAndLosesNothing) {
     ASSERT_TRUE(store) << s.message;
     EXPECT_TRUE(store->CheckedWholeFile());
     EXPECT_EQ(ContactCount(*store), 40u);  // every committed save is there
+    // Another Store of this process beside it: its log is not a left-over.
+    auto second = Store::Open(path, &s, o);
+    ASSERT_TRUE(second) << s.message;
+    EXPECT_FALSE(second->CheckedWholeFile());
   }
   // 2. While another process has the store open, its log is not a left-over.
   pid = WriterThatNeverCloses(path, 1, ready[1], hold[0]);
