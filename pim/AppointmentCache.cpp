@@ -379,12 +379,12 @@ void CAppointmentCache::RunRequest(const LoadRequest& request) {
   }
   std::vector<AppointmentPtr> batch;
   batch.reserve(count);
-  store::Item item;
   for (std::size_t i = 1; i <= count && enabled_.load(); ++i) {
-    if (!range.GetItem(i, item).ok()) continue;
+    const store::Item* item = range.At(i);
+    if (!item) continue;
     auto appt = std::make_shared<COutlookMobileAppointment>();
-    if (!appt->LoadFromStore(item, tags.data(), static_cast<int>(tags.size()), false, 0)) continue;
-    appt->isOccurrence = item.IsOccurrence();
+    if (!appt->LoadFromStore(*item, tags.data(), static_cast<int>(tags.size()), false, 0)) continue;
+    appt->isOccurrence = item->IsOccurrence();
     batch.push_back(std::move(appt));
   }
   if (!enabled_.load()) {

@@ -123,6 +123,12 @@ Status ItemCollection::GetItem(std::size_t index, Item& out) {
   return Status::Ok();
 }
 
+const Item* ItemCollection::At(std::size_t index) {
+  if (!evaluated_) status_ = Evaluate();
+  if (!status_ || index < 1 || index > items_.size()) return nullptr;
+  return &items_[index - 1];
+}
+
 Status ItemCollection::GetProps(std::size_t index, const std::vector<PropTag>& tags,
                                 std::vector<PropValue>& out) {
   if (!evaluated_) status_ = Evaluate();

@@ -53,6 +53,9 @@ class ItemCollection {
   std::size_t Count();
   // Item 1..Count (1-based like the object model). kNotFound out of range.
   Status GetItem(std::size_t index, Item& out);
+  // Item 1..Count without a copy (null out of range or after a failed
+  // evaluation); valid until the collection is changed or evaluated again.
+  const Item* At(std::size_t index);
   // Only some tags of item 1..Count (occurrences answer Start/End of the occurrence).
   Status GetProps(std::size_t index, const std::vector<PropTag>& tags, std::vector<PropValue>& out);
   // The status of the last evaluation (a store failure gives an empty collection).
