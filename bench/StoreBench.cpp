@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -106,9 +107,11 @@ void BM_MonthOfAppointments(benchmark::State& state) {
 BENCHMARK(BM_MonthOfAppointments)->Unit(benchmark::kMillisecond);
 
 // Growth: one month read through the appointment cache's typed range from a
-// calendar of 10,000 and of 100,000 appointments (10 % series, the same
-// spread of dates); the range query reads the index near its window, so the
-// two should cost about the same. Each size's store is made once.
+// calendar of 10,000 and of 100,000 appointments (10 % series). The month's
+// own appointments are the same in both: the 10,000 around it, the other
+// 90,000 spread around a date fourteen years later, so the two sizes should
+// cost about the same when the query reads the index near its window. Each
+// size's store is made once.
 struct SizedStore {
   std::string root;
   std::shared_ptr<store::Store> store;
@@ -124,11 +127,18 @@ struct SizedStore {
     store = store::Store::Open(root + "/pim.vol", &s, o);
     store::GenerateOptions g;
     g.seed = 42;
-    g.appointments = appointments;
+    g.appointments = std::min(appointments, 10000);
+    g.centre = 46082;  // 1 March 2026
     g.recurringShare = 0.10;
     g.tasks = 0;
     g.contacts = 0;
     if (store) store::GenerateStore(*store, g);
+    if (store && appointments > 10000) {
+      g.seed = 43;
+      g.appointments = appointments - 10000;
+      g.centre = 46082 + 14 * 365;
+      store::GenerateStore(*store, g);
+    }
   }
   ~SizedStore() {
     store.reset();
