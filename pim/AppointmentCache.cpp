@@ -9,7 +9,6 @@
 #include "platform/store/ItemCollection.h"
 #include "platform/store/Recurrence.h"
 #include "platform/store/Tags.h"
-#include "platform/text/Print.h"
 #include "platform/time/Clock.h"
 
 namespace store = plat::store;
@@ -257,8 +256,8 @@ bool CAppointmentCache::WaitIdle(std::uint32_t timeoutMs) const {
   });
 }
 
-int CAppointmentCache::RequestRange(double first, double last, CPimNotifyTarget* target, std::uint32_t message,
-                                    int priority) {
+int CAppointmentCache::RequestRange(double first, double last, CPimNotifyTarget* target,
+                                    std::uint32_t message, int priority) {
   if (!StoreOrNull() || !connection_->GetFolder(store::kFolderCalendar)) return 0;
   if (!loaderStarted_) {
     if (target && message) target->Post(message, 0, 0);  // nothing will load it
@@ -275,7 +274,8 @@ int CAppointmentCache::RequestRange(double first, double last, CPimNotifyTarget*
     if (!PartToLoadLocked(DayOf(first), DayOf(last), partFirst, partLast)) {
       // Already loaded.
       if (target && message)
-        target->Post(message, static_cast<std::uintptr_t>(DayOf(first)), static_cast<std::intptr_t>(DayOf(last)));
+        target->Post(message, static_cast<std::uintptr_t>(DayOf(first)),
+                     static_cast<std::intptr_t>(DayOf(last)));
       return 1;
     }
     notifyTarget_ = target;
@@ -360,15 +360,13 @@ void CAppointmentCache::RunRequest(const LoadRequest& request) {
   const std::vector<std::uint32_t> tags = Tags();
   store::ItemCollection all(*s, store::kFolderCalendar);
   store::ItemCollection range;
-  const std::u16string text =
-      plat::PrintToString(u"[End] > <%d.0 AND [Start] < <%d.0", request.firstDay, request.lastDay + 1);
   QueryHook hook;
   {
     std::lock_guard<std::mutex> lock(itemsLock_);
     hook = queryHook_;
   }
   store::Status status = hook ? hook(request.firstDay, request.lastDay) : store::Status::Ok();
-  if (status.ok()) status = all.Restrict(text, range);
+  if (status.ok()) status = all.RestrictRange(request.firstDay, request.lastDay + 1.0, range);
   if (!status.ok()) {
     fail(status);
     return;
@@ -381,12 +379,12 @@ void CAppointmentCache::RunRequest(const LoadRequest& request) {
   }
   std::vector<AppointmentPtr> batch;
   batch.reserve(count);
-  store::Item item;
   for (std::size_t i = 1; i <= count && enabled_.load(); ++i) {
-    if (!range.GetItem(i, item).ok()) continue;
+    const store::Item* item = range.At(i);
+    if (!item) continue;
     auto appt = std::make_shared<COutlookMobileAppointment>();
-    if (!appt->LoadFromStore(item, tags.data(), static_cast<int>(tags.size()), false, 0)) continue;
-    appt->isOccurrence = item.IsOccurrence();
+    if (!appt->LoadFromStore(*item, tags.data(), static_cast<int>(tags.size()), false, 0)) continue;
+    appt->isOccurrence = item->IsOccurrence();
     batch.push_back(std::move(appt));
   }
   if (!enabled_.load()) {
@@ -463,7 +461,8 @@ void CAppointmentCache::OnStoreChange(std::uint32_t id, std::uint32_t message) {
   if (id == 0) return;
   {
     std::lock_guard<std::mutex> lock(itemsLock_);
-    if (loaderQuerying_ && std::this_thread::get_id() != loaderId_) changedWhileLoading_.emplace_back(id, message);
+    if (loaderQuerying_ && std::this_thread::get_id() != loaderId_)
+      changedWhileLoading_.emplace_back(id, message);
   }
   if (IsPimDeletion(message)) {
     std::lock_guard<std::mutex> lock(itemsLock_);

@@ -44,7 +44,7 @@ class NotifyReceiver : public store::ChangeSink {
   // The owner is called without the lock held (it calls on into the lists,
   // which take their own locks); the call is counted as in flight so a logoff
   // can wait for it.
-  void OnStoreChange(std::uint32_t message, store::ItemId id, std::uint32_t folder) override {
+  void OnStoreChange(std::uint32_t message, store::ItemId id, store::FolderId folder) override {
     CPimConnection* owner = nullptr;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -280,14 +280,15 @@ const CPimFolder* CPimConnection::GetFolder(std::uint32_t folder) {
 bool CPimConnection::GetFolderItems(std::uint32_t folder, const char16_t* sortText, bool descending,
                                     store::ItemCollection& out) {
   if (FolderSlot(folder) < 0 || !GetFolder(folder)) return false;
-  out = store::ItemCollection(*app_, folder);
+  out = store::ItemCollection(*app_, store::FolderIdOf(folder));
   if (sortText && *sortText) {
     if (!out.Sort(sortText, descending).ok()) return false;
   }
   return true;
 }
 
-int CPimConnection::GetFolderInfo(std::uint32_t folder, CCategoryItemsBase* categories, std::uint32_t* mode) {
+int CPimConnection::GetFolderInfo(std::uint32_t number, CCategoryItemsBase* categories, std::uint32_t* mode) {
+  const store::FolderId folder = store::FolderIdOf(number);
   if (FolderSlot(folder) < 0 || !GetFolder(folder)) return 0;
   std::uint32_t count = 0;
   if (!app_->GetFolderItemCount(folder, count).ok()) count = 0;
@@ -358,7 +359,8 @@ bool CPimConnection::DeleteOccurrence(std::uint32_t series, double start) {
   return status.ok();
 }
 
-bool CPimConnection::SetFolderNotifications(std::uint32_t folder, std::uint32_t mode) {
+bool CPimConnection::SetFolderNotifications(std::uint32_t number, std::uint32_t mode) {
+  const store::FolderId folder = store::FolderIdOf(number);
   const int slot = FolderSlot(folder);
   if (slot < 0 || !GetFolder(folder)) return false;
   const store::Status status =

@@ -71,7 +71,8 @@ bool FieldMatches(std::u16string_view field, std::u16string_view text, bool whol
   return whole ? StartsWithNoCase(field, text) : ContainsNoCase(field, text);
 }
 
-bool AnyFieldMatches(std::initializer_list<std::u16string_view> fields, std::u16string_view text, bool whole) {
+bool AnyFieldMatches(std::initializer_list<std::u16string_view> fields, std::u16string_view text,
+                     bool whole) {
   for (std::u16string_view field : fields) {
     if (FieldMatches(field, text, whole)) return true;
   }
@@ -188,8 +189,8 @@ bool WriteAttendees(const std::vector<Attendee>& attendees, store::Item& item) {
     bool present = false;
     for (const auto& r : recipients) present = present || plat::EqualNoCase(a.address.View(), r.address);
     if (!present) {
-      recipients.push_back({std::u16string(a.name.View().substr(0, 1024)),
-                            std::u16string(a.address.View().substr(0, 1024))});
+      recipients.push_back(
+          {std::u16string(a.name.View().substr(0, 1024)), std::u16string(a.address.View().substr(0, 1024))});
       changed = true;
     }
   }
@@ -226,7 +227,8 @@ struct TempConnection {
 
 // Saves the counterpart built in item when every write so far succeeded: its
 // id, or 0 (logged as what) when something failed.
-std::uint32_t SaveCounterpartItem(CPimConnection& connection, store::Item& item, Writes& put, const char16_t* what) {
+std::uint32_t SaveCounterpartItem(CPimConnection& connection, store::Item& item, Writes& put,
+                                  const char16_t* what) {
   if (put.status.ok()) put(connection.GetStore()->SaveItem(item));
   if (!put.status.ok()) {
     LogFailure(what, put.status);
@@ -290,15 +292,39 @@ std::u16string COutlookMobilePIMItem::CategoryTextForSave(int limit) const {
 
 bool COutlookMobilePIMItem::SetCommonProp(const store::PropValue& v) {
   switch (v.tag) {
-    case tag::kCategories: SetCategoryText(v.text); return true;
-    case tag::kBody: SetNotes(v.text.c_str()); return true;
+    case tag::kCategories:
+      SetCategoryText(v.text);
+      return true;
+    case tag::kBody:
+      SetNotes(v.text.c_str());
+      return true;
     case tag::kIsRecurring:
       SetFlag(kItemRecurring, v.AsBool());
       recurrence.recurring = v.AsBool();
       return true;
-    case tag::kReminderSet: SetFlag(kItemReminder, v.AsBool()); return true;
-    case tag::kRichNotes: notesBinary = v.bytes; return true;
-    default: return false;
+    case tag::kReminderSet:
+      SetFlag(kItemReminder, v.AsBool());
+      return true;
+    case tag::kRichNotes:
+      notesBinary = v.bytes;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void COutlookMobilePIMItem::FinishFullLoad(const store::Item& item,
+                                           const std::vector<store::PropValue>& values, bool withRecurrence,
+                                           unsigned flags) {
+  SetFromProps(values.data(), static_cast<int>(values.size()));
+  notesLoaded = true;
+  if (flags & kLoadRichNotes) {
+    if (const store::PropValue* v = item.Find(tag::kRichNotes)) notesBinary = v->bytes;
+  }
+  if (withRecurrence && item.Pattern()) {
+    ReadPattern(*item.Pattern(), recurrence);
+    recurrence.recurring = true;
+    SetFlag(kItemRecurring, true);
   }
 }
 
@@ -331,8 +357,8 @@ bool COutlookMobilePIMItem::LoadFromStore(const store::Item& item, const std::ui
   return true;
 }
 
-int COutlookMobilePIMItem::Open(CPimConnection* connection, PimWindow window, std::uint32_t itemId, int reserved,
-                                unsigned openFlags, double occurrenceDate) {
+int COutlookMobilePIMItem::Open(CPimConnection* connection, PimWindow window, std::uint32_t itemId,
+                                int reserved, unsigned openFlags, double occurrenceDate) {
   TempConnection c(connection);
   if (!c.Ready()) return 0;
   store::Item item;
@@ -355,11 +381,21 @@ PimSaveResult COutlookMobilePIMItem::SetItemCategories(CPimConnection* connectio
 // ---------------------------------------------------------------- appointment
 
 const std::vector<std::uint32_t>& COutlookMobileAppointment::FullTags() {
-  static const std::vector<std::uint32_t> tags = {
-      tag::kSubject,         tag::kLocation,       tag::kStart,         tag::kEnd,
-      tag::kMeetingStatus,   tag::kReminderMinutes, tag::kReminderSoundFile, tag::kReminderOptions,
-      tag::kBusyStatus,      tag::kSensitivity,    tag::kDuration,      tag::kOrganizer,
-      tag::kAllDay,          tag::kIsRecurring,    tag::kReminderSet};
+  static const std::vector<std::uint32_t> tags = {tag::kSubject,
+                                                  tag::kLocation,
+                                                  tag::kStart,
+                                                  tag::kEnd,
+                                                  tag::kMeetingStatus,
+                                                  tag::kReminderMinutes,
+                                                  tag::kReminderSoundFile,
+                                                  tag::kReminderOptions,
+                                                  tag::kBusyStatus,
+                                                  tag::kSensitivity,
+                                                  tag::kDuration,
+                                                  tag::kOrganizer,
+                                                  tag::kAllDay,
+                                                  tag::kIsRecurring,
+                                                  tag::kReminderSet};
   return tags;
 }
 
@@ -389,23 +425,48 @@ bool COutlookMobileAppointment::SetFromProps(const store::PropValue* values, int
     if (!v.found) continue;
     if (SetCommonProp(v)) continue;
     switch (v.tag) {
-      case tag::kSubject: subject = TextOf(v); break;
-      case tag::kLocation: location = TextOf(v); break;
-      case tag::kStart: start = DateOf(v); break;
-      case tag::kEnd: end = DateOf(v); break;
-      case tag::kMeetingStatus: meetingStatus = v.u32; break;
+      case tag::kSubject:
+        subject = TextOf(v);
+        break;
+      case tag::kLocation:
+        location = TextOf(v);
+        break;
+      case tag::kStart:
+        start = DateOf(v);
+        break;
+      case tag::kEnd:
+        end = DateOf(v);
+        break;
+      case tag::kMeetingStatus:
+        meetingStatus = v.u32;
+        break;
       case tag::kReminderMinutes:
         reminderMinutes = v.u32;
         if (start > 0 && !IsNoDate(start)) reminderTime = start - reminderMinutes / 1440.0;
         break;
-      case tag::kReminderSoundFile: reminderSoundFile = TextOf(v); break;
-      case tag::kReminderOptions: reminderOptions = v.u32; break;
-      case tag::kBusyStatus: busyStatus = v.u32; break;
-      case tag::kSensitivity: sensitivity = v.u32; break;
-      case tag::kDuration: duration = v.u32; break;
-      case tag::kOrganizer: organizer = TextOf(v); break;
-      case tag::kAllDay: SetFlag(kItemAllDay, v.AsBool()); break;
-      default: break;
+      case tag::kReminderSoundFile:
+        reminderSoundFile = TextOf(v);
+        break;
+      case tag::kReminderOptions:
+        reminderOptions = v.u32;
+        break;
+      case tag::kBusyStatus:
+        busyStatus = v.u32;
+        break;
+      case tag::kSensitivity:
+        sensitivity = v.u32;
+        break;
+      case tag::kDuration:
+        duration = v.u32;
+        break;
+      case tag::kOrganizer:
+        organizer = TextOf(v);
+        break;
+      case tag::kAllDay:
+        SetFlag(kItemAllDay, v.AsBool());
+        break;
+      default:
+        break;
     }
   }
   return true;
@@ -422,16 +483,7 @@ bool COutlookMobileAppointment::LoadFull(const store::Item& item, bool reload, b
   Reset();
   openFlags = keepOpenFlags;
   id = item.Id();
-  SetFromProps(values.data(), static_cast<int>(values.size()));
-  notesLoaded = true;
-  if (loadFlags & kLoadRichNotes) {
-    if (const store::PropValue* v = item.Find(tag::kRichNotes)) notesBinary = v->bytes;
-  }
-  if (withRecurrence && item.Pattern()) {
-    ReadPattern(*item.Pattern(), recurrence);
-    recurrence.recurring = true;
-    SetFlag(kItemRecurring, true);
-  }
+  FinishFullLoad(item, values, withRecurrence, loadFlags);
   for (const auto& r : item.Recipients()) {
     attendees.push_back({CeString(std::u16string_view(r.name).substr(0, 1024)),
                          CeString(std::u16string_view(r.address).substr(0, 1024))});
@@ -457,14 +509,16 @@ int COutlookMobileAppointment::Open(CPimConnection* connection, PimWindow window
     if (!(plat::FromOleDate(occurrenceDate, when) && when.year >= 1900 && when.year <= 2999)) {
       // Today at the series' start time.
       const double seriesStart = series.Date(tag::kStart);
-      date = std::floor(plat::Clock::NowOle()) + (IsNoDate(seriesStart) ? 0 : seriesStart - std::floor(seriesStart));
+      date = std::floor(plat::Clock::NowOle()) +
+             (IsNoDate(seriesStart) ? 0 : seriesStart - std::floor(seriesStart));
     }
     store::Status found = c.use->GetStore()->GetOccurrence(itemId, date, occurrence);
     if (!found.ok() && date == std::floor(date)) {
       // A day without a time: the occurrence at the series' start time that day.
       const double seriesStart = series.Date(tag::kStart);
       if (!IsNoDate(seriesStart))
-        found = c.use->GetStore()->GetOccurrence(itemId, date + (seriesStart - std::floor(seriesStart)), occurrence);
+        found = c.use->GetStore()->GetOccurrence(itemId, date + (seriesStart - std::floor(seriesStart)),
+                                                 occurrence);
     }
     if (found.ok()) {
       if (openFlags & 1) {
@@ -609,7 +663,8 @@ PimSaveResult COutlookMobileAppointment::Save(CPimConnection* connection, PimWin
   if (!saved.ok()) {
     LogFailure(u"Saving an appointment failed", saved);
     saveFailure = saved;
-    if (onOccurrence && saved.error == store::StoreError::kNotFound) return PimSaveResult::kOccurrenceNotFound;
+    if (onOccurrence && saved.error == store::StoreError::kNotFound)
+      return PimSaveResult::kOccurrenceNotFound;
     return saved.error == store::StoreError::kNotFound ? PimSaveResult::kNotFound : PimSaveResult::kFailed;
   }
   if (!onOccurrence) categoryText = CeString(item.Text(tag::kCategories));
@@ -649,7 +704,8 @@ bool COutlookMobileAppointment::MatchesText(const char16_t* text, bool whole) co
   const std::u16string_view t = text ? std::u16string_view(text) : std::u16string_view();
   if (t.empty()) return false;
   const std::u16string cats = CategoryTextForSave();
-  if (AnyFieldMatches({subject.View(), location.View(), organizer.View(), notes.View(), cats}, t, whole)) return true;
+  if (AnyFieldMatches({subject.View(), location.View(), organizer.View(), notes.View(), cats}, t, whole))
+    return true;
   for (const auto& a : attendees) {
     if (FieldMatches(a.name.View(), t, whole) || FieldMatches(a.address.View(), t, whole)) return true;
   }
@@ -660,9 +716,9 @@ bool COutlookMobileAppointment::MatchesText(const char16_t* text, bool whole) co
 
 const std::vector<std::uint32_t>& COutlookMobileTask::FullTags() {
   static const std::vector<std::uint32_t> tags = {
-      tag::kRecordId,   tag::kSubject,      tag::kSensitivity, tag::kIsRecurring, tag::kReminderSet,
-      tag::kImportance, tag::kTeamTask,     tag::kStartDate,   tag::kDueDate,     tag::kDateCompleted,
-      tag::kComplete,   tag::kTaskFlag8,    tag::kReminderTime, tag::kReminderOptions, tag::kBody};
+      tag::kRecordId,   tag::kSubject,   tag::kSensitivity,  tag::kIsRecurring,     tag::kReminderSet,
+      tag::kImportance, tag::kTeamTask,  tag::kStartDate,    tag::kDueDate,         tag::kDateCompleted,
+      tag::kComplete,   tag::kTaskFlag8, tag::kReminderTime, tag::kReminderOptions, tag::kBody};
   return tags;
 }
 
@@ -702,44 +758,59 @@ bool COutlookMobileTask::SetFromProps(const store::PropValue* values, int count)
     if (!v.found) continue;
     if (SetCommonProp(v)) continue;
     switch (v.tag) {
-      case tag::kSubject: subject = TextOf(v); break;
-      case tag::kStartDate: SetStartDate(DateOf(v)); break;
-      case tag::kDueDate: SetDueDate(DateOf(v)); break;
-      case tag::kReminderTime: SetReminderTime(DateOf(v)); break;
+      case tag::kSubject:
+        subject = TextOf(v);
+        break;
+      case tag::kStartDate:
+        SetStartDate(DateOf(v));
+        break;
+      case tag::kDueDate:
+        SetDueDate(DateOf(v));
+        break;
+      case tag::kReminderTime:
+        SetReminderTime(DateOf(v));
+        break;
       case tag::kDateCompleted:
         SetDateCompleted(DateOf(v));
         if (dateCompleted > 0 && dateCompleted < 401768.0) SetFlag(kItemComplete, true);
         break;
-      case tag::kImportance: importance = v.u32; break;
-      case tag::kSensitivity: sensitivity = v.u32; break;
-      case tag::kReminderOptions: reminderOptions = v.u32; break;
-      case tag::kRecordId: recordId = v.u32; break;
-      case tag::kTeamTask: SetFlag(kItemTeamTask, v.AsBool()); break;
-      case tag::kComplete: SetFlag(kItemComplete, v.AsBool()); break;
-      case tag::kTaskFlag8: SetFlag(kItemTaskFlag8, v.AsBool()); break;
-      default: break;
+      case tag::kImportance:
+        importance = v.u32;
+        break;
+      case tag::kSensitivity:
+        sensitivity = v.u32;
+        break;
+      case tag::kReminderOptions:
+        reminderOptions = v.u32;
+        break;
+      case tag::kRecordId:
+        recordId = v.u32;
+        break;
+      case tag::kTeamTask:
+        SetFlag(kItemTeamTask, v.AsBool());
+        break;
+      case tag::kComplete:
+        SetFlag(kItemComplete, v.AsBool());
+        break;
+      case tag::kTaskFlag8:
+        SetFlag(kItemTaskFlag8, v.AsBool());
+        break;
+      default:
+        break;
     }
   }
   return true;
 }
 
-bool COutlookMobileTask::LoadFull(const store::Item& item, bool reload, bool withRecurrence, unsigned loadFlags) {
+bool COutlookMobileTask::LoadFull(const store::Item& item, bool reload, bool withRecurrence,
+                                  unsigned loadFlags) {
   if (!item.IsStored()) return false;
   std::vector<store::PropTag> tags = FullTags();
   tags.push_back(tag::kCategories);
   const std::vector<store::PropValue> values = item.GetProps(tags);
   Reset();
   id = item.Id();
-  SetFromProps(values.data(), static_cast<int>(values.size()));
-  notesLoaded = true;
-  if (loadFlags & kLoadRichNotes) {
-    if (const store::PropValue* v = item.Find(tag::kRichNotes)) notesBinary = v->bytes;
-  }
-  if (withRecurrence && item.Pattern()) {
-    ReadPattern(*item.Pattern(), recurrence);
-    recurrence.recurring = true;
-    SetFlag(kItemRecurring, true);
-  }
+  FinishFullLoad(item, values, withRecurrence, loadFlags);
   return true;
 }
 
@@ -785,7 +856,8 @@ PimSaveResult COutlookMobileTask::Save(CPimConnection* connection, PimWindow win
   if (!put.status.ok()) {
     LogFailure(u"Saving a task failed", put.status);
     saveFailure = put.status;
-    return put.status.error == store::StoreError::kNotFound ? PimSaveResult::kNotFound : PimSaveResult::kFailed;
+    return put.status.error == store::StoreError::kNotFound ? PimSaveResult::kNotFound
+                                                            : PimSaveResult::kFailed;
   }
   if (isNew) id = item.Id();
   categoryText = CeString(item.Text(tag::kCategories));
@@ -839,11 +911,16 @@ int COutlookMobileTask::CompareTasks(const COutlookMobileTask& a, const COutlook
       const int r = plat::CompareNoCase(a.subject.View(), b.subject.View());
       return r < 0 ? -1 : (r > 0 ? 1 : 0);
     }
-    case 2: return CompareDates(a.dueDate, b.dueDate);
-    case 3: return CompareDates(a.startDate, b.startDate);
-    case 4: return a.IsComplete() == b.IsComplete() ? 0 : (a.IsComplete() ? 1 : -1);
-    case 5: return a.importance == b.importance ? 0 : (a.importance < b.importance ? -1 : 1);
-    default: return 0;
+    case 2:
+      return CompareDates(a.dueDate, b.dueDate);
+    case 3:
+      return CompareDates(a.startDate, b.startDate);
+    case 4:
+      return a.IsComplete() == b.IsComplete() ? 0 : (a.IsComplete() ? 1 : -1);
+    case 5:
+      return a.importance == b.importance ? 0 : (a.importance < b.importance ? -1 : 1);
+    default:
+      return 0;
   }
 }
 
@@ -858,7 +935,8 @@ int COutlookMobileTask::CompareTasks3(const COutlookMobileTask& a, const COutloo
   return 0;
 }
 
-PimSaveResult COutlookMobileTask::SetTaskComplete(CPimConnection* connection, std::uint32_t taskId, int mode) {
+PimSaveResult COutlookMobileTask::SetTaskComplete(CPimConnection* connection, std::uint32_t taskId,
+                                                  int mode) {
   TempConnection c(connection);
   if (!c.Ready()) return PimSaveResult::kFailed;
   store::Item item;
@@ -986,7 +1064,8 @@ std::uint32_t PlainTag(std::uint32_t t) {
       return tag::kLastName;
     case tag::kCompanyReading:
       return tag::kCompany;
-    default: return t;
+    default:
+      return t;
   }
 }
 
@@ -1050,12 +1129,18 @@ bool COutlookMobileContact::SetFromProps(const store::PropValue* values, int cou
         anniversary = DateOf(v);
         anniversaryTime = TimeOf(anniversary);
         break;
-      case tag::kDefaultCommunication: defaultCommunication = v.u32; break;
+      case tag::kDefaultCommunication:
+        defaultCommunication = v.u32;
+        break;
       case tag::kContactYesNo:
         yesNo = v.AsBool();
         break;
-      case tag::kRecordId: recordId = v.u32; break;
-      case tag::kPicture: picture = v.bytes; break;
+      case tag::kRecordId:
+        recordId = v.u32;
+        break;
+      case tag::kPicture:
+        picture = v.bytes;
+        break;
       default:
         if (store::TypeOf(v.tag) == store::kTypeText)
           SetText(v.tag, v.text.empty() ? nullptr : v.text.c_str());

@@ -28,8 +28,8 @@ class CPimConnection;
 
 // Item flag bits.
 inline constexpr std::uint32_t kItemReminder = 1;
-inline constexpr std::uint32_t kItemAllDay = 2;     // appointment: all-day event
-inline constexpr std::uint32_t kItemTeamTask = 2;   // task: team task
+inline constexpr std::uint32_t kItemAllDay = 2;    // appointment: all-day event
+inline constexpr std::uint32_t kItemTeamTask = 2;  // task: team task
 inline constexpr std::uint32_t kItemRecurring = 4;
 inline constexpr std::uint32_t kItemTaskFlag8 = 8;  // task, read only
 inline constexpr std::uint32_t kItemComplete = 16;  // task
@@ -126,6 +126,11 @@ class COutlookMobilePIMItem {
   // The shared tags: categories, body, recurring, reminder set.
   bool SetCommonProp(const plat::store::PropValue& value);
   void ResetCommon();
+  // The end of a full load of an appointment or a task: the values, the notes
+  // marked loaded, the rich notes when flags ask for them (kLoadRichNotes),
+  // the pattern when withRecurrence and the item recurs.
+  void FinishFullLoad(const plat::store::Item& item, const std::vector<plat::store::PropValue>& values,
+                      bool withRecurrence, unsigned flags);
 };
 
 class COutlookMobileAppointment : public COutlookMobilePIMItem {
@@ -200,7 +205,8 @@ class COutlookMobileTask : public COutlookMobilePIMItem {
                            int key2, bool desc2, int key3, bool desc3);
   // mode 0 clears, 1 sets, other values toggle the stored complete state.
   static PimSaveResult SetTaskComplete(CPimConnection* connection, std::uint32_t id, int mode);
-  static PimSaveResult SetTaskImportance(CPimConnection* connection, std::uint32_t id, std::uint32_t importance);
+  static PimSaveResult SetTaskImportance(CPimConnection* connection, std::uint32_t id,
+                                         std::uint32_t importance);
   // Skips the current occurrence of a recurring task: its due date (with its
   // start date and reminder) moves to the next day of its pattern after the
   // current one; after the last occurrence the task is completed instead.

@@ -1,10 +1,12 @@
 #include "platform/store/ItemCollection.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/store/CivilTime.h"
 #include "platform/store/ItemAccess.h"
 #include "platform/store/RecurrenceInternal.h"
+#include "platform/store/Statement.h"
 #include "platform/store/StoreImpl.h"
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
@@ -33,16 +35,20 @@ int CompareBy(const Item& a, const Item& b, PropTag t) {
   if (hx != hy) return hx ? -1 : 1;
   if (!hx) return 0;
   switch (TypeOf(t)) {
-    case kTypeText: return CompareSortText(x->text, y->text);
-    case kTypeFileTime: return x->fileTime < y->fileTime ? -1 : (x->fileTime > y->fileTime ? 1 : 0);
-    case kTypeI32: return x->AsI32() < y->AsI32() ? -1 : (x->AsI32() > y->AsI32() ? 1 : 0);
-    default: return x->u32 < y->u32 ? -1 : (x->u32 > y->u32 ? 1 : 0);
+    case kTypeText:
+      return CompareSortText(x->text, y->text);
+    case kTypeFileTime:
+      return x->fileTime < y->fileTime ? -1 : (x->fileTime > y->fileTime ? 1 : 0);
+    case kTypeI32:
+      return x->AsI32() < y->AsI32() ? -1 : (x->AsI32() > y->AsI32() ? 1 : 0);
+    default:
+      return x->u32 < y->u32 ? -1 : (x->u32 > y->u32 ? 1 : 0);
   }
 }
 
 }  // namespace
 
-ItemCollection::ItemCollection(Store& store, std::uint32_t folder) : store_(&store), folder_(folder) {}
+ItemCollection::ItemCollection(Store& store, FolderId folder) : store_(&store), folder_(folder) {}
 
 Status ItemCollection::Restrict(std::u16string_view text, ItemCollection& out) const {
   std::u16string combined;
@@ -54,16 +60,37 @@ Status ItemCollection::Restrict(std::u16string_view text, ItemCollection& out) c
   auto parsed = std::make_shared<Restriction>();
   Status s = ParseRestriction(combined, *parsed);
   if (!s) return s;
+  ItemCollection c = Derived();
+  c.restrictionText_ = combined;
+  c.restriction_ = parsed;
+  out = std::move(c);
+  return Status::Ok();
+}
+
+Status ItemCollection::RestrictRange(OleDate from, OleDate to, ItemCollection& out) const {
+  if (!std::isfinite(from) || !std::isfinite(to) || !(to > from))
+    return Status::Fail(StoreError::kInvalid, "a date range must end after it starts");
+  ItemCollection c = Derived();
+  c.hasRange_ = true;
+  c.rangeFrom_ = hasRange_ ? std::max(rangeFrom_, from) : from;
+  c.rangeTo_ = hasRange_ ? std::min(rangeTo_, to) : to;
+  out = std::move(c);
+  return Status::Ok();
+}
+
+ItemCollection ItemCollection::Derived() const {
   ItemCollection c;
   c.store_ = store_;
   c.folder_ = folder_;
-  c.restrictionText_ = combined;
-  c.restriction_ = parsed;
+  c.restrictionText_ = restrictionText_;
+  c.restriction_ = restriction_;
+  c.hasRange_ = hasRange_;
+  c.rangeFrom_ = rangeFrom_;
+  c.rangeTo_ = rangeTo_;
   c.sortTag_ = sortTag_;
   c.sortDescending_ = sortDescending_;
   c.includeRecurrences_ = includeRecurrences_;
-  out = std::move(c);
-  return Status::Ok();
+  return c;
 }
 
 Status ItemCollection::Sort(std::u16string_view field, bool descending) {
@@ -96,7 +123,14 @@ Status ItemCollection::GetItem(std::size_t index, Item& out) {
   return Status::Ok();
 }
 
-Status ItemCollection::GetProps(std::size_t index, const std::vector<PropTag>& tags, std::vector<PropValue>& out) {
+const Item* ItemCollection::At(std::size_t index) {
+  if (!evaluated_) status_ = Evaluate();
+  if (!status_ || index < 1 || index > items_.size()) return nullptr;
+  return &items_[index - 1];
+}
+
+Status ItemCollection::GetProps(std::size_t index, const std::vector<PropTag>& tags,
+                                std::vector<PropValue>& out) {
   if (!evaluated_) status_ = Evaluate();
   if (!status_) return status_;
   if (index < 1 || index > items_.size()) return Status::Fail(StoreError::kNotFound, "index out of range");
@@ -120,26 +154,35 @@ Status ItemCollection::Evaluate() {
 
   OleDate lo = 0, hi = 0;
   bool window = restriction_ && kind == ItemKind::kAppointment && RestrictionWindow(*restriction_, lo, hi);
-  std::vector<std::uint32_t> ids;
-  sqlite3_stmt* st = nullptr;
-  if (window) {
-    st = c->Prep("SELECT id FROM records WHERE db = ? AND rstart < ? AND rend >= ? ORDER BY id", &s);
-    if (!st) return s;
-    sqlite3_bind_int(st, 1, db);
-    sqlite3_bind_double(st, 2, hi);
-    sqlite3_bind_double(st, 3, lo);
-  } else {
-    st = c->Prep("SELECT id FROM records WHERE db = ? ORDER BY id", &s);
-    if (!st) return s;
-    sqlite3_bind_int(st, 1, db);
+  if (hasRange_ && kind == ItemKind::kAppointment) {
+    lo = window ? std::max(lo, rangeFrom_) : rangeFrom_;
+    hi = window ? std::min(hi, rangeTo_) : rangeTo_;
+    window = true;
   }
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) ids.push_back(static_cast<std::uint32_t>(sqlite3_column_int64(st, 0)));
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "query");
+  std::vector<std::uint32_t> ids;
+  {
+    detail::Statement st(
+        c, window ? detail::RangeQuerySql().c_str() : "SELECT id FROM records WHERE db = ? ORDER BY id", &s);
+    if (!st) return s;
+    st.Bind(1, db);
+    if (window) st.BindDouble(2, lo).BindDouble(3, hi);
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) ids.push_back(static_cast<std::uint32_t>(st.Int64(0)));
+    if (rc != SQLITE_DONE) return st.Failure(rc, "query");
+  }
 
   const Restriction* r = restriction_.get();
-  auto matches = [&](const Item& item) { return !r || EvaluateRestriction(*r, LookupItem, &item); };
+  auto inRange = [&](const Item& item) {
+    if (!hasRange_) return true;
+    OleDate start = 0, end = 0;
+    const PropValue* s = item.Find(tag::kStart);
+    const PropValue* e = item.Find(tag::kEnd);
+    return s && e && StoreTimeToOle(s->fileTime, start) && StoreTimeToOle(e->fileTime, end) &&
+           end > rangeFrom_ && start < rangeTo_;
+  };
+  auto matches = [&](const Item& item) {
+    return inRange(item) && (!r || EvaluateRestriction(*r, LookupItem, &item));
+  };
   for (std::uint32_t rec : ids) {
     Item item;
     s = im.LoadItem(c, MakeItemId(kind, rec), item);

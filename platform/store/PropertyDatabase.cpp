@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/store/ItemAccess.h"
+#include "platform/store/Statement.h"
 #include "platform/store/StoreImpl.h"
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
@@ -10,13 +11,14 @@
 namespace plat::store {
 
 using detail::Conn;
+using detail::Statement;
 using detail::Tx;
 
 std::u16string DatabaseNameOfKey(int key) {
-  static const char16_t* const kNames[] = {u"Appointments Database", u"Tasks Database", u"Contacts Database",
-                                           u"\\SimEntries", u"CategoryMainDB", u"CategoryAssocDB", u"clog.db",
-                                           u"PIMNamedPropVals", u"PIMNamedPropTags", u"PIMNamedPropValsIndexed",
-                                           u"speed.db"};
+  static const char16_t* const kNames[] = {
+      u"Appointments Database", u"Tasks Database",          u"Contacts Database", u"\\SimEntries",
+      u"CategoryMainDB",        u"CategoryAssocDB",         u"clog.db",           u"PIMNamedPropVals",
+      u"PIMNamedPropTags",      u"PIMNamedPropValsIndexed", u"speed.db"};
   if (key < 0 || key > 10) return {};
   return kNames[key];
 }
@@ -25,25 +27,29 @@ namespace {
 
 std::vector<SortOrder> SortOrdersOf(int db) {
   switch (db) {
-    case detail::kDbContacts: return {{tag::kFileAs, kSortCaseInsensitive}};
-    case detail::kDbAppointments: return {{tag::kStart, 0}};
-    case detail::kDbTasks: return {{tag::kDueDate, 0}};
-    case detail::kDbCategoryMain: return {{tag::kCategoryName, kSortCaseInsensitive}};
-    default: return {};
+    case detail::kDbContacts:
+      return {{tag::kFileAs, kSortCaseInsensitive}};
+    case detail::kDbAppointments:
+      return {{tag::kStart, 0}};
+    case detail::kDbTasks:
+      return {{tag::kDueDate, 0}};
+    case detail::kDbCategoryMain:
+      return {{tag::kCategoryName, kSortCaseInsensitive}};
+    default:
+      return {};
   }
 }
 
 Status ResolveName(Conn* c, std::u16string_view name, std::int64_t& db) {
   Status s;
-  sqlite3_stmt* st = c->Prep("SELECT id, name FROM dbs ORDER BY id", &s);
+  Statement st(c, "SELECT id, name FROM dbs ORDER BY id", &s);
   if (!st) return s;
   db = 0;
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    if (db == 0 && EqualNoCase(detail::ColumnText(st, 1), name)) db = sqlite3_column_int64(st, 0);
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    if (db == 0 && EqualNoCase(st.Text(1), name)) db = st.Int64(0);
   }
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "open database");
+  if (rc != SQLITE_DONE) return st.Failure(rc, "open database");
   if (db == 0) return Status::Fail(StoreError::kNotFound, "no database \"" + ToUtf8(name) + "\"");
   return Status::Ok();
 }
@@ -80,7 +86,8 @@ Status PropertyDatabase::LogItemChanges(detail::Conn* c, std::vector<ItemId>& it
   return Status::Ok();
 }
 
-Status PropertyDatabase::Open(Store& store, std::u16string_view name, PropTag sortTag, std::uint32_t sortFlags) {
+Status PropertyDatabase::Open(Store& store, std::u16string_view name, PropTag sortTag,
+                              std::uint32_t sortFlags) {
   Close();
   if (name.empty()) return Status::Fail(StoreError::kNotFound, "no database name");
   Status s;
@@ -123,28 +130,27 @@ bool PropertyDatabase::SeekFirst() {
   Tx tx(c, false);
   if (!tx.Begin()) return false;
   if (sort_.tag == 0 || TypeOf(sort_.tag) == kTypeAutoId) {
-    sqlite3_stmt* st = c->Prep("SELECT id FROM records WHERE db = ? ORDER BY id", &s);
+    Statement st(c, "SELECT id FROM records WHERE db = ? ORDER BY id", &s);
     if (!st) return false;
-    sqlite3_bind_int64(st, 1, dbId_);
-    while (sqlite3_step(st) == SQLITE_ROW) records_.push_back(static_cast<std::uint32_t>(sqlite3_column_int64(st, 0)));
-    sqlite3_reset(st);
+    st.Bind(1, dbId_);
+    while (st.Step() == SQLITE_ROW) records_.push_back(static_cast<std::uint32_t>(st.Int64(0)));
     if (sort_.flags & kSortDescending) std::reverse(records_.begin(), records_.end());
   } else {
-    sqlite3_stmt* st = c->Prep(
-        "SELECT r.id, p.tag, p.num, p.txt FROM records r LEFT JOIN props p ON p.rec = r.id AND p.tag = ?"
-        " WHERE r.db = ? ORDER BY r.id",
-        &s);
-    if (!st) return false;
-    sqlite3_bind_int64(st, 1, sort_.tag);
-    sqlite3_bind_int64(st, 2, dbId_);
     std::vector<SortRow> rows;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      SortRow r{static_cast<std::uint32_t>(sqlite3_column_int64(st, 0)), sqlite3_column_type(st, 1) != SQLITE_NULL,
-                sqlite3_column_int64(st, 2), {}};
-      if (r.has && TypeOf(sort_.tag) == kTypeText) r.text = detail::ColumnText(st, 3);
-      rows.push_back(std::move(r));
+    {
+      Statement st(
+          c,
+          "SELECT r.id, p.tag, p.num, p.txt FROM records r LEFT JOIN props p ON p.rec = r.id AND p.tag = ?"
+          " WHERE r.db = ? ORDER BY r.id",
+          &s);
+      if (!st) return false;
+      st.Bind(1, sort_.tag).Bind(2, dbId_);
+      while (st.Step() == SQLITE_ROW) {
+        SortRow r{static_cast<std::uint32_t>(st.Int64(0)), !st.IsNull(1), st.Int64(2), {}};
+        if (r.has && TypeOf(sort_.tag) == kTypeText) r.text = st.Text(3);
+        rows.push_back(std::move(r));
+      }
     }
-    sqlite3_reset(st);
     const bool text = TypeOf(sort_.tag) == kTypeText;
     const bool noCase = (sort_.flags & kSortCaseInsensitive) != 0;
     const bool desc = (sort_.flags & kSortDescending) != 0;
@@ -187,6 +193,8 @@ std::uint32_t PropertyDatabase::CurrentRecordId() const {
 }
 
 Status PropertyDatabase::Read(const std::vector<PropTag>& tags, std::vector<PropValue>& out) const {
+  const ItemKind kind = detail::KindOfDb(static_cast<int>(dbId_));
+  if (kind != ItemKind::kNone) return ReadItem(kind, tags, out);
   std::vector<PropValue> all;
   Status s = ReadAll(all);
   if (!s) return s;
@@ -200,9 +208,58 @@ Status PropertyDatabase::Read(const std::vector<PropTag>& tags, std::vector<Prop
       v = PropValue::U32(t, rec);
     } else {
       for (const PropValue& a : all)
-        if (a.tag == t) { v = a; break; }
+        if (a.tag == t) {
+          v = a;
+          break;
+        }
     }
     out.push_back(std::move(v));
+  }
+  return Status::Ok();
+}
+
+// An item record's asked values as ReadAll gives them, reading only the
+// parts of the item the tags need (the categories only for kCategories, the
+// pattern only for kIsRecurring).
+Status PropertyDatabase::ReadItem(ItemKind kind, const std::vector<PropTag>& tags,
+                                  std::vector<PropValue>& out) const {
+  out.clear();
+  const std::uint32_t rec = CurrentRecordId();
+  if (rec == 0) return Status::Fail(StoreError::kNotFound, "no current record");
+  unsigned parts = 0;
+  for (PropTag t : tags) {
+    if (t == tag::kCategories) parts |= Store::Impl::kLoadCategories;
+    if (t == tag::kIsRecurring) parts |= Store::Impl::kLoadPattern;
+  }
+  Status s;
+  Conn* c = store_->impl().GetConn(s);
+  if (!c) return s;
+  Tx tx(c, false);
+  if (!(s = tx.Begin())) return s;
+  Item item;
+  if (!(s = store_->impl().LoadItem(c, MakeItemId(kind, rec), item, parts))) return s;
+  const auto& props = Item::Access::Props(item);
+  out.reserve(tags.size());
+  for (PropTag t : tags) {
+    const PropValue* v = nullptr;
+    if (TypeOf(t) == kTypeAutoId) {
+      out.push_back(PropValue::U32(t, rec));
+      continue;
+    }
+    if (kind == ItemKind::kContact && (t == tag::kIsRecurring || t == tag::kDuration)) {
+      // A contact has no derived recurrence or duration (see Item::AllProps).
+      auto it = props.find(t);
+      if (it != props.end()) v = &it->second;
+    } else {
+      v = item.Find(t);
+    }
+    if (v) {
+      out.push_back(*v);
+    } else {
+      PropValue missing;
+      missing.tag = t;
+      out.push_back(std::move(missing));
+    }
   }
   return Status::Ok();
 }
@@ -230,7 +287,8 @@ Status PropertyDatabase::ReadAll(std::vector<PropValue>& out) const {
   for (PropValue& v : out)
     if (TypeOf(v.tag) == kTypeAutoId) v.u32 = rec;
   if (dbId_ == detail::kDbCategoryMain) {
-    auto has = std::any_of(out.begin(), out.end(), [](const PropValue& v) { return v.tag == tag::kCategoryId; });
+    auto has =
+        std::any_of(out.begin(), out.end(), [](const PropValue& v) { return v.tag == tag::kCategoryId; });
     if (!has) {
       out.push_back(PropValue::U32(tag::kCategoryId, rec));
       std::sort(out.begin(), out.end(), [](const PropValue& a, const PropValue& b) { return a.tag < b.tag; });

@@ -29,7 +29,9 @@
 
 namespace plat::store {
 
-namespace detail { struct Conn; }
+namespace detail {
+struct Conn;
+}
 
 // Sort flags.
 constexpr std::uint32_t kSortDescending = 0x1;
@@ -91,6 +93,7 @@ class PropertyDatabase {
 
  private:
   Status AssocItems(detail::Conn* c, std::uint32_t rec, std::vector<ItemId>& out) const;
+  Status ReadItem(ItemKind kind, const std::vector<PropTag>& tags, std::vector<PropValue>& out) const;
   Status LogItemChanges(detail::Conn* c, std::vector<ItemId>& items) const;
   Store* store_ = nullptr;
   std::int64_t dbId_ = 0;

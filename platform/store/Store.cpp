@@ -1,6 +1,7 @@
 #include "platform/store/Store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <sys/stat.h>
 
 #include "platform/fs/DeviceFs.h"
 #include "platform/store/CivilTime.h"
 #include "platform/store/ItemAccess.h"
 #include "platform/store/RecurrenceInternal.h"
+#include "platform/store/Statement.h"
 #include "platform/store/StoreImpl.h"
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
@@ -23,25 +24,34 @@
 namespace plat::store {
 
 using detail::Conn;
+using detail::Statement;
 using detail::Tx;
 
 namespace detail {
 
 int DbOfKind(ItemKind kind) {
   switch (kind) {
-    case ItemKind::kAppointment: return kDbAppointments;
-    case ItemKind::kTask: return kDbTasks;
-    case ItemKind::kContact: return kDbContacts;
-    default: return 0;
+    case ItemKind::kAppointment:
+      return kDbAppointments;
+    case ItemKind::kTask:
+      return kDbTasks;
+    case ItemKind::kContact:
+      return kDbContacts;
+    default:
+      return 0;
   }
 }
 
 ItemKind KindOfDb(int db) {
   switch (db) {
-    case kDbAppointments: return ItemKind::kAppointment;
-    case kDbTasks: return ItemKind::kTask;
-    case kDbContacts: return ItemKind::kContact;
-    default: return ItemKind::kNone;
+    case kDbAppointments:
+      return ItemKind::kAppointment;
+    case kDbTasks:
+      return ItemKind::kTask;
+    case kDbContacts:
+      return ItemKind::kContact;
+    default:
+      return ItemKind::kNone;
   }
 }
 
@@ -89,8 +99,8 @@ Status SqlStatus(sqlite3* db, int rc, const std::string& what) {
     case SQLITE_NOTFOUND:
       return Status::Fail(StoreError::kNotFound, msg);
     case SQLITE_READONLY:
-      return Status::Fail(StoreError::kReadOnly, "pim.vol: the store is open read-only; nothing was written (" +
-                                                     msg + ")");
+      return Status::Fail(StoreError::kReadOnly,
+                          "pim.vol: the store is open read-only; nothing was written (" + msg + ")");
     default:
       return Status::Fail(StoreError::kIo, msg);
   }
@@ -197,6 +207,10 @@ int CollateSort(void*, int na, const void* a, int nb, const void* b) {
 
 std::string FolderOf(const std::string& path);
 
+// The byte of SQLite's shared-memory file that every connection of the store
+// holds a read lock on while it is open (its "dead-man switch").
+constexpr off_t kShmDeadManByte = 128;
+
 // The store file as a read-only URI. Without a log beside it and without the
 // right to make one (read-only media), the file is read as it is (immutable):
 // its content is then whole in the file itself.
@@ -223,7 +237,8 @@ bool CanWriteStore(const std::string& path) {
   return ::access(path.c_str(), W_OK) == 0 && ::access(FolderOf(path).c_str(), W_OK) == 0;
 }
 
-Status OpenConnection(const std::string& path, const StoreOptions& options, bool create, std::unique_ptr<Conn>& out) {
+Status OpenConnection(const std::string& path, const StoreOptions& options, bool create,
+                      std::unique_ptr<Conn>& out) {
   auto c = std::make_unique<Conn>();
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   std::string name = path;
@@ -245,6 +260,23 @@ Status OpenConnection(const std::string& path, const StoreOptions& options, bool
   return Status::Ok();
 }
 
+}  // namespace
+
+const std::string& LongSpanCondition() {
+  static const std::string text = "rend - rstart > " + std::to_string(kShortSpanDays);
+  return text;
+}
+
+const std::string& RangeQuerySql() {
+  static const std::string sql =
+      "SELECT id FROM records WHERE db = ?1 AND rstart >= ?2 - " + std::to_string(kShortSpanDays) +
+      " AND rstart < ?3 AND rend >= ?2 UNION SELECT id FROM records WHERE db = ?1 AND " +
+      LongSpanCondition() + " AND rend >= ?2 AND rstart < ?3 ORDER BY id";
+  return sql;
+}
+
+namespace {
+
 // Property tags, record databases and id bits appear in SQL text as decimal
 // literals written from their named constants: SQLite uses a partial index
 // only when the query names the same literal as the index.
@@ -257,20 +289,23 @@ const std::string kSchema[] = {
     "CREATE TABLE records(id INTEGER PRIMARY KEY AUTOINCREMENT, db INTEGER NOT NULL, rstart REAL, rend REAL)",
     "CREATE INDEX records_db ON records(db, id)",
     "CREATE INDEX records_range ON records(db, rstart)",
+    "CREATE INDEX records_span ON records(db, rend) WHERE " + LongSpanCondition(),
     "CREATE TABLE props(rec INTEGER NOT NULL, tag INTEGER NOT NULL, num INTEGER, txt TEXT, blb BLOB,"
     " PRIMARY KEY(rec, tag)) WITHOUT ROWID",
     // Associations by item id.
     "CREATE INDEX props_assoc ON props(num) WHERE tag = " + Num(tag::kAssocItemId),
     // Category names.
     "CREATE INDEX props_catname ON props(rec) WHERE tag = " + Num(tag::kCategoryName),
-    "CREATE TABLE patterns(rec INTEGER PRIMARY KEY, type INTEGER, interval INTEGER, mask INTEGER, dom INTEGER,"
+    "CREATE TABLE patterns(rec INTEGER PRIMARY KEY, type INTEGER, interval INTEGER, mask INTEGER, dom "
+    "INTEGER,"
     " inst INTEGER, moy INTEGER, pstart REAL, pend REAL, noend INTEGER, occ INTEGER, rrule TEXT,"
     " last_sec INTEGER, tz TEXT)",
     "CREATE TABLE exceptions(rec INTEGER NOT NULL, original REAL NOT NULL, deleted INTEGER NOT NULL,"
     " start REAL, finish REAL, props BLOB, PRIMARY KEY(rec, original)) WITHOUT ROWID",
     "CREATE TABLE recipients(rec INTEGER NOT NULL, pos INTEGER NOT NULL, name TEXT, address TEXT,"
     " PRIMARY KEY(rec, pos)) WITHOUT ROWID",
-    "CREATE TABLE changes(id INTEGER PRIMARY KEY AUTOINCREMENT, item INTEGER NOT NULL, folder INTEGER NOT NULL,"
+    "CREATE TABLE changes(id INTEGER PRIMARY KEY AUTOINCREMENT, item INTEGER NOT NULL, folder INTEGER NOT "
+    "NULL,"
     " op INTEGER NOT NULL, pid INTEGER NOT NULL)",
     "CREATE TABLE infrared(item INTEGER PRIMARY KEY)",
 };
@@ -306,15 +341,14 @@ Status CreateSchema(Conn* c) {
     if (!s) return s;
   }
   for (const DbName& d : kDbNames) {
-    sqlite3_stmt* st = c->Prep("INSERT INTO dbs(id, name, kind) VALUES(?, ?, ?)", &s);
+    Statement st(c, "INSERT INTO dbs(id, name, kind) VALUES(?, ?, ?)", &s);
     if (!st) return s;
-    sqlite3_bind_int(st, 1, d.id);
-    BindText(st, 2, d.name);
-    sqlite3_bind_int(st, 3, d.kind);
-    if (sqlite3_step(st) != SQLITE_DONE) return SqlStatus(c->db, sqlite3_errcode(c->db), "create");
+    st.Bind(1, d.id).BindText(2, d.name).Bind(3, d.kind);
+    if (!(s = st.Run("create"))) return s;
   }
-  s = c->Exec(("INSERT INTO meta(key, value) VALUES('schema_version', '" + std::to_string(Store::kSchemaVersion) +
-               "'), ('format', 'daymire-pim')").c_str());
+  s = c->Exec(("INSERT INTO meta(key, value) VALUES('schema_version', '" +
+               std::to_string(Store::kSchemaVersion) + "'), ('format', 'daymire-pim')")
+                  .c_str());
   if (!s) return s;
   return c->Exec("COMMIT");
 }
@@ -329,7 +363,8 @@ bool FsyncPath(const std::string& path, bool directory) {
 
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+  return slash == std::string::npos ? std::string(".")
+                                    : (slash == 0 ? std::string("/") : path.substr(0, slash));
 }
 
 // Builds a new store aside and links it into place (never over an existing file).
@@ -364,79 +399,186 @@ Status CreateStoreFile(const std::string& path, const StoreOptions& options) {
 // Checks an existing file before SQLite touches it.
 Status CheckFileHeader(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::Fail(StoreError::kIo, "pim.vol: cannot open " + path + ": " + std::strerror(errno));
+  if (fd < 0)
+    return Status::Fail(StoreError::kIo, "pim.vol: cannot open " + path + ": " + std::strerror(errno));
   struct stat sb {};
   ::fstat(fd, &sb);
   char header[100] = {};
   ssize_t n = ::read(fd, header, sizeof header);
   ::close(fd);
   if (sb.st_size == 0)
-    return Status::Fail(StoreError::kCorrupt, "pim.vol: " + path + " is empty (0 bytes); it may have been truncated");
+    return Status::Fail(StoreError::kCorrupt,
+                        "pim.vol: " + path + " is empty (0 bytes); it may have been truncated");
   if (n < static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
-    return Status::Fail(StoreError::kCorrupt, "pim.vol: " + path + " is not a PIM store (unknown file format)");
+    return Status::Fail(StoreError::kCorrupt,
+                        "pim.vol: " + path + " is not a PIM store (unknown file format)");
   // The page count in the header against the file's size: a cut file is short.
   unsigned pageSize = (static_cast<unsigned char>(header[16]) << 8) | static_cast<unsigned char>(header[17]);
   if (pageSize == 1) pageSize = 65536;
   std::uint32_t pages = 0;
   for (int i = 28; i < 32; ++i) pages = (pages << 8) | static_cast<unsigned char>(header[i]);
-  if (pageSize >= 512 && pages > 0 && static_cast<std::uint64_t>(sb.st_size) < std::uint64_t(pages) * pageSize) {
+  if (pageSize >= 512 && pages > 0 &&
+      static_cast<std::uint64_t>(sb.st_size) < std::uint64_t(pages) * pageSize) {
     struct stat wal {};
     bool hasWal = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
     if (!hasWal)
-      return Status::Fail(StoreError::kCorrupt, "pim.vol: " + path + " is truncated (" + std::to_string(sb.st_size) +
-                                                    " bytes, " + std::to_string(std::uint64_t(pages) * pageSize) +
-                                                    " expected)");
+      return Status::Fail(StoreError::kCorrupt,
+                          "pim.vol: " + path + " is truncated (" + std::to_string(sb.st_size) + " bytes, " +
+                              std::to_string(std::uint64_t(pages) * pageSize) + " expected)");
   }
   return Status::Ok();
 }
 
+// A failure met while checking the file: anything but a busy store means the
+// file cannot be trusted.
+Status AsDamage(Status s) {
+  if (s.error == StoreError::kIo || s.error == StoreError::kNotFound) s.error = StoreError::kCorrupt;
+  return s;
+}
+
+// The whole-file check (every page of every table and index): its cost grows
+// with the file.
 Status CheckStore(Conn* c) {
   Status s;
-  sqlite3_stmt* st = c->Prep("PRAGMA quick_check", &s);
-  if (!st) return s.error == StoreError::kIo ? Status::Fail(StoreError::kCorrupt, s.message) : s;
+  Statement st(c, "PRAGMA quick_check", &s);
+  if (!st) return AsDamage(s);
   std::string problems;
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    const unsigned char* t = sqlite3_column_text(st, 0);
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    const unsigned char* t = sqlite3_column_text(st.get(), 0);
     std::string line = t ? reinterpret_cast<const char*>(t) : "";
     if (line != "ok") {
       if (!problems.empty()) problems += "; ";
       if (problems.size() < 400) problems += line;
     }
   }
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) {
-    Status e = SqlStatus(c->db, rc, "integrity check");
-    if (e.error == StoreError::kIo) e.error = StoreError::kCorrupt;
-    return e;
-  }
+  if (rc != SQLITE_DONE) return AsDamage(st.Failure(rc, "integrity check"));
   if (!problems.empty()) return Status::Fail(StoreError::kCorrupt, "pim.vol: damaged: " + problems);
   return Status::Ok();
 }
 
+// The tables the store reads and writes, each with a query that reads its
+// first page.
+struct NeededTable {
+  const char* name;
+  const char* probe;
+};
+const NeededTable kNeededTables[] = {
+    {"meta", "SELECT 1 FROM meta LIMIT 1"},
+    {"dbs", "SELECT 1 FROM dbs LIMIT 1"},
+    {"records", "SELECT 1 FROM records LIMIT 1"},
+    {"props", "SELECT 1 FROM props LIMIT 1"},
+    {"patterns", "SELECT 1 FROM patterns LIMIT 1"},
+    {"exceptions", "SELECT 1 FROM exceptions LIMIT 1"},
+    {"recipients", "SELECT 1 FROM recipients LIMIT 1"},
+    {"changes", "SELECT 1 FROM changes LIMIT 1"},
+    {"infrared", "SELECT 1 FROM infrared LIMIT 1"},
+};
+
+// The checks of every open, whose cost does not grow with the file: the
+// schema (every table the store needs is there) and the first page of each
+// table. The header was checked before SQLite opened the file.
+Status CheckStoreCheaply(Conn* c) {
+  Status s;
+  std::vector<std::string> tables;
+  {
+    Statement st(c, "SELECT name FROM sqlite_master WHERE type = 'table'", &s);
+    if (!st) return AsDamage(s);
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(st.get(), 0);
+      tables.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+    }
+    if (rc != SQLITE_DONE) return AsDamage(st.Failure(rc, "schema"));
+  }
+  for (const NeededTable& n : kNeededTables) {
+    if (std::find(tables.begin(), tables.end(), n.name) == tables.end())
+      return Status::Fail(StoreError::kCorrupt,
+                          std::string("pim.vol: not a PIM store (no table ") + n.name + ")");
+    Statement st(c, n.probe, &s);
+    if (!st) return AsDamage(s);
+    const int rc = st.Step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return AsDamage(st.Failure(rc, std::string("read ") + n.name));
+  }
+  return Status::Ok();
+}
+
+// The store files this process has open (by device and inode), with how many
+// Stores each: the locks of this process are not visible to its own probes.
+std::mutex g_openFilesLock;
+std::map<std::pair<dev_t, ino_t>, int> g_openFiles;
+
+std::pair<dev_t, ino_t> FileKey(const struct stat& sb) { return {sb.st_dev, sb.st_ino}; }
+
+// Counts a Store of this process on the file; false when the file is gone.
+bool CountOpenFile(const std::string& path, std::pair<dev_t, ino_t>& key) {
+  struct stat sb {};
+  if (::stat(path.c_str(), &sb) != 0) return false;
+  key = FileKey(sb);
+  std::lock_guard<std::mutex> g(g_openFilesLock);
+  ++g_openFiles[key];
+  return true;
+}
+
+void UncountOpenFile(const std::pair<dev_t, ino_t>& key) {
+  std::lock_guard<std::mutex> g(g_openFilesLock);
+  auto it = g_openFiles.find(key);
+  if (it != g_openFiles.end() && --it->second <= 0) g_openFiles.erase(it);
+}
+
+bool OpenInThisProcess(const std::string& path) {
+  struct stat sb {};
+  if (::stat(path.c_str(), &sb) != 0) return false;
+  std::lock_guard<std::mutex> g(g_openFilesLock);
+  return g_openFiles.count(FileKey(sb)) > 0;
+}
+
+// Whether the last session on the file ended without closing the store: the
+// write-ahead log is left beside the file (the last connection to close
+// removes it) while no other Store has it open, in this process or another
+// (each open connection holds a read lock on the shared-memory file's
+// dead-man byte).
+bool LeftOpen(const std::string& path) {
+  struct stat sb {};
+  if (::stat((path + "-wal").c_str(), &sb) != 0) return false;
+  if (OpenInThisProcess(path)) return false;
+  const int fd = ::open((path + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = kShmDeadManByte;
+  probe.l_len = 1;
+  const bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  ::close(fd);
+  return !held;
+}
+
 Status CheckSchema(Conn* c) {
   Status s;
-  sqlite3_stmt* st = c->Prep("SELECT value FROM meta WHERE key = 'schema_version'", &s);
+  Statement st(c, "SELECT value FROM meta WHERE key = 'schema_version'", &s);
   if (!st) return Status::Fail(StoreError::kCorrupt, "pim.vol: not a PIM store (" + s.message + ")");
-  int rc = sqlite3_step(st);
+  const int rc = st.Step();
   if (rc != SQLITE_ROW) {
-    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+      Status e = st.Failure(rc, "schema version");
+      if (e.error == StoreError::kIo) e.error = StoreError::kCorrupt;
+      return e;
+    }
     return Status::Fail(StoreError::kCorrupt, "pim.vol: not a PIM store (no schema version)");
   }
-  int version = sqlite3_column_int(st, 0);
-  sqlite3_reset(st);
+  const int version = st.Int(0);
   if (version > Store::kSchemaVersion)
-    return Status::Fail(StoreError::kInvalid, "pim.vol: made by a newer version (schema " + std::to_string(version) + ")");
+    return Status::Fail(StoreError::kInvalid,
+                        "pim.vol: made by a newer version (schema " + std::to_string(version) + ")");
   if (version < 1) return Status::Fail(StoreError::kCorrupt, "pim.vol: bad schema version");
   return Status::Ok();
 }
 
 int SchemaVersion(Conn* c, Status& s) {
-  sqlite3_stmt* st = c->Prep("SELECT value FROM meta WHERE key = 'schema_version'", &s);
+  Statement st(c, "SELECT value FROM meta WHERE key = 'schema_version'", &s);
   if (!st) return -1;
-  const int version = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
-  sqlite3_reset(st);
-  return version;
+  return st.Step() == SQLITE_ROW ? st.Int(0) : 0;
 }
 
 // Brings a store of an older schema up to this one, in one transaction (so a
@@ -457,12 +599,13 @@ Status MigrateSchema(Conn* c) {
   }
   if (version < 2) {
     bool hasZone = false;
-    sqlite3_stmt* st = c->Prep("SELECT count(*) FROM pragma_table_info('patterns') WHERE name = 'tz'", &s);
-    if (st && sqlite3_step(st) == SQLITE_ROW) hasZone = sqlite3_column_int(st, 0) > 0;
-    if (st) sqlite3_reset(st);
-    if (!st) {
-      c->Exec("ROLLBACK");
-      return s;
+    {
+      Statement st(c, "SELECT count(*) FROM pragma_table_info('patterns') WHERE name = 'tz'", &s);
+      if (!st) {
+        c->Exec("ROLLBACK");
+        return s;
+      }
+      if (st.Step() == SQLITE_ROW) hasZone = st.Int(0) > 0;
     }
     if (!hasZone) s = c->Exec("ALTER TABLE patterns ADD COLUMN tz TEXT");
     if (s) s = c->Exec("UPDATE meta SET value = '2' WHERE key = 'schema_version'");
@@ -472,6 +615,22 @@ Status MigrateSchema(Conn* c) {
     }
   }
   return c->Exec("COMMIT");
+}
+
+// Indexes added to the schema without changing its version (older versions
+// of the program keep them up to date without knowing them): made when
+// missing, in one transaction.
+Status EnsureIndexes(Conn* c) {
+  Status s;
+  bool missing = false;
+  {
+    Statement st(c, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'records_span'", &s);
+    if (!st) return s;
+    missing = st.Step() == SQLITE_ROW && st.Int(0) == 0;
+  }
+  if (!missing) return Status::Ok();
+  return c->Exec(
+      ("CREATE INDEX IF NOT EXISTS records_span ON records(db, rend) WHERE " + LongSpanCondition()).c_str());
 }
 
 // A store opened read-only cannot be brought up to this schema.
@@ -520,43 +679,44 @@ detail::Conn* Store::Impl::GetConn(Status& status) {
   return raw;
 }
 
-std::atomic<std::uint32_t>* Store::Impl::ModeOf(std::uint32_t folder) {
+std::atomic<std::uint32_t>* Store::Impl::ModeOf(FolderId folder) {
   switch (folder) {
-    case kFolderCalendar: return &modeCalendar;
-    case kFolderContacts: return &modeContacts;
-    case kFolderTasks: return &modeTasks;
-    default: return nullptr;
+    case kFolderCalendar:
+      return &modeCalendar;
+    case kFolderContacts:
+      return &modeContacts;
+    case kFolderTasks:
+      return &modeTasks;
+    default:
+      return nullptr;
   }
 }
 
 Status Store::Impl::RecordDb(Conn* c, std::uint32_t recordId, int& db) {
   Status s;
-  sqlite3_stmt* st = c->Prep("SELECT db FROM records WHERE id = ?", &s);
+  Statement st(c, "SELECT db FROM records WHERE id = ?", &s);
   if (!st) return s;
-  sqlite3_bind_int64(st, 1, recordId);
-  int rc = sqlite3_step(st);
+  st.Bind(1, recordId);
+  const int rc = st.Step();
   if (rc == SQLITE_ROW) {
-    db = sqlite3_column_int(st, 0);
-    sqlite3_reset(st);
+    db = st.Int(0);
     return Status::Ok();
   }
-  sqlite3_reset(st);
   if (rc == SQLITE_DONE) return Status::Fail(StoreError::kNotFound, "no record " + std::to_string(recordId));
-  return detail::SqlStatus(c->db, rc, "read record");
+  return st.Failure(rc, "read record");
 }
 
 Status Store::Impl::LoadRecordProps(Conn* c, std::uint32_t recordId, std::vector<PropValue>& out) {
   Status s;
-  sqlite3_stmt* st = c->Prep("SELECT tag, num, txt, blb FROM props WHERE rec = ? ORDER BY tag", &s);
+  Statement st(c, "SELECT tag, num, txt, blb FROM props WHERE rec = ? ORDER BY tag", &s);
   if (!st) return s;
-  sqlite3_bind_int64(st, 1, recordId);
+  st.Bind(1, recordId);
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    PropTag t = static_cast<PropTag>(sqlite3_column_int64(st, 0));
-    out.push_back(detail::ValueFromRow(t, st, 1, 2, 3));
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    PropTag t = static_cast<PropTag>(st.Int64(0));
+    out.push_back(detail::ValueFromRow(t, st.get(), 1, 2, 3));
   }
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read properties");
+  if (rc != SQLITE_DONE) return st.Failure(rc, "read properties");
   return Status::Ok();
 }
 
@@ -567,25 +727,75 @@ Status Store::Impl::LoadCategories(Conn* c, ItemId id, std::u16string& out) {
       detail::Num(tag::kAssocCategoryId) +
       " JOIN props n ON n.rec = k.num AND n.tag = " + detail::Num(tag::kCategoryName) +
       " WHERE a.tag = " + detail::Num(tag::kAssocItemId) + " AND a.num = ? ORDER BY a.rec";
-  sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
+  Statement st(c, sql.c_str(), &s);
   if (!st) return s;
-  sqlite3_bind_int64(st, 1, id);
+  st.Bind(1, id);
   std::vector<std::u16string> names;
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) names.push_back(detail::ColumnText(st, 0));
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read categories");
+  while ((rc = st.Step()) == SQLITE_ROW) names.push_back(st.Text(0));
+  if (rc != SQLITE_DONE) return st.Failure(rc, "read categories");
   out = JoinCategories(SplitCategories(JoinCategories(names)));
   return Status::Ok();
 }
 
-Status Store::Impl::LoadItem(Conn* c, ItemId id, Item& out) {
+Status Store::Impl::LoadPattern(Conn* c, std::uint32_t recordId, Item& item) {
+  Status s;
+  {
+    Statement st(
+        c,
+        "SELECT type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule, last_sec, tz FROM"
+        " patterns WHERE rec = ?",
+        &s);
+    if (!st) return s;
+    st.Bind(1, recordId);
+    const int rc = st.Step();
+    if (rc == SQLITE_DONE) return Status::Ok();
+    if (rc != SQLITE_ROW) return st.Failure(rc, "read pattern");
+    RecurrencePattern p;
+    p.type = static_cast<RecurrenceType>(st.Int(0));
+    p.interval = st.Int(1);
+    p.dayOfWeekMask = static_cast<std::uint32_t>(st.Int64(2));
+    p.dayOfMonth = st.Int(3);
+    p.instance = st.Int(4);
+    p.monthOfYear = st.Int(5);
+    p.patternStart = st.Double(6);
+    p.patternEnd = st.Double(7);
+    p.noEndDate = st.Int(8) != 0;
+    p.occurrences = st.Int(9);
+    p.rrule = st.Text(10);
+    p.zone = st.Text(12);
+    Item::Access::SetLastStart(item, !st.IsNull(11), st.Int64(11));
+    Item::Access::Pattern(item) = std::move(p);
+  }
+  Statement st(
+      c, "SELECT original, deleted, start, finish, props FROM exceptions WHERE rec = ? ORDER BY original",
+      &s);
+  if (!st) return s;
+  st.Bind(1, recordId);
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    RecurrenceException e;
+    e.originalStart = st.Double(0);
+    e.deleted = st.Int(1) != 0;
+    e.start = st.Double(2);
+    e.end = st.Double(3);
+    const std::string_view b = st.Blob(4);
+    if (!b.empty()) DecodeProps(b, e.props);
+    Item::Access::Exceptions(item).push_back(std::move(e));
+  }
+  if (rc != SQLITE_DONE) return st.Failure(rc, "read exceptions");
+  return Status::Ok();
+}
+
+Status Store::Impl::LoadItem(Conn* c, ItemId id, Item& out, unsigned parts) {
   ItemKind kind = KindOfItemId(id);
-  if (kind == ItemKind::kNone) return Status::Fail(StoreError::kNotFound, "not an item id: " + std::to_string(id));
+  if (kind == ItemKind::kNone)
+    return Status::Fail(StoreError::kNotFound, "not an item id: " + std::to_string(id));
   int db = 0;
   Status s = RecordDb(c, RecordIdOf(id), db);
   if (!s) return s;
-  if (db != detail::DbOfKind(kind)) return Status::Fail(StoreError::kNotFound, "no item " + std::to_string(id));
+  if (db != detail::DbOfKind(kind))
+    return Status::Fail(StoreError::kNotFound, "no item " + std::to_string(id));
   Item item;
   Item::Access::Reset(item, id, kind);
   std::vector<PropValue> values;
@@ -596,65 +806,21 @@ Status Store::Impl::LoadItem(Conn* c, ItemId id, Item& out) {
     if (TypeOf(v.tag) == kTypeAutoId || v.tag == tag::kCategories) continue;
     props[v.tag] = std::move(v);
   }
-  std::u16string cats;
-  s = LoadCategories(c, id, cats);
-  if (!s) return s;
-  if (!cats.empty()) props[tag::kCategories] = PropValue::Text(tag::kCategories, cats);
-
-  sqlite3_stmt* st = c->Prep(
-      "SELECT type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule, last_sec, tz FROM patterns"
-      " WHERE rec = ?",
-      &s);
-  if (!st) return s;
-  sqlite3_bind_int64(st, 1, RecordIdOf(id));
-  int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) {
-    RecurrencePattern p;
-    p.type = static_cast<RecurrenceType>(sqlite3_column_int(st, 0));
-    p.interval = sqlite3_column_int(st, 1);
-    p.dayOfWeekMask = static_cast<std::uint32_t>(sqlite3_column_int64(st, 2));
-    p.dayOfMonth = sqlite3_column_int(st, 3);
-    p.instance = sqlite3_column_int(st, 4);
-    p.monthOfYear = sqlite3_column_int(st, 5);
-    p.patternStart = sqlite3_column_double(st, 6);
-    p.patternEnd = sqlite3_column_double(st, 7);
-    p.noEndDate = sqlite3_column_int(st, 8) != 0;
-    p.occurrences = sqlite3_column_int(st, 9);
-    p.rrule = detail::ColumnText(st, 10);
-    p.zone = detail::ColumnText(st, 12);
-    bool known = sqlite3_column_type(st, 11) != SQLITE_NULL;
-    Item::Access::SetLastStart(item, known, sqlite3_column_int64(st, 11));
-    Item::Access::Pattern(item) = p;
+  if (parts & kLoadCategories) {
+    std::u16string cats;
+    s = LoadCategories(c, id, cats);
+    if (!s) return s;
+    if (!cats.empty()) props[tag::kCategories] = PropValue::Text(tag::kCategories, cats);
   }
-  sqlite3_reset(st);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read pattern");
 
-  if (item.IsRecurring()) {
-    st = c->Prep("SELECT original, deleted, start, finish, props FROM exceptions WHERE rec = ? ORDER BY original", &s);
+  if ((parts & kLoadPattern) && !(s = LoadPattern(c, RecordIdOf(id), item))) return s;
+  if (kind == ItemKind::kAppointment && (parts & kLoadRecipients)) {
+    Statement st(c, "SELECT name, address FROM recipients WHERE rec = ? ORDER BY pos", &s);
     if (!st) return s;
-    sqlite3_bind_int64(st, 1, RecordIdOf(id));
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      RecurrenceException e;
-      e.originalStart = sqlite3_column_double(st, 0);
-      e.deleted = sqlite3_column_int(st, 1) != 0;
-      e.start = sqlite3_column_double(st, 2);
-      e.end = sqlite3_column_double(st, 3);
-      const void* b = sqlite3_column_blob(st, 4);
-      int n = sqlite3_column_bytes(st, 4);
-      if (b && n > 0) DecodeProps(std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(n)), e.props);
-      Item::Access::Exceptions(item).push_back(std::move(e));
-    }
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read exceptions");
-  }
-  if (kind == ItemKind::kAppointment) {
-    st = c->Prep("SELECT name, address FROM recipients WHERE rec = ? ORDER BY pos", &s);
-    if (!st) return s;
-    sqlite3_bind_int64(st, 1, RecordIdOf(id));
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-      Item::Access::Recipients(item).push_back({detail::ColumnText(st, 0), detail::ColumnText(st, 1)});
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read recipients");
+    st.Bind(1, RecordIdOf(id));
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) Item::Access::Recipients(item).push_back({st.Text(0), st.Text(1)});
+    if (rc != SQLITE_DONE) return st.Failure(rc, "read recipients");
   }
   out = std::move(item);
   return Status::Ok();
@@ -662,24 +828,22 @@ Status Store::Impl::LoadItem(Conn* c, ItemId id, Item& out) {
 
 Status Store::Impl::LogChange(Conn* c, ItemId id, int op) {
   Status s;
-  sqlite3_stmt* st = c->Prep("INSERT INTO changes(item, folder, op, pid) VALUES(?, ?, ?, ?)", &s);
-  if (!st) return s;
-  sqlite3_bind_int64(st, 1, id);
-  sqlite3_bind_int(st, 2, static_cast<int>(FolderOfKind(KindOfItemId(id))));
-  sqlite3_bind_int(st, 3, op);
-  sqlite3_bind_int64(st, 4, ::getpid());
-  int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "write change log");
+  {
+    Statement st(c, "INSERT INTO changes(item, folder, op, pid) VALUES(?, ?, ?, ?)", &s);
+    if (!st) return s;
+    st.Bind(1, id)
+        .Bind(2, static_cast<std::int64_t>(FolderOfKind(KindOfItemId(id))))
+        .Bind(3, op)
+        .Bind(4, ::getpid());
+    if (!(s = st.Run("write change log"))) return s;
+  }
   std::int64_t changeId = sqlite3_last_insert_rowid(c->db);
   if (changeId % 1000 == 0) {
     // Keep the log bounded: watchers read it within moments.
-    st = c->Prep("DELETE FROM changes WHERE id < ?", &s);
+    Statement st(c, "DELETE FROM changes WHERE id < ?", &s);
     if (!st) return s;
-    sqlite3_bind_int64(st, 1, changeId - 20000);
-    rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "trim change log");
+    st.Bind(1, changeId - 20000);
+    return st.Run("trim change log");
   }
   return Status::Ok();
 }
@@ -691,40 +855,46 @@ void PutException(Item& series, const RecurrenceException& ex) {
   auto& list = Item::Access::Exceptions(series);
   list.erase(std::remove_if(list.begin(), list.end(),
                             [&](const RecurrenceException& e) {
-                              return detail::OleToSeconds(e.originalStart) == detail::OleToSeconds(ex.originalStart);
+                              return detail::OleToSeconds(e.originalStart) ==
+                                     detail::OleToSeconds(ex.originalStart);
                             }),
              list.end());
   list.push_back(ex);
 }
 
-Status StepDone(Conn* c, sqlite3_stmt* st, const char* what) {
-  int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) return detail::SqlStatus(c->db, rc, what);
-  return Status::Ok();
+// Runs one statement on a record id.
+Status RunOnRecord(Conn* c, const char* sql, std::int64_t rec, const char* what) {
+  Status s;
+  Statement st(c, sql, &s);
+  if (!st) return s;
+  st.Bind(1, rec);
+  return st.Run(what);
 }
 
 Status InsertProp(Conn* c, std::uint32_t rec, const PropValue& v) {
   Status s;
-  sqlite3_stmt* st = c->Prep("INSERT OR REPLACE INTO props(rec, tag, num, txt, blb) VALUES(?, ?, ?, ?, ?)", &s);
+  Statement st(c, "INSERT OR REPLACE INTO props(rec, tag, num, txt, blb) VALUES(?, ?, ?, ?, ?)", &s);
   if (!st) return s;
-  sqlite3_bind_int64(st, 1, rec);
-  sqlite3_bind_int64(st, 2, v.tag);
+  st.Bind(1, rec).Bind(2, v.tag);
   switch (TypeOf(v.tag)) {
-    case kTypeText: detail::BindText(st, 4, v.text); break;
-    case kTypeStream: sqlite3_bind_blob(st, 5, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT); break;
-    case kTypeFileTime: sqlite3_bind_int64(st, 3, static_cast<sqlite3_int64>(v.fileTime)); break;
-    default: sqlite3_bind_int64(st, 3, v.u32); break;
+    case kTypeText:
+      st.BindText(4, v.text);
+      break;
+    case kTypeStream:
+      st.BindBlob(5, v.bytes);
+      break;
+    case kTypeFileTime:
+      st.Bind(3, static_cast<std::int64_t>(v.fileTime));
+      break;
+    default:
+      st.Bind(3, v.u32);
+      break;
   }
-  return StepDone(c, st, "write property");
+  return st.Run("write property");
 }
 
 Status NewRecord(Conn* c, int db, std::uint32_t& id) {
-  Status s;
-  sqlite3_stmt* st = c->Prep("INSERT INTO records(db) VALUES(?)", &s);
-  if (!st) return s;
-  sqlite3_bind_int(st, 1, db);
-  s = StepDone(c, st, "new record");
+  Status s = RunOnRecord(c, "INSERT INTO records(db) VALUES(?)", db, "new record");
   if (!s) return s;
   sqlite3_int64 rowid = sqlite3_last_insert_rowid(c->db);
   if (rowid <= 0 || rowid >= static_cast<sqlite3_int64>(kIdBitsAppointment))
@@ -741,16 +911,20 @@ Status CategoryIds(Conn* c, const std::vector<std::u16string>& names, std::vecto
       "SELECT p.rec, p.txt FROM props p JOIN records r ON r.id = p.rec WHERE p.tag = " +
       detail::Num(tag::kCategoryName) + " AND r.db = " + detail::Num(detail::kDbCategoryMain) +
       " ORDER BY p.rec";
-  sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
-  if (!st) return s;
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) known.emplace_back(sqlite3_column_int64(st, 0), detail::ColumnText(st, 1));
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read categories");
+  {
+    Statement st(c, sql.c_str(), &s);
+    if (!st) return s;
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) known.emplace_back(st.Int64(0), st.Text(1));
+    if (rc != SQLITE_DONE) return st.Failure(rc, "read categories");
+  }
   for (const auto& name : names) {
     std::int64_t found = 0;
     for (const auto& [id, n] : known)
-      if (EqualNoCase(n, name)) { found = id; break; }
+      if (EqualNoCase(n, name)) {
+        found = id;
+        break;
+      }
     if (!found) {
       std::uint32_t rec = 0;
       s = NewRecord(c, detail::kDbCategoryMain, rec);
@@ -772,20 +946,18 @@ Status DeleteAssociations(Conn* c, ItemId id) {
   static const std::string sql = "SELECT a.rec FROM props a JOIN records r ON r.id = a.rec AND r.db = " +
                                  detail::Num(detail::kDbCategoryAssoc) +
                                  " WHERE a.tag = " + detail::Num(tag::kAssocItemId) + " AND a.num = ?";
-  sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
-  if (!st) return s;
-  sqlite3_bind_int64(st, 1, id);
   std::vector<std::int64_t> recs;
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) recs.push_back(sqlite3_column_int64(st, 0));
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read associations");
+  {
+    Statement st(c, sql.c_str(), &s);
+    if (!st) return s;
+    st.Bind(1, id);
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) recs.push_back(st.Int64(0));
+    if (rc != SQLITE_DONE) return st.Failure(rc, "read associations");
+  }
   for (std::int64_t rec : recs) {
     for (const char* sql : {"DELETE FROM props WHERE rec = ?", "DELETE FROM records WHERE id = ?"}) {
-      sqlite3_stmt* d = c->Prep(sql, &s);
-      if (!d) return s;
-      sqlite3_bind_int64(d, 1, rec);
-      if (!(s = StepDone(c, d, "delete associations"))) return s;
+      if (!(s = RunOnRecord(c, sql, rec, "delete associations"))) return s;
     }
   }
   return Status::Ok();
@@ -830,7 +1002,8 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
     Status v = ValidatePattern(*item.Pattern(), start);
     if (!v) return v;
     lastSec = detail::LastStartSeconds(*item.Pattern(), start, &unbounded);
-    if (!lastSec && !unbounded) return Status::Fail(StoreError::kInvalid, "recurrence: pattern has no occurrence");
+    if (!lastSec && !unbounded)
+      return Status::Fail(StoreError::kInvalid, "recurrence: pattern has no occurrence");
   }
   bool created = false;
   std::uint32_t rec = RecordIdOf(item.Id());
@@ -840,7 +1013,8 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
     if (!s) return s;
     created = true;
   } else {
-    if (KindOfItemId(item.Id()) != kind) return Status::Fail(StoreError::kInvalid, "item id does not match its kind");
+    if (KindOfItemId(item.Id()) != kind)
+      return Status::Fail(StoreError::kInvalid, "item id does not match its kind");
     int have = 0;
     s = RecordDb(c, rec, have);
     if (!s) return s;
@@ -848,14 +1022,14 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
   }
   ItemId id = MakeItemId(kind, rec);
 
-  sqlite3_stmt* st = c->Prep("DELETE FROM props WHERE rec = ?", &s);
-  if (!st) return s;
-  sqlite3_bind_int64(st, 1, rec);
-  if (!(s = StepDone(c, st, "write item"))) return s;
+  if (!(s = RunOnRecord(c, "DELETE FROM props WHERE rec = ?", rec, "write item"))) return s;
   std::u16string categories;
   for (const auto& [t, v] : Item::Access::Props(item)) {
     if (!v.found || TypeOf(t) == kTypeAutoId || t == tag::kIsRecurring || t == tag::kRichNotes) continue;
-    if (t == tag::kCategories) { categories = v.text; continue; }
+    if (t == tag::kCategories) {
+      categories = v.text;
+      continue;
+    }
     if (!(s = InsertProp(c, rec, v))) return s;
   }
   // Categories: the association records are the only copy.
@@ -869,50 +1043,43 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
   const char* delSql[] = {"DELETE FROM patterns WHERE rec = ?", "DELETE FROM exceptions WHERE rec = ?",
                           "DELETE FROM recipients WHERE rec = ?"};
   for (const char* sql : delSql) {
-    st = c->Prep(sql, &s);
-    if (!st) return s;
-    sqlite3_bind_int64(st, 1, rec);
-    if (!(s = StepDone(c, st, "write item"))) return s;
+    if (!(s = RunOnRecord(c, sql, rec, "write item"))) return s;
   }
   double rstart = start, rend = end;
   if (item.Pattern()) {
     const RecurrencePattern& p = *item.Pattern();
-    st = c->Prep(
-        "INSERT INTO patterns(rec, type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule, last_sec,"
-        " tz) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        &s);
-    if (!st) return s;
-    sqlite3_bind_int64(st, 1, rec);
-    sqlite3_bind_int(st, 2, static_cast<int>(p.type));
-    sqlite3_bind_int(st, 3, p.interval);
-    sqlite3_bind_int64(st, 4, p.dayOfWeekMask);
-    sqlite3_bind_int(st, 5, p.dayOfMonth);
-    sqlite3_bind_int(st, 6, p.instance);
-    sqlite3_bind_int(st, 7, p.monthOfYear);
-    sqlite3_bind_double(st, 8, p.patternStart);
-    sqlite3_bind_double(st, 9, p.patternEnd);
-    sqlite3_bind_int(st, 10, p.noEndDate ? 1 : 0);
-    sqlite3_bind_int(st, 11, p.occurrences);
-    if (!p.rrule.empty()) detail::BindText(st, 12, p.rrule);
-    if (lastSec) sqlite3_bind_int64(st, 13, *lastSec);
-    if (!p.zone.empty()) detail::BindText(st, 14, p.zone);
-    if (!(s = StepDone(c, st, "write pattern"))) return s;
+    {
+      Statement st(
+          c,
+          "INSERT INTO patterns(rec, type, interval, mask, dom, inst, moy, pstart, pend, noend, occ, rrule,"
+          " last_sec, tz) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          &s);
+      if (!st) return s;
+      st.Bind(1, rec).Bind(2, static_cast<int>(p.type)).Bind(3, p.interval).Bind(4, p.dayOfWeekMask);
+      st.Bind(5, p.dayOfMonth).Bind(6, p.instance).Bind(7, p.monthOfYear);
+      st.BindDouble(8, p.patternStart)
+          .BindDouble(9, p.patternEnd)
+          .Bind(10, p.noEndDate ? 1 : 0)
+          .Bind(11, p.occurrences);
+      if (!p.rrule.empty()) st.BindText(12, p.rrule);
+      if (lastSec) st.Bind(13, *lastSec);
+      if (!p.zone.empty()) st.BindText(14, p.zone);
+      if (!(s = st.Run("write pattern"))) return s;
+    }
     Item::Access::SetLastStart(item, lastSec.has_value(), lastSec.value_or(0));
     double duration = end - start;
     rend = lastSec ? detail::SecondsToOle(*lastSec) + duration : detail::kForever;
     rstart = std::min(start, detail::SecondsToOle(detail::FirstStartSeconds(p, start)));
     for (const RecurrenceException& e : item.Exceptions()) {
-      st = c->Prep("INSERT OR REPLACE INTO exceptions(rec, original, deleted, start, finish, props) VALUES(?, ?, ?, ?, ?, ?)",
+      Statement st(c,
+                   "INSERT OR REPLACE INTO exceptions(rec, original, deleted, start, finish, props)"
+                   " VALUES(?, ?, ?, ?, ?, ?)",
                    &s);
       if (!st) return s;
-      std::string blob = EncodeProps(e.props);
-      sqlite3_bind_int64(st, 1, rec);
-      sqlite3_bind_double(st, 2, e.originalStart);
-      sqlite3_bind_int(st, 3, e.deleted ? 1 : 0);
-      sqlite3_bind_double(st, 4, e.start);
-      sqlite3_bind_double(st, 5, e.end);
-      sqlite3_bind_blob(st, 6, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
-      if (!(s = StepDone(c, st, "write exception"))) return s;
+      const std::string blob = EncodeProps(e.props);
+      st.Bind(1, rec).BindDouble(2, e.originalStart).Bind(3, e.deleted ? 1 : 0);
+      st.BindDouble(4, e.start).BindDouble(5, e.end).BindBlob(6, blob);
+      if (!(s = st.Run("write exception"))) return s;
       if (!e.deleted) {
         rstart = std::min(rstart, e.start);
         rend = std::max(rend, e.end);
@@ -921,20 +1088,17 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
   }
   int pos = 0;
   for (const Recipient& r : item.Recipients()) {
-    st = c->Prep("INSERT INTO recipients(rec, pos, name, address) VALUES(?, ?, ?, ?)", &s);
+    Statement st(c, "INSERT INTO recipients(rec, pos, name, address) VALUES(?, ?, ?, ?)", &s);
     if (!st) return s;
-    sqlite3_bind_int64(st, 1, rec);
-    sqlite3_bind_int(st, 2, pos++);
-    detail::BindText(st, 3, r.name);
-    detail::BindText(st, 4, r.address);
-    if (!(s = StepDone(c, st, "write recipient"))) return s;
+    st.Bind(1, rec).Bind(2, pos++).BindText(3, r.name).BindText(4, r.address);
+    if (!(s = st.Run("write recipient"))) return s;
   }
-  st = c->Prep("UPDATE records SET rstart = ?, rend = ? WHERE id = ?", &s);
-  if (!st) return s;
-  sqlite3_bind_double(st, 1, rstart);
-  sqlite3_bind_double(st, 2, rend);
-  sqlite3_bind_int64(st, 3, rec);
-  if (!(s = StepDone(c, st, "write item"))) return s;
+  {
+    Statement st(c, "UPDATE records SET rstart = ?, rend = ? WHERE id = ?", &s);
+    if (!st) return s;
+    st.BindDouble(1, rstart).BindDouble(2, rend).Bind(3, rec);
+    if (!(s = st.Run("write item"))) return s;
+  }
   if (!(s = LogChange(c, id, created ? 1 : 3))) return s;
   Item::Access::SetId(item, id);
   return Status::Ok();
@@ -958,7 +1122,8 @@ Status Store::Impl::FindOccurrence(const Item& series, OleDate start, Item& out)
   }
   if (!hit) {
     for (const RecurrenceException& e : series.Exceptions())
-      if (detail::OleToSeconds(e.originalStart) == want) return Status::Fail(StoreError::kNotFound, "occurrence deleted");
+      if (detail::OleToSeconds(e.originalStart) == want)
+        return Status::Fail(StoreError::kNotFound, "occurrence deleted");
     std::int64_t last = 0;
     bool known = Item::Access::LastStart(series, last);
     if (known && want > last) return Status::Fail(StoreError::kNotFound, "no occurrence at that time");
@@ -986,7 +1151,8 @@ Status Store::Impl::SaveOccurrenceTx(Conn* c, Item& item) {
   Item current;
   s = FindOccurrence(series, item.OriginalStart(), current);
   if (!s || detail::OleToSeconds(current.OriginalStart()) != detail::OleToSeconds(item.OriginalStart()))
-    return Status::Fail(StoreError::kNotFound, "the occurrence no longer exists in its series; nothing was written");
+    return Status::Fail(StoreError::kNotFound,
+                        "the occurrence no longer exists in its series; nothing was written");
   RecurrenceException ex;
   ex.originalStart = item.OriginalStart();
   ex.start = detail::OleOf(item, tag::kStart, 0);
@@ -1015,10 +1181,7 @@ Status Store::Impl::DeleteRecordTx(Conn* c, std::uint32_t rec) {
                         "DELETE FROM exceptions WHERE rec = ?", "DELETE FROM recipients WHERE rec = ?",
                         "DELETE FROM records WHERE id = ?"};
   for (const char* sql : sqls) {
-    sqlite3_stmt* st = c->Prep(sql, &s);
-    if (!st) return s;
-    sqlite3_bind_int64(st, 1, rec);
-    if (!(s = StepDone(c, st, "delete"))) return s;
+    if (!(s = RunOnRecord(c, sql, rec, "delete"))) return s;
   }
   return Status::Ok();
 }
@@ -1026,23 +1189,24 @@ Status Store::Impl::DeleteRecordTx(Conn* c, std::uint32_t rec) {
 Status Store::Impl::DeleteItemTx(Conn* c, ItemId id) {
   ItemKind kind = KindOfItemId(id);
   int db = 0;
-  Status s = kind == ItemKind::kNone ? Status::Fail(StoreError::kNotFound, "not an item id") : RecordDb(c, RecordIdOf(id), db);
+  Status s = kind == ItemKind::kNone ? Status::Fail(StoreError::kNotFound, "not an item id")
+                                     : RecordDb(c, RecordIdOf(id), db);
   if (!s) return s;
-  if (db != detail::DbOfKind(kind)) return Status::Fail(StoreError::kNotFound, "no item " + std::to_string(id));
+  if (db != detail::DbOfKind(kind))
+    return Status::Fail(StoreError::kNotFound, "no item " + std::to_string(id));
   if (!(s = DeleteAssociations(c, id))) return s;
   if (!(s = DeleteRecordTx(c, RecordIdOf(id)))) return s;
-  sqlite3_stmt* st = c->Prep("DELETE FROM infrared WHERE item = ?", &s);
-  if (!st) return s;
-  sqlite3_bind_int64(st, 1, id);
-  if (!(s = StepDone(c, st, "delete"))) return s;
+  if (!(s = RunOnRecord(c, "DELETE FROM infrared WHERE item = ?", id, "delete"))) return s;
   return LogChange(c, id, 2);
 }
 
-Status Store::Impl::WriteRecordProps(Conn* c, int db, std::uint32_t& rec, const std::vector<PropValue>& values) {
+Status Store::Impl::WriteRecordProps(Conn* c, int db, std::uint32_t& rec,
+                                     const std::vector<PropValue>& values) {
   Status s;
   for (const PropValue& v : values) {
     if (!IsKnownType(TypeOf(v.tag))) return Status::Fail(StoreError::kInvalid, "unknown property type");
-    if (TypeOf(v.tag) == kTypeAutoId) return Status::Fail(StoreError::kReadOnly, "automatic ids cannot be written");
+    if (TypeOf(v.tag) == kTypeAutoId)
+      return Status::Fail(StoreError::kReadOnly, "automatic ids cannot be written");
   }
   if (rec == 0) {
     if (!(s = NewRecord(c, db, rec))) return s;
@@ -1053,11 +1217,10 @@ Status Store::Impl::WriteRecordProps(Conn* c, int db, std::uint32_t& rec, const 
   }
   for (const PropValue& v : values) {
     if (!v.found || (TypeOf(v.tag) == kTypeText && v.text.empty())) {
-      sqlite3_stmt* st = c->Prep("DELETE FROM props WHERE rec = ? AND tag = ?", &s);
+      Statement st(c, "DELETE FROM props WHERE rec = ? AND tag = ?", &s);
       if (!st) return s;
-      sqlite3_bind_int64(st, 1, rec);
-      sqlite3_bind_int64(st, 2, v.tag);
-      if (!(s = StepDone(c, st, "write"))) return s;
+      st.Bind(1, rec).Bind(2, v.tag);
+      if (!(s = st.Run("write"))) return s;
       continue;
     }
     if (!(s = InsertProp(c, rec, v))) return s;
@@ -1069,16 +1232,16 @@ int Store::Impl::Deliver(Conn* c) {
   std::lock_guard<std::mutex> g(pollMutex);
   Status s;
   int delivered = 0;
-  sqlite3_stmt* q = c->Prep("SELECT id, item, folder, op, pid FROM changes WHERE id > ? ORDER BY id", &s);
+  Statement q(c, "SELECT id, item, folder, op, pid FROM changes WHERE id > ? ORDER BY id", &s);
   if (!q) return 0;
-  sqlite3_bind_int64(q, 1, lastChange);
+  q.Bind(1, lastChange);
   const std::int64_t self = ::getpid();
-  while (sqlite3_step(q) == SQLITE_ROW) {
-    lastChange = sqlite3_column_int64(q, 0);
-    ItemId id = static_cast<ItemId>(sqlite3_column_int64(q, 1));
-    std::uint32_t folder = static_cast<std::uint32_t>(sqlite3_column_int(q, 2));
-    int op = sqlite3_column_int(q, 3);
-    bool local = sqlite3_column_int64(q, 4) == self;
+  while (q.Step() == SQLITE_ROW) {
+    lastChange = q.Int64(0);
+    ItemId id = static_cast<ItemId>(q.Int64(1));
+    const FolderId folder = FolderIdOf(static_cast<std::uint32_t>(q.Int(2)));
+    int op = q.Int(3);
+    bool local = q.Int64(4) == self;
     auto* mode = ModeOf(folder);
     if (!sink || !mode || mode->load() != kNotifyAll || op < 1 || op > 3) continue;
     static const std::uint32_t kLocal[] = {0, kMsgCreatedLocal, kMsgDeletedLocal, kMsgChangedLocal};
@@ -1086,7 +1249,6 @@ int Store::Impl::Deliver(Conn* c) {
     sink->OnStoreChange(local ? kLocal[op] : kRemote[op], id, folder);
     ++delivered;
   }
-  sqlite3_reset(q);
   return delivered;
 }
 
@@ -1101,10 +1263,11 @@ void Store::Impl::Watch() {
     Conn* c = GetConn(s);
     if (c) {
       // data_version moves when another connection (of any process) commits.
-      sqlite3_stmt* st = c->Prep("PRAGMA data_version", &s);
       std::int64_t version = -2;
-      if (st && sqlite3_step(st) == SQLITE_ROW) version = sqlite3_column_int64(st, 0);
-      if (st) sqlite3_reset(st);
+      {
+        Statement st(c, "PRAGMA data_version", &s);
+        if (st && st.Step() == SQLITE_ROW) version = st.Int64(0);
+      }
       if (version != lastVersion) {
         lastVersion = version;
         Deliver(c);
@@ -1120,6 +1283,7 @@ void Store::Impl::Watch() {
 Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Store::~Store() {
+  if (impl_->fileCounted) detail::UncountOpenFile(impl_->fileKey);
   {
     std::lock_guard<std::mutex> g(impl_->watchMutex);
     impl_->stopWatcher = true;
@@ -1129,10 +1293,12 @@ Store::~Store() {
   // This thread's connection goes with the store (other threads' connections
   // close when those threads end or next open a connection).
   auto& v = detail::t_conns.entries;
-  v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e.key == impl_->shared.get(); }), v.end());
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e.key == impl_->shared.get(); }),
+          v.end());
 }
 
-std::shared_ptr<Store> Store::OpenShared(const std::string& path, Status* status, const StoreOptions& options) {
+std::shared_ptr<Store> Store::OpenShared(const std::string& path, Status* status,
+                                         const StoreOptions& options) {
   static std::mutex lock;
   static std::map<std::string, std::weak_ptr<Store>> open;
   std::lock_guard<std::mutex> g(lock);
@@ -1174,19 +1340,25 @@ std::shared_ptr<Store> Store::Open(const std::string& path, Status* status, cons
   if (!s) return nullptr;
   StoreOptions opened = options;
   opened.readOnly = options.readOnly || !detail::CanWriteStore(path);
+  // Every open checks what costs the same at any size; the whole file is
+  // read only after a session that did not close the store.
+  const bool wholeCheck = detail::LeftOpen(path);
   {
     std::unique_ptr<Conn> c;
     s = detail::OpenConnection(path, opened, false, c);
-    if (s) s = detail::CheckStore(c.get());
+    if (s && wholeCheck) s = detail::CheckStore(c.get());
+    if (s) s = detail::CheckStoreCheaply(c.get());
     if (s) s = detail::CheckSchema(c.get());
     if (s && opened.readOnly) s = detail::CheckCurrentSchema(c.get());
     if (s && !opened.readOnly) s = detail::MigrateSchema(c.get());
+    if (s && !opened.readOnly) s = detail::EnsureIndexes(c.get());
     if (s && !opened.readOnly) {
       // A store copied in without its log mode gets it back.
       s = c->Exec("PRAGMA journal_mode=WAL");
     }
     if (!s) {
-      if (s.error == StoreError::kIo && s.message.find("malformed") != std::string::npos) s.error = StoreError::kCorrupt;
+      if (s.error == StoreError::kIo && s.message.find("malformed") != std::string::npos)
+        s.error = StoreError::kCorrupt;
       return nullptr;
     }
   }
@@ -1194,6 +1366,8 @@ std::shared_ptr<Store> Store::Open(const std::string& path, Status* status, cons
   impl->shared = std::make_shared<detail::Shared>();
   impl->shared->path = path;
   impl->shared->options = opened;
+  impl->checkedWholeFile = wholeCheck;
+  impl->fileCounted = detail::CountOpenFile(path, impl->fileKey);
   std::shared_ptr<Store> store(new Store(std::move(impl)));
   Impl& im = *store->impl_;
   std::int64_t last = 0;
@@ -1207,6 +1381,8 @@ std::shared_ptr<Store> Store::Open(const std::string& path, Status* status, cons
 const std::string& Store::Path() const { return impl_->shared->path; }
 
 bool Store::ReadOnly() const { return impl_->shared->options.readOnly; }
+
+bool Store::CheckedWholeFile() const { return impl_->checkedWholeFile; }
 
 Status Store::Check() {
   Status s;
@@ -1253,13 +1429,12 @@ Status Store::GetPropSize(ItemId id, PropTag t, std::uint32_t& bytes) {
     if (db != detail::DbOfKind(KindOfItemId(id))) return Status::Fail(StoreError::kNotFound, "no such item");
     static const std::string sql =
         "SELECT length(CAST(txt AS BLOB)) FROM props WHERE rec = ? AND tag = " + detail::Num(tag::kBody);
-    sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
+    Statement st(c, sql.c_str(), &s);
     if (!st) return s;
-    sqlite3_bind_int64(st, 1, RecordIdOf(id));
-    int rc = sqlite3_step(st);
-    std::int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;  // UTF-16 bytes
-    sqlite3_reset(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "read size");
+    st.Bind(1, RecordIdOf(id));
+    const int rc = st.Step();
+    const std::int64_t n = rc == SQLITE_ROW ? st.Int64(0) : -1;  // UTF-16 bytes
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return st.Failure(rc, "read size");
     if (n > 0) bytes = static_cast<std::uint32_t>(t == tag::kBody ? n + 2 : 8 + n);
     return Status::Ok();
   }
@@ -1369,25 +1544,27 @@ Status Store::GetItemKind(ItemId id, ItemKind& kind) {
   return Status::Ok();
 }
 
-Status Store::GetFolderItemCount(std::uint32_t folder, std::uint32_t& count) {
+Status Store::GetFolderItemCount(FolderId folder, std::uint32_t& count) {
   count = 0;
   int db = detail::DbOfKind(KindOfFolder(folder));
-  if (db == 0 && folder != kFolderInfrared) return Status::Fail(StoreError::kNotFound, "no folder " + std::to_string(folder));
+  if (db == 0 && folder != kFolderInfrared)
+    return Status::Fail(StoreError::kNotFound, "no folder " + std::to_string(folder));
   Status s;
   Conn* c = impl_->GetConn(s);
   if (!c) return s;
-  sqlite3_stmt* st = folder == kFolderInfrared ? c->Prep("SELECT count(*) FROM infrared", &s)
-                                               : c->Prep("SELECT count(*) FROM records WHERE db = ?", &s);
+  Statement st(c,
+               folder == kFolderInfrared ? "SELECT count(*) FROM infrared"
+                                         : "SELECT count(*) FROM records WHERE db = ?",
+               &s);
   if (!st) return s;
-  if (folder != kFolderInfrared) sqlite3_bind_int(st, 1, db);
-  int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) count = static_cast<std::uint32_t>(sqlite3_column_int64(st, 0));
-  sqlite3_reset(st);
-  if (rc != SQLITE_ROW) return detail::SqlStatus(c->db, rc, "count");
+  if (folder != kFolderInfrared) st.Bind(1, db);
+  const int rc = st.Step();
+  if (rc == SQLITE_ROW) count = static_cast<std::uint32_t>(st.Int64(0));
+  if (rc != SQLITE_ROW) return st.Failure(rc, "count");
   return Status::Ok();
 }
 
-Status Store::GetFolderProp(std::uint32_t folder, PropTag t, PropValue& out) {
+Status Store::GetFolderProp(FolderId folder, PropTag t, PropValue& out) {
   out = PropValue();
   out.tag = t;
   if (t == tag::kFolderNotifications) {
@@ -1398,7 +1575,8 @@ Status Store::GetFolderProp(std::uint32_t folder, PropTag t, PropValue& out) {
   }
   if (t == tag::kFolderCategories) {
     ItemKind kind = KindOfFolder(folder);
-    if (kind == ItemKind::kNone) return Status::Fail(StoreError::kNotFound, "no folder " + std::to_string(folder));
+    if (kind == ItemKind::kNone)
+      return Status::Fail(StoreError::kNotFound, "no folder " + std::to_string(folder));
     Status s;
     Conn* c = impl_->GetConn(s);
     if (!c) return s;
@@ -1408,14 +1586,13 @@ Status Store::GetFolderProp(std::uint32_t folder, PropTag t, PropValue& out) {
         " JOIN props n ON n.rec = k.num AND n.tag = " + detail::Num(tag::kCategoryName) +
         " WHERE a.tag = " + detail::Num(tag::kAssocItemId) + " AND (a.num & " + detail::Num(kIdBitsMask) +
         ") = ? ORDER BY n.rec";
-    sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
+    Statement st(c, sql.c_str(), &s);
     if (!st) return s;
-    sqlite3_bind_int64(st, 1, MakeItemId(kind, 1) & kIdBitsMask);
+    st.Bind(1, MakeItemId(kind, 1) & kIdBitsMask);
     std::vector<std::u16string> names;
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) names.push_back(detail::ColumnText(st, 1));
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) return detail::SqlStatus(c->db, rc, "folder categories");
+    while ((rc = st.Step()) == SQLITE_ROW) names.push_back(st.Text(1));
+    if (rc != SQLITE_DONE) return st.Failure(rc, "folder categories");
     out = PropValue::Text(t, JoinCategories(SplitCategories(JoinCategories(names))));
     if (out.text.empty()) out.found = false;
     return Status::Ok();
@@ -1423,7 +1600,7 @@ Status Store::GetFolderProp(std::uint32_t folder, PropTag t, PropValue& out) {
   return Status::Fail(StoreError::kNotFound, "no such folder property");
 }
 
-Status Store::SetFolderProp(std::uint32_t folder, const PropValue& value) {
+Status Store::SetFolderProp(FolderId folder, const PropValue& value) {
   if (value.tag != tag::kFolderNotifications)
     return Status::Fail(StoreError::kReadOnly, "only the notification mode of a folder can be written");
   auto* mode = impl_->ModeOf(folder);
@@ -1438,10 +1615,7 @@ Status Store::AddToInfraredFolder(ItemId id) {
   if (!s) return s;
   Conn* c = impl_->GetConn(s);
   if (!c) return s;
-  sqlite3_stmt* st = c->Prep("INSERT OR IGNORE INTO infrared(item) VALUES(?)", &s);
-  if (!st) return s;
-  sqlite3_bind_int64(st, 1, id);
-  return StepDone(c, st, "infrared");
+  return RunOnRecord(c, "INSERT OR IGNORE INTO infrared(item) VALUES(?)", id, "infrared");
 }
 
 Status Store::SendInfrared(std::vector<ItemId>& sent) {
@@ -1451,10 +1625,13 @@ Status Store::SendInfrared(std::vector<ItemId>& sent) {
   if (!c) return s;
   Tx tx(c, true);
   if (!(s = tx.Begin())) return s;
-  sqlite3_stmt* st = c->Prep("SELECT item FROM infrared ORDER BY rowid", &s);
-  if (!st) return s;
-  while (sqlite3_step(st) == SQLITE_ROW) sent.push_back(static_cast<ItemId>(sqlite3_column_int64(st, 0)));
-  sqlite3_reset(st);
+  {
+    Statement st(c, "SELECT item FROM infrared ORDER BY rowid", &s);
+    if (!st) return s;
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) sent.push_back(static_cast<ItemId>(st.Int64(0)));
+    if (rc != SQLITE_DONE) return st.Failure(rc, "infrared");
+  }
   if (!(s = c->Exec("DELETE FROM infrared"))) return s;
   return tx.Commit();
 }
@@ -1479,12 +1656,11 @@ Status Store::LastChangeId(std::int64_t& id) {
   Status s;
   Conn* c = impl_->GetConn(s);
   if (!c) return s;
-  sqlite3_stmt* st = c->Prep("SELECT coalesce(max(id), 0) FROM changes", &s);
+  Statement st(c, "SELECT coalesce(max(id), 0) FROM changes", &s);
   if (!st) return s;
-  int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) id = sqlite3_column_int64(st, 0);
-  sqlite3_reset(st);
-  if (rc != SQLITE_ROW) return detail::SqlStatus(c->db, rc, "change log");
+  const int rc = st.Step();
+  if (rc == SQLITE_ROW) id = st.Int64(0);
+  if (rc != SQLITE_ROW) return st.Failure(rc, "change log");
   return Status::Ok();
 }
 
@@ -1504,7 +1680,10 @@ Store::ReadSnapshot::ReadSnapshot(Store& store) : store_(store) {
     if (!status_) return;
     // Take the snapshot now (a deferred transaction starts at its first read).
     status_ = c->Exec("SELECT count(*) FROM dbs");
-    if (!status_) { c->Exec("ROLLBACK"); return; }
+    if (!status_) {
+      c->Exec("ROLLBACK");
+      return;
+    }
   }
   ++c->snapshotDepth;
   began_ = true;

@@ -49,7 +49,7 @@ class ChangeSink {
  public:
   virtual ~ChangeSink() = default;
   // message: kMsgCreatedLocal .. kMsgChangedRemote; folder 9, 10 or 13.
-  virtual void OnStoreChange(std::uint32_t message, ItemId id, std::uint32_t folder) = 0;
+  virtual void OnStoreChange(std::uint32_t message, ItemId id, FolderId folder) = 0;
 };
 
 struct StoreOptions {
@@ -68,6 +68,10 @@ class Store {
   // Linux path. A missing file is created whole (built aside, then linked into
   // place, so a half-made store never appears); an existing file is never
   // emptied or replaced. Returns null with the reason in status on failure.
+  // An existing file is checked at a cost that does not grow with it (header,
+  // size, schema, the tables' first pages); when the last session on it ended
+  // without closing the store (its write-ahead log is left and nobody has it
+  // open) the whole file is checked as well (Check).
   static std::shared_ptr<Store> Open(const std::string& path, Status* status,
                                      const StoreOptions& options = {});
   // The process's one Store for a path: the open one while anybody holds it,
@@ -126,12 +130,12 @@ class Store {
   Status GetItemKind(ItemId id, ItemKind& kind);
 
   // ---- Folders ----
-  Status GetFolderItemCount(std::uint32_t folder, std::uint32_t& count);
+  Status GetFolderItemCount(FolderId folder, std::uint32_t& count);
   // Folder properties: kFolderNotifications (this process's mode, 0 or 3) and
   // kFolderCategories (names used by the folder's items, in category order).
-  Status GetFolderProp(std::uint32_t folder, PropTag tag, PropValue& out);
+  Status GetFolderProp(FolderId folder, PropTag tag, PropValue& out);
   // Only kFolderNotifications can be written (the mode of this process).
-  Status SetFolderProp(std::uint32_t folder, const PropValue& value);
+  Status SetFolderProp(FolderId folder, const PropValue& value);
   // Infrared folder: items queued for beaming; SendInfrared empties the queue and
   // returns what was in it (there is no infrared here: the caller may hand them
   // to the outbox).
@@ -204,8 +208,14 @@ class Store {
     bool open_ = false;
   };
 
-  // Runs the store's integrity check (quick_check); kCorrupt with details.
+  // Runs the store's whole-file integrity check (quick_check); kCorrupt with
+  // details. Open runs it only when the last session on the file did not
+  // close the store (see Open); every open checks the file's header, its
+  // schema and the first page of each table.
   Status Check();
+  // Whether Open ran the whole-file check (the last session on the file
+  // ended without closing the store).
+  bool CheckedWholeFile() const;
 
   struct Impl;
   Impl& impl() { return *impl_; }

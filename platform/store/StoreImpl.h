@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/store/Item.h"
@@ -33,6 +35,19 @@ enum DbId : int {
   kDbSpeed = 11,
 };
 int DbOfKind(ItemKind kind);
+
+// Range queries over records(rstart, rend) (days): a record whose span is at
+// most kShortSpanDays is found through records_range by its start alone (from
+// the window's start less kShortSpanDays on); a longer one (a series, a long
+// event) through the partial index records_span on its end. So a query reads
+// only the index entries near its window, never the whole calendar.
+constexpr int kShortSpanDays = 7;
+// The SQL condition of a long span, as the partial index names it (a query
+// must name the same text for SQLite to use the index).
+const std::string& LongSpanCondition();
+// The range query: ids of the records of database ?1 with rend >= ?2 and
+// rstart < ?3, by id.
+const std::string& RangeQuerySql();
 ItemKind KindOfDb(int db);
 
 struct Conn {
@@ -95,21 +110,34 @@ struct Store::Impl {
   std::mutex watchMutex;
   std::condition_variable watchCv;
   bool stopWatcher = false;
+  bool checkedWholeFile = false;  // Open ran the whole-file check
+  bool fileCounted = false;       // counted among this process's open store files
+  std::pair<dev_t, ino_t> fileKey{};
 
   detail::Conn* GetConn(Status& status);
-  std::atomic<std::uint32_t>* ModeOf(std::uint32_t folder);
+  std::atomic<std::uint32_t>* ModeOf(FolderId folder);
 
   // The record layer (a transaction is open on conn).
   Status RecordDb(detail::Conn* c, std::uint32_t recordId, int& db);
-  Status LoadItem(detail::Conn* c, ItemId id, Item& out);
+  // What LoadItem reads besides the item's own properties.
+  enum LoadParts : unsigned {
+    kLoadCategories = 1,  // the Categories property (joined from the associations)
+    kLoadPattern = 2,     // the pattern and its exceptions
+    kLoadRecipients = 4,  // an appointment's recipients
+    kLoadAll = 7,
+  };
+  Status LoadItem(detail::Conn* c, ItemId id, Item& out, unsigned parts = kLoadAll);
   Status LoadCategories(detail::Conn* c, ItemId id, std::u16string& out);
+  // The series' pattern and exceptions (nothing when the record has none).
+  Status LoadPattern(detail::Conn* c, std::uint32_t recordId, Item& item);
   Status SaveItemTx(detail::Conn* c, Item& item);
   Status SaveOccurrenceTx(detail::Conn* c, Item& item);
   Status DeleteItemTx(detail::Conn* c, ItemId id);
   Status DeleteRecordTx(detail::Conn* c, std::uint32_t recordId);
   Status LogChange(detail::Conn* c, ItemId id, int op);
   Status LoadRecordProps(detail::Conn* c, std::uint32_t recordId, std::vector<PropValue>& out);
-  Status WriteRecordProps(detail::Conn* c, int db, std::uint32_t& recordId, const std::vector<PropValue>& values);
+  Status WriteRecordProps(detail::Conn* c, int db, std::uint32_t& recordId,
+                          const std::vector<PropValue>& values);
   Status FindOccurrence(const Item& series, OleDate start, Item& out);
   int Deliver(detail::Conn* c);
   void Watch();

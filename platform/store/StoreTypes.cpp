@@ -11,8 +11,13 @@ namespace plat::store {
 
 bool IsKnownType(std::uint16_t type) {
   switch (type) {
-    case kTypeI32: case kTypeBool: case kTypeU32: case kTypeText:
-    case kTypeFileTime: case kTypeStream: case kTypeAutoId:
+    case kTypeI32:
+    case kTypeBool:
+    case kTypeU32:
+    case kTypeText:
+    case kTypeFileTime:
+    case kTypeStream:
+    case kTypeAutoId:
       return true;
     default:
       return false;
@@ -22,34 +27,58 @@ bool IsKnownType(std::uint16_t type) {
 std::uint32_t PropValue::ByteSize() const {
   if (!found) return 0;
   switch (TypeOf(tag)) {
-    case kTypeText: return static_cast<std::uint32_t>((text.size() + 1) * 2);
-    case kTypeStream: return static_cast<std::uint32_t>(bytes.size());
-    case kTypeFileTime: return 8;
-    default: return 4;
+    case kTypeText:
+      return static_cast<std::uint32_t>((text.size() + 1) * 2);
+    case kTypeStream:
+      return static_cast<std::uint32_t>(bytes.size());
+    case kTypeFileTime:
+      return 8;
+    default:
+      return 4;
   }
 }
 
 PropValue PropValue::Text(PropTag tag, std::u16string_view value) {
-  PropValue v; v.tag = tag; v.found = true; v.text.assign(value); return v;
+  PropValue v;
+  v.tag = tag;
+  v.found = true;
+  v.text.assign(value);
+  return v;
 }
 PropValue PropValue::U32(PropTag tag, std::uint32_t value) {
-  PropValue v; v.tag = tag; v.found = true; v.u32 = value; return v;
+  PropValue v;
+  v.tag = tag;
+  v.found = true;
+  v.u32 = value;
+  return v;
 }
 PropValue PropValue::I32(PropTag tag, std::int32_t value) {
   return U32(tag, static_cast<std::uint32_t>(value));
 }
 PropValue PropValue::Bool(PropTag tag, bool value) { return U32(tag, value ? 1 : 0); }
 PropValue PropValue::Time(PropTag tag, FileTime value) {
-  PropValue v; v.tag = tag; v.found = true; v.fileTime = value; return v;
+  PropValue v;
+  v.tag = tag;
+  v.found = true;
+  v.fileTime = value;
+  return v;
 }
 PropValue PropValue::Date(PropTag tag, OleDate value) {
   FileTime ft = 0;
-  PropValue v; v.tag = tag;
-  if (OleToStoreTime(value, ft)) { v.found = true; v.fileTime = ft; }
+  PropValue v;
+  v.tag = tag;
+  if (OleToStoreTime(value, ft)) {
+    v.found = true;
+    v.fileTime = ft;
+  }
   return v;
 }
 PropValue PropValue::Stream(PropTag tag, std::string value) {
-  PropValue v; v.tag = tag; v.found = true; v.bytes = std::move(value); return v;
+  PropValue v;
+  v.tag = tag;
+  v.found = true;
+  v.bytes = std::move(value);
+  return v;
 }
 
 // Days from 1 January 1601 to 30 December 1899.
@@ -62,8 +91,8 @@ bool OleToStoreTime(OleDate date, FileTime& out) {
   double day = std::trunc(date);
   double frac = std::fabs(date - day);
   double ms = std::round(frac * 86400000.0);
-  std::int64_t totalMs = (static_cast<std::int64_t>(day) + kOleEpochDaysFrom1601) * 86400000LL +
-                         static_cast<std::int64_t>(ms);
+  std::int64_t totalMs =
+      (static_cast<std::int64_t>(day) + kOleEpochDaysFrom1601) * 86400000LL + static_cast<std::int64_t>(ms);
   if (totalMs < 0) return false;
   // Up to the end of year 9999.
   if (static_cast<std::int64_t>(day) > 2958465) return false;
@@ -84,54 +113,93 @@ bool StoreTimeToOle(FileTime time, OleDate& out) {
   return true;
 }
 
-std::uint32_t FolderOfKind(ItemKind kind) {
+FolderId FolderOfKind(ItemKind kind) {
   switch (kind) {
-    case ItemKind::kAppointment: return kFolderCalendar;
-    case ItemKind::kContact: return kFolderContacts;
-    case ItemKind::kTask: return kFolderTasks;
-    default: return 0;
+    case ItemKind::kAppointment:
+      return kFolderCalendar;
+    case ItemKind::kContact:
+      return kFolderContacts;
+    case ItemKind::kTask:
+      return kFolderTasks;
+    default:
+      return kFolderNone;
   }
 }
 
-ItemKind KindOfFolder(std::uint32_t folder) {
+FolderId FolderIdOf(std::uint32_t number) {
+  switch (number) {
+    case kFolderCalendar:
+      return kFolderCalendar;
+    case kFolderContacts:
+      return kFolderContacts;
+    case kFolderTasks:
+      return kFolderTasks;
+    case kFolderInfrared:
+      return kFolderInfrared;
+    default:
+      return kFolderNone;
+  }
+}
+
+ItemKind KindOfFolder(FolderId folder) {
   switch (folder) {
-    case kFolderCalendar: return ItemKind::kAppointment;
-    case kFolderContacts: return ItemKind::kContact;
-    case kFolderTasks: return ItemKind::kTask;
-    default: return ItemKind::kNone;
+    case kFolderCalendar:
+      return ItemKind::kAppointment;
+    case kFolderContacts:
+      return ItemKind::kContact;
+    case kFolderTasks:
+      return ItemKind::kTask;
+    default:
+      return ItemKind::kNone;
   }
 }
 
 ItemId MakeItemId(ItemKind kind, std::uint32_t recordId) {
   recordId &= ~kIdBitsMask;
   switch (kind) {
-    case ItemKind::kAppointment: return recordId | kIdBitsAppointment;
-    case ItemKind::kContact: return recordId | kIdBitsContact;
-    case ItemKind::kTask: return recordId | kIdBitsTask;
-    default: return 0;
+    case ItemKind::kAppointment:
+      return recordId | kIdBitsAppointment;
+    case ItemKind::kContact:
+      return recordId | kIdBitsContact;
+    case ItemKind::kTask:
+      return recordId | kIdBitsTask;
+    default:
+      return 0;
   }
 }
 
 ItemKind KindOfItemId(ItemId id) {
   if (RecordIdOf(id) == 0) return ItemKind::kNone;
   switch (id & kIdBitsMask) {
-    case kIdBitsAppointment: return ItemKind::kAppointment;
-    case kIdBitsContact: return ItemKind::kContact;
-    case kIdBitsTask: return ItemKind::kTask;
-    default: return ItemKind::kNone;
+    case kIdBitsAppointment:
+      return ItemKind::kAppointment;
+    case kIdBitsContact:
+      return ItemKind::kContact;
+    case kIdBitsTask:
+      return ItemKind::kTask;
+    default:
+      return ItemKind::kNone;
   }
 }
 
 const char* ErrorName(StoreError error) {
   switch (error) {
-    case StoreError::kOk: return "ok";
-    case StoreError::kNotFound: return "not-found";
-    case StoreError::kInvalid: return "invalid";
-    case StoreError::kCorrupt: return "corrupt";
-    case StoreError::kBusy: return "busy";
-    case StoreError::kIo: return "io";
-    case StoreError::kReadOnly: return "read-only";
-    case StoreError::kNotLoggedOn: return "not-logged-on";
+    case StoreError::kOk:
+      return "ok";
+    case StoreError::kNotFound:
+      return "not-found";
+    case StoreError::kInvalid:
+      return "invalid";
+    case StoreError::kCorrupt:
+      return "corrupt";
+    case StoreError::kBusy:
+      return "busy";
+    case StoreError::kIo:
+      return "io";
+    case StoreError::kReadOnly:
+      return "read-only";
+    case StoreError::kNotLoggedOn:
+      return "not-logged-on";
   }
   return "unknown";
 }
@@ -154,7 +222,8 @@ int CompareSortText(std::u16string_view a, std::u16string_view b) {
     // point) the root collation is used.
     icu::Locale locale = icu::Locale::getDefault();
     const char* language = locale.getLanguage();
-    if (!language || !*language || std::strcmp(locale.getName(), "en_US_POSIX") == 0) locale = icu::Locale::getRoot();
+    if (!language || !*language || std::strcmp(locale.getName(), "en_US_POSIX") == 0)
+      locale = icu::Locale::getRoot();
     std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(locale, status));
     if (U_SUCCESS(status) && c) {
       c->setStrength(icu::Collator::SECONDARY);

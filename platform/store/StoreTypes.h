@@ -23,9 +23,9 @@
 namespace plat::store {
 
 using plat::FileTime;
-using plat::OleDate;
 using plat::kFileTimePerDay;
 using plat::kFileTimePerSecond;
+using plat::OleDate;
 using PropTag = std::uint32_t;
 using ItemId = std::uint32_t;  // 0 = not in the store
 
@@ -83,13 +83,20 @@ constexpr OleDate kNoDate = 949998.0;
 
 // Item kinds (the store's numbers).
 enum class ItemKind : std::uint32_t { kNone = 0, kAppointment = 1, kContact = 2, kTask = 3 };
-// Default folders (the store's numbers).
-constexpr std::uint32_t kFolderCalendar = 9;
-constexpr std::uint32_t kFolderContacts = 10;
-constexpr std::uint32_t kFolderTasks = 13;
-constexpr std::uint32_t kFolderInfrared = 102;
-std::uint32_t FolderOfKind(ItemKind kind);  // 9, 10, 13; 0 for kNone
-ItemKind KindOfFolder(std::uint32_t folder);
+// Default folders (the store's numbers). A folder id reads as its number
+// wherever a number is wanted (messages, logs); the store's calls take only
+// a FolderId, so a plain number has to be named first (FolderIdOf).
+enum FolderId : std::uint32_t {
+  kFolderNone = 0,
+  kFolderCalendar = 9,
+  kFolderContacts = 10,
+  kFolderTasks = 13,
+  kFolderInfrared = 102,
+};
+// The folder of a store number; kFolderNone for any other number.
+FolderId FolderIdOf(std::uint32_t number);
+FolderId FolderOfKind(ItemKind kind);  // calendar, contacts, tasks; kFolderNone for kNone
+ItemKind KindOfFolder(FolderId folder);
 
 // Item ids: the record's automatic id with the kind's high bits.
 constexpr ItemId kIdBitsAppointment = 0x40000000;
@@ -114,13 +121,13 @@ constexpr std::uint32_t kNotifyAll = 3;
 // Result of every store call.
 enum class StoreError {
   kOk = 0,
-  kNotFound,      // no such item, record, database or occurrence
-  kInvalid,       // bad argument: unknown tag type, absurd pattern, bad restriction text
-  kCorrupt,       // pim.vol is not a database, truncated or damaged (the file is left alone)
-  kBusy,          // another process held the store longer than the busy time-out
-  kIo,            // the file cannot be created or opened, disk full ...
-  kReadOnly,      // the property cannot be written (automatic ids, derived values)
-  kNotLoggedOn,   // no store
+  kNotFound,     // no such item, record, database or occurrence
+  kInvalid,      // bad argument: unknown tag type, absurd pattern, bad restriction text
+  kCorrupt,      // pim.vol is not a database, truncated or damaged (the file is left alone)
+  kBusy,         // another process held the store longer than the busy time-out
+  kIo,           // the file cannot be created or opened, disk full ...
+  kReadOnly,     // the property cannot be written (automatic ids, derived values)
+  kNotLoggedOn,  // no store
 };
 struct Status {
   StoreError error = StoreError::kOk;
@@ -131,7 +138,8 @@ struct Status {
   static Status Ok() { return {}; }
   static Status Fail(StoreError e, std::string text) { return {e, std::move(text)}; }
 };
-const char* ErrorName(StoreError error);  // "ok", "not-found", "invalid", "corrupt", "busy", "io", "read-only", "not-logged-on"
+const char* ErrorName(
+    StoreError error);  // "ok", "not-found", "invalid", "corrupt", "busy", "io", "read-only", "not-logged-on"
 
 // The collation of file-as names and other sorted texts: ICU collation of the
 // process's locale, without case (secondary strength). The contact list sorts

@@ -6,6 +6,7 @@
 
 #include "platform/store/CivilTime.h"
 #include "platform/store/ItemAccess.h"
+#include "platform/store/Statement.h"
 #include "platform/store/StoreImpl.h"
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
@@ -320,9 +321,10 @@ Status GenerateStore(Store& store, const GenerateOptions& o, GenerateResult* res
   // Categories in the store.
   static const std::string sql =
       "SELECT count(*) FROM records WHERE db = " + std::to_string(detail::kDbCategoryMain);
-  sqlite3_stmt* st = c->Prep(sql.c_str(), &s);
-  if (st && sqlite3_step(st) == SQLITE_ROW) res.categories = static_cast<std::uint32_t>(sqlite3_column_int64(st, 0));
-  if (st) sqlite3_reset(st);
+  {
+    detail::Statement st(c, sql.c_str(), &s);
+    if (st && st.Step() == SQLITE_ROW) res.categories = static_cast<std::uint32_t>(st.Int64(0));
+  }
   if (result) *result = res;
   return Status::Ok();
 }

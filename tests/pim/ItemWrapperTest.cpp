@@ -429,14 +429,14 @@ TEST_F(ItemWrapper, DuplicateCopiesNotesOfAppointmentsNotContacts) {
 
   // A copy that cannot be written is reported as a failure, not as a copy.
   std::uint32_t before = 0;
-  ASSERT_TRUE(Store().GetFolderItemCount(9, before).ok());
+  ASSERT_TRUE(Store().GetFolderItemCount(store::kFolderCalendar, before).ok());
   {
     store::Store::ReadSnapshot snapshot(Store());
     ASSERT_TRUE(snapshot.status().ok());
     EXPECT_EQ(conn->DuplicateItem(a.id), 0u);
   }
   std::uint32_t after = 0;
-  ASSERT_TRUE(Store().GetFolderItemCount(9, after).ok());
+  ASSERT_TRUE(Store().GetFolderItemCount(store::kFolderCalendar, after).ok());
   EXPECT_EQ(after, before);
 }
 

@@ -611,11 +611,11 @@ TEST_F(ImporterTest, GeneratedEventsImportCompletely) {
 TEST_F(ImporterTest, BatchesKeepOneNotificationPerItem) {
   struct Count : store::ChangeSink {
     int n = 0;
-    void OnStoreChange(std::uint32_t, store::ItemId, std::uint32_t) override { ++n; }
+    void OnStoreChange(std::uint32_t, store::ItemId, store::FolderId) override { ++n; }
   } sink;
   auto watcher = Open("a.vol");
   watcher->SetChangeSink(&sink);
-  for (std::uint32_t folder : {store::kFolderCalendar, store::kFolderTasks})
+  for (store::FolderId folder : {store::kFolderCalendar, store::kFolderTasks})
     watcher->SetFolderProp(folder, store::PropValue::U32(tag::kFolderNotifications, store::kNotifyAll));
 
   ImportFileReport small = CExchangeImporter(*a_, 2).ImportBytes(kCalendar, "test.ics");

@@ -22,7 +22,7 @@ namespace {
 struct Sink : ChangeSink {
   std::mutex lock;
   std::vector<std::pair<std::uint32_t, ItemId>> got;
-  void OnStoreChange(std::uint32_t message, ItemId id, std::uint32_t) override {
+  void OnStoreChange(std::uint32_t message, ItemId id, FolderId) override {
     std::lock_guard<std::mutex> g(lock);
     got.emplace_back(message, id);
   }

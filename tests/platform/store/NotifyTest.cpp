@@ -31,7 +31,7 @@ struct Recorder : ChangeSink {
   };
   std::mutex lock;
   std::vector<Change> changes;
-  void OnStoreChange(std::uint32_t message, ItemId id, std::uint32_t folder) override {
+  void OnStoreChange(std::uint32_t message, ItemId id, FolderId folder) override {
     std::lock_guard<std::mutex> g(lock);
     changes.push_back({message, id, folder});
   }

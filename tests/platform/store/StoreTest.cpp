@@ -1,19 +1,23 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <thread>
 
+#include "StoreTestUtil.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/PropertyDatabase.h"
 #include "platform/store/Store.h"
 #include "platform/store/Tags.h"
-#include "StoreTestUtil.h"
 #include "support/TempDir.h"
 
 using namespace plat::store;
@@ -102,7 +106,8 @@ TEST_F(StoreTest, ItemsKeepTheirKindBitsPropertiesCategoriesAndNotes) {
 
   // Wrong kinds and unknown ids.
   Item none;
-  EXPECT_EQ(store->GetItem(MakeItemId(ItemKind::kContact, RecordIdOf(id)), none).error, StoreError::kNotFound);
+  EXPECT_EQ(store->GetItem(MakeItemId(ItemKind::kContact, RecordIdOf(id)), none).error,
+            StoreError::kNotFound);
   EXPECT_EQ(store->GetItem(12345, none).error, StoreError::kNotFound);
   EXPECT_EQ(back.SetProp(PropValue::U32(tag::kRecordId, 5)).error, StoreError::kReadOnly);
   EXPECT_EQ(back.SetProp(PropValue::U32(0x00200099, 5)).error, StoreError::kInvalid);
@@ -197,9 +202,13 @@ TEST_F(StoreTest, BothFacesShowTheSameRecords) {
 
   // A write through face one is seen by face two: a new association, a changed field.
   std::uint32_t friendsId = 0;
-  for (auto& [id, n] : names) if (n == u"Friends") friendsId = id;
+  for (auto& [id, n] : names)
+    if (n == u"Friends") friendsId = id;
   std::uint32_t rec = 0;
-  ASSERT_TRUE(assoc.Write(rec, {PropValue::U32(tag::kAssocItemId, task), PropValue::I32(tag::kAssocCategoryId, friendsId)}).ok());
+  ASSERT_TRUE(assoc
+                  .Write(rec, {PropValue::U32(tag::kAssocItemId, task),
+                               PropValue::I32(tag::kAssocCategoryId, friendsId)})
+                  .ok());
   rec = RecordIdOf(task);
   ASSERT_TRUE(tasks.Write(rec, {PropValue::Text(tag::kSubject, u"Buy more balls")}).ok());
   Item tb;
@@ -220,6 +229,59 @@ TEST_F(StoreTest, BothFacesShowTheSameRecords) {
   EXPECT_EQ(nope.Open(*store, DatabaseNameOfKey(11)).error, StoreError::kNotFound);
   EXPECT_TRUE(nope.Open(*store, DatabaseNameOfKey(10)).ok());
   EXPECT_EQ(nope.Write(rec = 0, {PropValue::U32(tag::kCategoryId, 3)}).error, StoreError::kReadOnly);
+}
+
+// Reading some tags of an item record reads only the parts those tags need;
+// the values must be those of the whole record (ReadAll), derived ones
+// (record id, recurrence, duration, rich notes, categories) included.
+TEST_F(StoreTest, ReadingSomeTagsGivesTheValuesOfTheWholeRecord) {
+  Item appt, task, contact;
+  store->CreateItem(ItemKind::kAppointment, appt);
+  appt.SetText(tag::kSubject, u"Weekly");
+  appt.SetDate(tag::kStart, D("2024-03-04T09:00"));
+  appt.SetDate(tag::kEnd, D("2024-03-04T10:30"));
+  appt.SetText(tag::kCategories, u"Work, Home");
+  appt.SetText(tag::kBody, u"Agenda attached");
+  RecurrencePattern p;
+  p.type = RecurrenceType::kWeekly;
+  p.interval = 1;
+  p.dayOfWeekMask = 2;
+  p.patternStart = D("2024-03-04");
+  appt.SetPattern(p);
+  Save(appt);
+  store->CreateItem(ItemKind::kTask, task);
+  task.SetText(tag::kSubject, u"File taxes");
+  task.SetDate(tag::kDueDate, D("2024-04-15"));
+  Save(task);
+  store->CreateItem(ItemKind::kContact, contact);
+  contact.SetText(tag::kFileAs, u"Doe, Jane");
+  contact.SetText(tag::kCategories, u"Friends");
+  contact.SetText(tag::kBody, u"Met in Lisbon");
+  Save(contact);
+
+  const std::vector<PropTag> asked = {tag::kRecordId, tag::kSubject,     tag::kFileAs,     tag::kStart,
+                                      tag::kDuration, tag::kIsRecurring, tag::kCategories, tag::kRichNotes,
+                                      tag::kBody,     tag::kDueDate,     tag::kLocation};
+  for (const char16_t* name : {u"Appointments Database", u"Tasks Database", u"Contacts Database"}) {
+    SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)).c_str());
+    PropertyDatabase db;
+    ASSERT_TRUE(db.Open(*store, name).ok());
+    ASSERT_EQ(db.RecordCount(), 1u);
+    std::vector<PropValue> all, some, one;
+    ASSERT_TRUE(db.ReadAll(all).ok());
+    ASSERT_TRUE(db.Read(asked, some).ok());
+    ASSERT_EQ(some.size(), asked.size());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      PropValue want;
+      want.tag = asked[i];
+      for (const PropValue& v : all)
+        if (v.tag == asked[i]) want = v;
+      EXPECT_EQ(some[i], want) << std::hex << asked[i];
+      // Asked alone, each tag gives the same value.
+      ASSERT_TRUE(db.Read({asked[i]}, one).ok());
+      EXPECT_EQ(one.at(0), want) << std::hex << asked[i];
+    }
+  }
 }
 
 TEST_F(StoreTest, CollectionsRestrictSortAndExpandRecurrences) {
@@ -246,9 +308,10 @@ TEST_F(StoreTest, CollectionsRestrictSortAndExpandRecurrences) {
   ASSERT_TRUE(all.Restrict(u"[End] > \"2024-03-01\" AND [Start] < \"2024-04-01\"", march).ok());
   march.SetIncludeRecurrences(true);
   ASSERT_TRUE(march.Sort(u"[Start]", false).ok());
-  EXPECT_EQ(Subjects(march), (std::vector<std::string>{
-                                 "Spans in@2024-02-29T22:00", "Standup@2024-03-04T09:00", "Standup@2024-03-11T09:00",
-                                 "Inside@2024-03-15T09:00", "Standup@2024-03-18T09:00", "Standup@2024-03-25T09:00"}));
+  EXPECT_EQ(Subjects(march),
+            (std::vector<std::string>{"Spans in@2024-02-29T22:00", "Standup@2024-03-04T09:00",
+                                      "Standup@2024-03-11T09:00", "Inside@2024-03-15T09:00",
+                                      "Standup@2024-03-18T09:00", "Standup@2024-03-25T09:00"}));
   Item occ;
   ASSERT_TRUE(march.GetItem(2, occ).ok());
   EXPECT_TRUE(occ.IsOccurrence());
@@ -264,7 +327,8 @@ TEST_F(StoreTest, CollectionsRestrictSortAndExpandRecurrences) {
   ItemCollection sub;
   ASSERT_TRUE(march.Restrict(u"[Subject] <> \"Standup\"", sub).ok());
   ASSERT_TRUE(sub.Sort(u"Subject", true).ok());
-  EXPECT_EQ(Subjects(sub), (std::vector<std::string>{"Spans in@2024-02-29T22:00", "Inside@2024-03-15T09:00"}));
+  EXPECT_EQ(Subjects(sub),
+            (std::vector<std::string>{"Spans in@2024-02-29T22:00", "Inside@2024-03-15T09:00"}));
 
   ItemCollection bad;
   EXPECT_EQ(all.Restrict(u"[End] > ", bad).error, StoreError::kInvalid);
@@ -272,6 +336,94 @@ TEST_F(StoreTest, CollectionsRestrictSortAndExpandRecurrences) {
   Item none;
   EXPECT_EQ(march.GetItem(0, none).error, StoreError::kNotFound);
   EXPECT_EQ(march.GetItem(99, none).error, StoreError::kNotFound);
+}
+
+// Range queries read only the index entries near their window: items of
+// every span (a minute to years, a zero length, a series that ended long
+// ago, one without end) must still all be found, by the typed range and by
+// the restriction text alike, exactly as a walk over every item finds them.
+TEST_F(StoreTest, RangeQueriesFindItemsOfEverySpanByTypedRangeAndText) {
+  struct Span {
+    const char* start;
+    const char* end;
+  };
+  const Span spans[] = {
+      {"2024-03-10T09:00", "2024-03-10T10:00"},  // inside
+      {"2024-03-09T23:00", "2024-03-10T00:30"},  // across the window's start
+      {"2024-03-10T00:00", "2024-03-10T00:00"},  // zero length at the start
+      {"2024-03-03T00:00", "2024-03-10T00:00"},  // seven days, ends at the start
+      {"2024-03-03T00:00", "2024-03-10T00:01"},  // seven days and a minute into it
+      {"2024-03-03T01:00", "2024-03-10T01:00"},  // seven days, an hour into it
+      {"2024-03-03T12:00", "2024-03-10T06:00"},  // under seven days, from six and a half before
+      {"2024-03-02T23:59", "2024-03-10T12:00"},  // just over seven days
+      {"2024-01-01T00:00", "2024-12-31T00:00"},  // a year around it
+      {"2023-12-01T00:00", "2024-03-09T23:59"},  // long, ends just before
+      {"2024-03-16T23:59", "2024-03-17T01:00"},  // starts just before the end
+      {"2024-03-17T00:00", "2024-03-17T01:00"},  // starts at the end
+      {"2022-01-01T00:00", "2022-01-01T01:00"},  // long before
+  };
+  for (const Span& s : spans) Appointment("single", s.start, s.end);
+  auto series = [&](const char* start, int occurrences) {
+    Item a;
+    store->CreateItem(ItemKind::kAppointment, a);
+    a.SetText(tag::kSubject, u"series");
+    a.SetDate(tag::kStart, D(start));
+    a.SetDate(tag::kEnd, D(start) + 1.0 / 24);
+    RecurrencePattern p;
+    p.type = RecurrenceType::kDaily;
+    p.interval = 1;
+    p.patternStart = std::floor(D(start));
+    p.noEndDate = occurrences == 0;
+    p.occurrences = occurrences;
+    a.SetPattern(p);
+    Save(a);
+  };
+  series("2020-01-01T08:00", 30);  // ended years before
+  series("2021-06-01T08:00", 0);   // without end
+  series("2024-03-16T20:00", 3);   // begins on the window's last day
+
+  ItemCollection all(*store, kFolderCalendar);
+  auto key = [](const Item& i) { return std::to_string(i.Id()) + "@" + Iso(i.Date(tag::kStart)); };
+  const std::pair<const char*, const char*> windows[] = {
+      {"2024-03-10", "2024-03-17"}, {"2024-03-10T00:00", "2024-03-10T00:01"}, {"2026-03-10", "2026-03-17"}};
+  for (const auto& [from, to] : windows) {
+    SCOPED_TRACE(std::string(from) + ".." + to);
+    const double lo = D(from), hi = D(to);
+    // Every item and occurrence, walked one by one.
+    std::vector<std::string> expected;
+    for (std::size_t i = 1; i <= all.Count(); ++i) {
+      Item item;
+      ASSERT_TRUE(all.GetItem(i, item).ok());
+      if (!item.Pattern()) {
+        if (item.Date(tag::kEnd) > lo && item.Date(tag::kStart) < hi) expected.push_back(key(item));
+        continue;
+      }
+      ExpandResult ex = ExpandOccurrences(*item.Pattern(), item.Date(tag::kStart), item.Date(tag::kEnd), {},
+                                          lo - 1, hi + 1, 1000);
+      for (const Occurrence& o : ex.occurrences)
+        if (o.end > lo && o.start < hi) expected.push_back(std::to_string(item.Id()) + "@" + Iso(o.start));
+    }
+    std::sort(expected.begin(), expected.end());
+    ItemCollection typed, text;
+    ASSERT_TRUE(all.RestrictRange(lo, hi, typed).ok());
+    const std::u16string restriction = u"[End] > \"" + std::u16string(from, from + std::strlen(from)) +
+                                       u"\" AND [Start] < \"" + std::u16string(to, to + std::strlen(to)) +
+                                       u"\"";
+    ASSERT_TRUE(all.Restrict(restriction, text).ok());
+    for (ItemCollection* c : {&typed, &text}) {
+      c->SetIncludeRecurrences(true);
+      std::vector<std::string> got;
+      for (std::size_t i = 1; i <= c->Count(); ++i) {
+        Item item;
+        ASSERT_TRUE(c->GetItem(i, item).ok());
+        got.push_back(key(item));
+      }
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, expected);
+    }
+  }
+  ItemCollection bad;
+  EXPECT_EQ(all.RestrictRange(D("2024-03-10"), D("2024-03-10"), bad).error, StoreError::kInvalid);
 }
 
 TEST_F(StoreTest, OccurrenceEditsBecomeExceptionsAndNeverTouchTheSeries) {
@@ -292,7 +444,8 @@ TEST_F(StoreTest, OccurrenceEditsBecomeExceptionsAndNeverTouchTheSeries) {
 
   Item occ;
   EXPECT_EQ(store->GetOccurrence(id, D("2024-03-03T17:00"), occ).error, StoreError::kNotFound);
-  EXPECT_EQ(store->GetOccurrence(id, D("2024-03-11T18:00"), occ).error, StoreError::kNotFound);  // after the count
+  EXPECT_EQ(store->GetOccurrence(id, D("2024-03-11T18:00"), occ).error,
+            StoreError::kNotFound);  // after the count
   ASSERT_TRUE(store->GetOccurrence(id, D("2024-03-03T18:00"), occ).ok());
   occ.SetText(tag::kSubject, u"Gym (late)");
   occ.SetDate(tag::kStart, D("2024-03-03T20:00"));
@@ -428,19 +581,26 @@ TEST(StoreFile, DamagedFilesAreReportedAndKept) {
     for (int i = 0; i < 300; ++i) {
       Item a;
       store->CreateItem(ItemKind::kContact, a);
-      a.SetText(tag::kFileAs, u"Somebody with a fairly long name to fill pages " + std::u16string(1, u'A' + i % 26));
+      a.SetText(tag::kFileAs,
+                u"Somebody with a fairly long name to fill pages " + std::u16string(1, u'A' + i % 26));
       a.SetText(tag::kBody, std::u16string(200, u'x'));
       ASSERT_TRUE(store->SaveItem(a).ok());
     }
   }
   // Close every connection of this thread to the file (they go with the store).
-  { Status s; auto other = Store::Open(dir.str() + "/other.vol", &s, o); }
+  {
+    Status s;
+    auto other = Store::Open(dir.str() + "/other.vol", &s, o);
+  }
   std::filesystem::remove(path + "-wal");
   std::filesystem::remove(path + "-shm");
   std::string whole = bytesOf();
   ASSERT_GT(whole.size(), 40000u);
 
-  struct Case { const char* name; std::string bytes; };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
   std::string flipped = whole;
   for (std::size_t i = 8192; i < 8192 + 2000; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
   const std::vector<Case> cases = {
@@ -451,7 +611,10 @@ TEST(StoreFile, DamagedFilesAreReportedAndKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    { std::ofstream f(path, std::ios::binary | std::ios::trunc); f << c.bytes; }
+    {
+      std::ofstream f(path, std::ios::binary | std::ios::trunc);
+      f << c.bytes;
+    }
     Status s;
     auto store = Store::Open(path, &s, o);
     EXPECT_FALSE(store);
@@ -463,6 +626,103 @@ TEST(StoreFile, DamagedFilesAreReportedAndKept) {
   Status s;
   EXPECT_FALSE(Store::Open(dir.str(), &s, o));
   EXPECT_NE(s.error, StoreError::kOk);
+}
+
+namespace {
+
+// A second process on the store: it opens it, saves `count` contacts (each
+// in its own transaction), says so on `ready`, then waits for a byte on
+// `hold` (or for the pipe's end) and ends without closing anything, as a
+// killed program would.
+pid_t WriterThatNeverCloses(const std::string& path, int count, int ready, int hold) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  StoreOptions o;
+  o.startWatcher = false;
+  Status s;
+  auto store = Store::Open(path, &s, o);
+  int saved = 0;
+  for (int i = 0; store && i < count; ++i) {
+    Item c;
+    store->CreateItem(ItemKind::kContact, c);
+    c.SetText(tag::kFileAs, u"Contact " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
+    if (store->SaveItem(c).ok()) ++saved;
+  }
+  const char done = saved == count ? 'y' : 'n';
+  if (::write(ready, &done, 1) != 1) ::_exit(2);
+  char byte = 0;
+  if (hold >= 0) (void)::read(hold, &byte, 1);
+  ::_exit(0);  // no destructors: the store stays as a crash leaves it
+}
+
+std::uint32_t ContactCount(Store& store) {
+  std::uint32_t n = 0;
+  EXPECT_TRUE(store.GetFolderItemCount(kFolderContacts, n).ok());
+  return n;
+}
+
+}  // namespace
+
+TEST(StoreFile, AStoreLeftOpenIsCheckedWholeAndLosesNothing) {
+  dmtest::TempDir dir;
+  const std::string path = dir.str() + "/pim.vol";
+  StoreOptions o;
+  o.startWatcher = false;
+  {
+    Status s;
+    ASSERT_TRUE(Store::Open(path, &s, o)) << s.message;  // made and closed cleanly
+  }
+  {
+    Status s;
+    auto store = Store::Open(path, &s, o);
+    ASSERT_TRUE(store) << s.message;
+    EXPECT_FALSE(store->CheckedWholeFile());  // the last session closed it
+  }
+  int ready[2], hold[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  // 1. A writer ends without closing the store: its log is left beside it.
+  pid_t pid = WriterThatNeverCloses(path, 40, ready[1], -1);
+  ASSERT_GT(pid, 0);
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'y');
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+  {
+    Status s;
+    auto store = Store::Open(path, &s, o);
+    ASSERT_TRUE(store) << s.message;
+    EXPECT_TRUE(store->CheckedWholeFile());
+    EXPECT_EQ(ContactCount(*store), 40u);  // every committed save is there
+    // Another Store of this process beside it: its log is not a left-over.
+    auto second = Store::Open(path, &s, o);
+    ASSERT_TRUE(second) << s.message;
+    EXPECT_FALSE(second->CheckedWholeFile());
+  }
+  // 2. While another process has the store open, its log is not a left-over.
+  pid = WriterThatNeverCloses(path, 1, ready[1], hold[0]);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  {
+    Status s;
+    auto store = Store::Open(path, &s, o);
+    ASSERT_TRUE(store) << s.message;
+    EXPECT_FALSE(store->CheckedWholeFile());
+    EXPECT_EQ(ContactCount(*store), 41u);
+  }
+  // 3. That process is killed: the next open checks the whole file again.
+  ::kill(pid, SIGKILL);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  {
+    Status s;
+    auto store = Store::Open(path, &s, o);
+    ASSERT_TRUE(store) << s.message;
+    EXPECT_TRUE(store->CheckedWholeFile());
+    EXPECT_EQ(ContactCount(*store), 41u);
+  }
+  for (int fd : {ready[0], ready[1], hold[0], hold[1]}) ::close(fd);
 }
 
 TEST_F(StoreTest, RangeQueriesRunOnSeveralThreadsWhileAnotherWrites) {
@@ -487,7 +747,10 @@ TEST_F(StoreTest, RangeQueriesRunOnSeveralThreadsWhileAnotherWrites) {
     readers.emplace_back([&] {
       for (int i = 0; i < 10; ++i) {
         ItemCollection all(*store, kFolderCalendar), year;
-        ASSERT_TRUE(all.Restrict(u"[End] > \"2024-01-01\" AND [Start] < \"2025-01-01\" AND [Subject] = \"Daily\"", year).ok());
+        ASSERT_TRUE(
+            all.Restrict(u"[End] > \"2024-01-01\" AND [Start] < \"2025-01-01\" AND [Subject] = \"Daily\"",
+                         year)
+                .ok());
         year.SetIncludeRecurrences(true);
         EXPECT_EQ(year.Count(), 12u);  // the last day of every month of 2024
         Item feb;

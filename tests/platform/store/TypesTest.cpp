@@ -38,21 +38,25 @@ TEST(StoreTypes, ItemIdsCarryTheKindBits) {
   EXPECT_EQ(KindOfItemId(0x40000000u), ItemKind::kNone);
   EXPECT_EQ(RecordIdOf(0x80000123u), 0x123u);
   EXPECT_EQ(FolderOfKind(ItemKind::kTask), 13u);
-  EXPECT_EQ(KindOfFolder(10), ItemKind::kContact);
-  EXPECT_EQ(KindOfFolder(102), ItemKind::kNone);
+  EXPECT_EQ(KindOfFolder(FolderIdOf(10)), ItemKind::kContact);
+  EXPECT_EQ(KindOfFolder(FolderIdOf(102)), ItemKind::kNone);
+  EXPECT_EQ(FolderIdOf(102), kFolderInfrared);
+  EXPECT_EQ(FolderIdOf(11), kFolderNone);  // not a folder of the store
 }
 
 TEST(StoreTypes, CategoryTextAndRichNotes) {
   EXPECT_EQ(JoinCategories(SplitCategories(u" Work,,home , WORK,  Golf Club ,")), u"Work, home, Golf Club");
   EXPECT_TRUE(SplitCategories(u" , ,").empty());
   // The derived stream holds exactly the body; sizes grow with it.
-  for (std::u16string body : {std::u16string(), std::u16string(u"\r\n"), std::u16string(u"Über 10 € \U0001F600")}) {
+  for (std::u16string body :
+       {std::u16string(), std::u16string(u"\r\n"), std::u16string(u"Über 10 € \U0001F600")}) {
     std::string rich = RichNotesFromBody(body);
     EXPECT_EQ(rich.size(), 8 + body.size() * 2);
     EXPECT_EQ(BodyFromRichNotes(rich), body);
   }
   EXPECT_EQ(BodyFromRichNotes("plain utf-8 text"), u"plain utf-8 text");
-  EXPECT_EQ(BodyFromRichNotes(std::string("DMRN\x05\0\0\0ab", 10)), std::u16string(u"DMRN\x05\0\0\0ab", 10));  // bad length: read as text
+  EXPECT_EQ(BodyFromRichNotes(std::string("DMRN\x05\0\0\0ab", 10)),
+            std::u16string(u"DMRN\x05\0\0\0ab", 10));  // bad length: read as text
   PropValue v = PropValue::Text(tag::kBody, u"abc");
   EXPECT_EQ(v.ByteSize(), 8u);
 }
