@@ -32,6 +32,7 @@
 #include "views/DateTimeFormat.h"
 #include "views/MessageBoxes.h"
 #include "views/TasksView.h"
+#include "views/TodayView.h"
 #include "views/ViewResources.h"
 
 namespace ui = plat::ui;
@@ -114,7 +115,7 @@ CApplication::CApplication()
   views_.push_back(std::make_unique<CFrameView_Week>());
   views_.push_back(std::make_unique<CView_Agenda>());
   views_.push_back(std::make_unique<CFrameView_Month>());
-  views_.push_back(std::make_unique<CFrameView_Today>());
+  views_.push_back(std::make_unique<CView_Today>());
   views_.push_back(std::make_unique<CFrameView_Search>());
   // The first application object of the process is the current one; a
   // second (a helper that forwards or opens an item) never takes its place.
@@ -139,6 +140,7 @@ CApplication::~CApplication() {
   if (viewServicesSet_) {
     // Nothing that reads these runs any more; they point into this object.
     CView_Agenda::SetServices(AgendaServices{});
+    CView_Today::SetServices(AgendaServices{});
     CView_Tasks::SetServices(TasksServices{});
     ViewResources() = CViewResources{};
     categories_.SetIconLoader(nullptr);
@@ -503,6 +505,7 @@ void CApplication::SetUpViewServices() {
     host.Show(MainWindow(), kind, id, start, end);
   };
   CView_Agenda::SetServices(services);
+  CView_Today::SetServices(services);
   CView_Tasks::SetServices({services.lists, services.connection, services.categories, services.openItem});
   viewServicesSet_ = true;
   Trace("view services");

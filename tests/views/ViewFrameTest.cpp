@@ -12,6 +12,7 @@
 #include "views/DateTimeFormat.h"
 #include "views/FrameViews.h"
 #include "views/View.h"
+#include "views/TodayView.h"
 #include "views/ViewManager.h"
 #include "views/WindowBase.h"
 
@@ -437,7 +438,7 @@ TEST_F(UiFixture, FrameViewsShowTheirNameAndDates) {
   CViewManager manager;
   CFrameView_Agenda agenda;
   CFrameView_Month month;
-  CFrameView_Today today;
+  CView_Today today;
   manager.AddView(&today);
   manager.AddView(&agenda);
   manager.AddView(&month);
