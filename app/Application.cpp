@@ -33,6 +33,7 @@
 #include "views/MessageBoxes.h"
 #include "views/TasksView.h"
 #include "views/TodayView.h"
+#include "views/WeekView.h"
 #include "views/ViewResources.h"
 
 namespace ui = plat::ui;
@@ -112,7 +113,7 @@ CApplication::CApplication()
       notifyTarget_(std::make_unique<NotifyTarget>(this)) {
   views_.push_back(std::make_unique<CView_Tasks>());
   views_.push_back(std::make_unique<CFrameView_Contacts>());
-  views_.push_back(std::make_unique<CFrameView_Week>());
+  views_.push_back(std::make_unique<CView_Week>());
   views_.push_back(std::make_unique<CView_Agenda>());
   views_.push_back(std::make_unique<CFrameView_Month>());
   views_.push_back(std::make_unique<CView_Today>());
@@ -141,6 +142,7 @@ CApplication::~CApplication() {
     // Nothing that reads these runs any more; they point into this object.
     CView_Agenda::SetServices(AgendaServices{});
     CView_Today::SetServices(AgendaServices{});
+    CView_Week::SetServices(AgendaServices{});
     CView_Tasks::SetServices(TasksServices{});
     ViewResources() = CViewResources{};
     categories_.SetIconLoader(nullptr);
@@ -506,6 +508,7 @@ void CApplication::SetUpViewServices() {
   };
   CView_Agenda::SetServices(services);
   CView_Today::SetServices(services);
+  CView_Week::SetServices(services);
   CView_Tasks::SetServices({services.lists, services.connection, services.categories, services.openItem});
   viewServicesSet_ = true;
   Trace("view services");

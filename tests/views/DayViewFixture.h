@@ -27,6 +27,12 @@ using listtest::kMonday;
 
 inline double At(double day, int hour, int minute) { return day + (hour * 60 + minute) / 1440.0; }
 
+// What reached the main window (posted messages are seen when pumped).
+inline std::vector<std::pair<std::uint32_t, std::uintptr_t>>& MainMessages() {
+  static std::vector<std::pair<std::uint32_t, std::uintptr_t>> messages;
+  return messages;
+}
+
 struct Opened {
   plat::store::ItemKind kind;
   std::uint32_t id;
@@ -89,6 +95,7 @@ class DayViewFixture : public ::testing::Test {
     plat::ui::MakeScreen(width, height);
     plat::ui::DefineClass(plat::ui::WindowClass{
         u"Test.DayMain", [](plat::ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
+          if (m >= 0x8000 || m == plat::ui::msg::Command) MainMessages().emplace_back(m, wp);
           return plat::ui::DefaultProc(w, m, wp, lp);
         }});
     plat::ui::WindowParams p;
@@ -96,6 +103,7 @@ class DayViewFixture : public ::testing::Test {
     p.style = plat::ui::style::Visible;
     p.rect = plat::ui::Rect{0, 0, width, height};
     main = plat::ui::MakeWindow(p);
+    MainMessages().clear();
     CView::SetMainWindow(main);
   }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/controls/SoftKeyBar.h"
+#include "platform/threads/CriticalSection.h"
 #include "platform/time/Clock.h"
 #include "platform/window/Window.h"
 #include "views/DateTimeFormat.h"
@@ -14,6 +15,7 @@
 #include "views/View.h"
 #include "views/TodayView.h"
 #include "views/ViewManager.h"
+#include "views/WeekView.h"
 #include "views/WindowBase.h"
 
 namespace ui = plat::ui;
@@ -468,7 +470,7 @@ TEST_F(UiFixture, FrameViewsShowTheirNameAndDates) {
 // The window thread moves the date while the load thread reads it.
 TEST_F(UiFixture, DateChangesWhileTheViewLoads) {
   CViewManager manager;
-  CFrameView_Week week;
+  CView_Week week;
   manager.AddView(&week);
   manager.SetParent(main_);
   manager.SetOrderFromText(kWeek, u"3");
@@ -478,9 +480,12 @@ TEST_F(UiFixture, DateChangesWhileTheViewLoads) {
     ui::PumpPending();
   }
   ASSERT_TRUE(WaitUntil([&] { return !week.IsLoading() && week.DataReady(); }));
-  const auto lines = week.Lines();
-  ASSERT_EQ(lines.size(), 8u);
-  EXPECT_EQ(lines[1], ShortDate(week.GetFirstDay()));
+  EXPECT_EQ(week.BoxDay(0), week.GetFirstDay());
+  {
+    plat::CriticalSectionGuard guard(week.DataLock());
+    EXPECT_EQ(week.BoxItems(0).Day(), week.GetFirstDay());  // the last date's week was loaded
+    EXPECT_EQ(week.BoxItems(6).Day(), week.GetFirstDay() + 6);
+  }
   EXPECT_EQ(manager.StopAll().size(), 0u);
 }
 
