@@ -69,7 +69,7 @@ WeekLayout ComputeWeekLayout(const WeekLayoutInput& in) {
   const int leftCol[2] = {0, hw};
   const int rightCol[2] = {hw + 2, W - 1};
 
-  auto place = [&](int index, const int (&col)[2], int top, int bottom) {
+  auto place = [&](int index, const int(&col)[2], int top, int bottom) {
     out.boxes[index].box = Span(col[0], top, col[1], bottom);
   };
   if (in.todayAtTop) {
@@ -85,7 +85,8 @@ WeekLayout ComputeWeekLayout(const WeekLayoutInput& in) {
       place(i, right ? rightCol : leftCol, rows[row][0], rows[row][1]);
     }
   } else {
-    const int rows[3][2] = {{T, T + u / 3 - 1}, {T + u / 3 + 1, T + 2 * (u / 3)}, {T + 2 * (u / 3) + 2, G - 1}};
+    const int rows[3][2] = {
+        {T, T + u / 3 - 1}, {T + u / 3 + 1, T + 2 * (u / 3)}, {T + 2 * (u / 3) + 2, G - 1}};
     const int h = (u - 2 * (u / 3) - 1) / 2;
     int day = 0;
     for (int cell = 0; cell < 6 && day < kWeekDays; ++cell) {
@@ -131,8 +132,10 @@ int WeekArrowDays(const WeekNavigation& nav, WeekArrow arrow, int weekday, int o
   }
   if (nav.topDown) {
     switch (arrow) {
-      case WeekArrow::kUp: return -1;
-      case WeekArrow::kDown: return 1;
+      case WeekArrow::kUp:
+        return -1;
+      case WeekArrow::kDown:
+        return 1;
       case WeekArrow::kLeft:
         if (nav.todayAtTop) return offset == 0 ? -7 : offset > 3 ? -3 : -4;
         return weekday <= 3 ? -4 : -3;
@@ -142,8 +145,10 @@ int WeekArrowDays(const WeekNavigation& nav, WeekArrow arrow, int weekday, int o
     }
   }
   switch (arrow) {
-    case WeekArrow::kLeft: return -1;
-    case WeekArrow::kRight: return 1;
+    case WeekArrow::kLeft:
+      return -1;
+    case WeekArrow::kRight:
+      return 1;
     case WeekArrow::kUp: {
       if (nav.todayAtTop) return offset <= 1 ? -1 : -2;
       static constexpr int kUp[7] = {-1, -3, -2, -2, -2, -2, -2};

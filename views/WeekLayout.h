@@ -37,9 +37,9 @@ struct WeekBox {
 };
 
 struct WeekLayout {
-  bool valid = false;          // false: the client area was too narrow
-  plat::gdi::Rect band;        // "Week.Timeline" 1 and 2
-  plat::gdi::Rect bandBar;     // where the band's status bar goes
+  bool valid = false;       // false: the client area was too narrow
+  plat::gdi::Rect band;     // "Week.Timeline" 1 and 2
+  plat::gdi::Rect bandBar;  // where the band's status bar goes
   std::array<WeekBox, kWeekDays> boxes{};
   // The box under a point; -1 for none.
   int HitBox(int x, int y) const;

@@ -119,9 +119,9 @@ int CView_Week::CurrentDay() const {
 
 int CView_Week::GetFirstDay() {
   const CViewResources& res = Res();
-  const int first = WeekFirstDay(CurrentDay(), static_cast<int>(std::floor(Today())),
-                                 static_cast<int>(res.Number(u"Cal.1stDayOfWeek", 0)),
-                                 res.YesNo(u"Week.TodayAtTop", true));
+  const int first =
+      WeekFirstDay(CurrentDay(), static_cast<int>(std::floor(Today())),
+                   static_cast<int>(res.Number(u"Cal.1stDayOfWeek", 0)), res.YesNo(u"Week.TodayAtTop", true));
   SetFirstDayCache(first);
   return first;
 }
@@ -165,8 +165,8 @@ void CView_Week::OnOptionsChanged(int) {
   if (Handle()) FitToParent(false);
   GetFirstDay();
   ResetMenu(false);
-  LayOutBoxes();
   ResetBoxes();
+  LayOutBoxes();  // after the boxes' days: the Saturday's cell depends on them
   Reload();
 }
 
@@ -208,7 +208,8 @@ void CView_Week::ResetBoxes() {
   }
   const AgendaServices s = Services();
   if (s.lists)
-    s.lists->Appointments().RequestRange(first, first + kWeekDays - 1, s.rangeTarget, kMsgAppointmentsLoaded, 0);
+    s.lists->Appointments().RequestRange(first, first + kWeekDays - 1, s.rangeTarget, kMsgAppointmentsLoaded,
+                                         0);
   UpdateTitle();
 }
 
@@ -229,7 +230,8 @@ void CView_Week::Redraw() {
 
 std::u16string CView_Week::Title() {
   const CViewResources& res = Res();
-  return FormatDate(GetFirstDay(), res.TextOption(u"Week.TitleDate"), res.YesNo(u"Week.WkNumbers", true), true);
+  return FormatDate(GetFirstDay(), res.TextOption(u"Week.TitleDate"), res.YesNo(u"Week.WkNumbers", true),
+                    true);
 }
 
 void CView_Week::UpdateTitle() {
@@ -263,10 +265,10 @@ void CView_Week::LayOutBoxes() {
   in.topDown = res.YesNo(u"Week.TopDown", false);
   in.datePos = static_cast<int>(res.Number(u"Week.DatePos", 0)) == 1 ? 1 : 0;
   in.pixel = res.ScaleY(1);
-  const gdi::FontPtr dateFont = ViewFont(res, static_cast<int>(res.Number(u"Week.DateSize", 7)),
-                                         res.YesNo(u"Week.DateBold", true));
-  const gdi::FontPtr itemFont = ViewFont(res, static_cast<int>(res.Number(u"Week.ContentSize", 7)),
-                                         res.YesNo(u"Week.TextBold", false));
+  const gdi::FontPtr dateFont =
+      ViewFont(res, static_cast<int>(res.Number(u"Week.DateSize", 7)), res.YesNo(u"Week.DateBold", true));
+  const gdi::FontPtr itemFont =
+      ViewFont(res, static_cast<int>(res.Number(u"Week.ContentSize", 7)), res.YesNo(u"Week.TextBold", false));
   in.dateLineHeight = LineHeightOf(dateFont);
   // The widest date of a week in the box picture.
   {
@@ -310,10 +312,13 @@ void CView_Week::LoadData() {
     if (timeFilter && services.categories) services.categories->ExcludedNow(excluded_);
     const DayGatherOptions options = DayViewGatherOptions(res, u"Week.", &excluded_, &filterCopy_);
     for (int i = 0; i < kWeekDays; ++i) {
-      // A newer request stops this load; the pending one runs it again.
-      if (!LoadWanted()) return;
-      if (services.lists) services.lists->GatherDay(first + i, days_[i], options);
-      else days_[i].Reset(first + i);
+      // On the load thread a newer request stops this load; the pending one
+      // runs it again. (Without the threads, from a tool, it runs through.)
+      if (Started() && !LoadWanted()) return;
+      if (services.lists)
+        services.lists->GatherDay(first + i, days_[i], options);
+      else
+        days_[i].Reset(first + i);
       apptLinks_[i].clear();
       taskLinks_[i].clear();
       for (int k = 0; k < days_[i].AppointmentCount(); ++k)
@@ -372,11 +377,11 @@ bool CView_Week::Paint(gdi::Dc& target) {
   const int lineHeight = std::max(1, metrics.height + metrics.externalLeading);
   const double now = Now();
   for (int i = 0; i < kWeekDays; ++i) {
-    if (!PaintWanted()) return false;
+    if (Started() && !PaintWanted()) return false;  // a newer paint request
     const WeekBox& b = layout.boxes[i];
     const int day = boxDays[i];
-    const gdi::ColorRef background = day == current ? res.Colour(u"Week.BkgdSel")
-                                     : day == today  ? res.Colour(u"Week.BkgdToday")
+    const gdi::ColorRef background = day == current   ? res.Colour(u"Week.BkgdSel")
+                                     : day == today   ? res.Colour(u"Week.BkgdToday")
                                      : IsWeekend(day) ? res.Colour(u"Week.BkgdWkEnd")
                                                       : res.Colour(u"Week.BkgdWkDay");
     dc.FillRect(b.box, background);
@@ -389,7 +394,8 @@ bool CView_Week::Paint(gdi::Dc& target) {
       ItemLineContext ctx;
       ctx.now = now;
       for (int k = 0; k < items.EventCount() && room(); ++k, y += lineHeight)
-        DrawEventLine(res, dc, gdi::Rect{b.items.left, y, b.items.right, y + lineHeight}, *items.Event(k), day, ctx);
+        DrawEventLine(res, dc, gdi::Rect{b.items.left, y, b.items.right, y + lineHeight}, *items.Event(k),
+                      day, ctx);
       for (int k = 0; k < items.AppointmentCount() && room(); ++k, y += lineHeight) {
         ctx.linkKinds = k < static_cast<int>(apptLinks_[i].size()) ? apptLinks_[i][k] : 0;
         ctx.conflict = items.IsConflict(k);
@@ -401,7 +407,8 @@ bool CView_Week::Paint(gdi::Dc& target) {
       for (int k = 0; k < items.TaskCount() && room(); ++k, y += lineHeight) {
         ctx.linkKinds = k < static_cast<int>(taskLinks_[i].size()) ? taskLinks_[i][k] : 0;
         ctx.hasNotes = items.TaskHasNotes(k);
-        DrawTaskLine(res, dc, gdi::Rect{b.items.left, y, b.items.right, y + lineHeight}, *items.Task(k), day, ctx);
+        DrawTaskLine(res, dc, gdi::Rect{b.items.left, y, b.items.right, y + lineHeight}, *items.Task(k), day,
+                     ctx);
       }
       dc.ResetClip();
     }
@@ -480,11 +487,20 @@ void CView_Week::OnKeyUp(std::uint32_t key, std::intptr_t) {
       ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdOptions, 0), 0);
       break;
     // Each key message moves once, by the layout's step for that arrow.
-    case ui::key::Left: MoveDate(WeekArrowDays(nav, WeekArrow::kLeft, weekday, offset)); break;
-    case ui::key::Right: MoveDate(WeekArrowDays(nav, WeekArrow::kRight, weekday, offset)); break;
-    case ui::key::Up: MoveDate(WeekArrowDays(nav, WeekArrow::kUp, weekday, offset)); break;
-    case ui::key::Down: MoveDate(WeekArrowDays(nav, WeekArrow::kDown, weekday, offset)); break;
-    default: return;
+    case ui::key::Left:
+      MoveDate(WeekArrowDays(nav, WeekArrow::kLeft, weekday, offset));
+      break;
+    case ui::key::Right:
+      MoveDate(WeekArrowDays(nav, WeekArrow::kRight, weekday, offset));
+      break;
+    case ui::key::Up:
+      MoveDate(WeekArrowDays(nav, WeekArrow::kUp, weekday, offset));
+      break;
+    case ui::key::Down:
+      MoveDate(WeekArrowDays(nav, WeekArrow::kDown, weekday, offset));
+      break;
+    default:
+      return;
   }
   SetHandled(0);
 }
@@ -500,8 +516,10 @@ void CView_Week::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
     return;
   }
   // The selection moves inside the shown week: no date-change notice.
-  if (CViewManager* m = Manager()) m->SetDate(day, false);
-  else ownDate_.store(day);
+  if (CViewManager* m = Manager())
+    m->SetDate(day, false);
+  else
+    ownDate_.store(day);
   UpdateTitle();
   Redraw();
 }
@@ -510,11 +528,20 @@ std::intptr_t CView_Week::OnMessage(std::uint32_t message, std::uintptr_t wparam
   const std::intptr_t result = CView::OnMessage(message, wparam, lparam);
   if (handled_) return result;
   switch (message) {
-    case kMsgViewPageForward: MoveDate(kWeekDays); break;
-    case kMsgViewPageBack: MoveDate(-kWeekDays); break;
-    case kMsgViewPickDate: ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdPickDate, 0), 0); break;
-    case kMsgColoursReloaded: Reload(); break;
-    default: return 0;
+    case kMsgViewPageForward:
+      MoveDate(kWeekDays);
+      break;
+    case kMsgViewPageBack:
+      MoveDate(-kWeekDays);
+      break;
+    case kMsgViewPickDate:
+      ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdPickDate, 0), 0);
+      break;
+    case kMsgColoursReloaded:
+      Reload();
+      break;
+    default:
+      return 0;
   }
   SetHandled(0);
   return 0;
@@ -566,7 +593,8 @@ ui::MenuPtr CView_Week::BuildFullMenu() {
   }
   filter->Append(kCmdChooseCategories, Str(4301, u"Choose Categories..."));
   filter->AppendSeparator();
-  filter->Append(kCmdShowTasks, Str(4302, u"Show Tasks"), res.YesNo(u"Week.Tasks", true) ? ui::menuflag::Checked : 0);
+  filter->Append(kCmdShowTasks, Str(4302, u"Show Tasks"),
+                 res.YesNo(u"Week.Tasks", true) ? ui::menuflag::Checked : 0);
   menu->AppendSubmenu(anyFilter ? Str(538, u"Filtered") : Str(485, u"Filter"), filter);
   return menu;
 }
@@ -625,7 +653,8 @@ void CView_Week::OnCommand(int commandId, WindowId control, int code) {
     case kCmdFullMenu: {
       auto menu = BuildFullMenu();
       const ui::Rect client = Handle() ? ui::ClientRect(Handle()) : ui::Rect{};
-      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom, Handle());
+      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom,
+                     Handle());
       break;
     }
     default:

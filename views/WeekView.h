@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "pim/DayItems.h"
-#include "platform/gdi/Font.h"
 #include "platform/controls/Menu.h"
+#include "platform/gdi/Font.h"
 #include "views/AgendaView.h"
 #include "views/View.h"
 #include "views/WeekLayout.h"
@@ -83,14 +83,14 @@ class CView_Week : public CView {
   void FilterCommand(int commandId);
   std::vector<std::u16string> CategoriesInUse();
 
-  std::array<CDayItems, kWeekDays> days_;                // guarded by DataLock()
-  std::array<std::vector<int>, kWeekDays> apptLinks_;    // guarded by DataLock(): link kinds per appointment
-  std::array<std::vector<int>, kWeekDays> taskLinks_;    // guarded by DataLock(): link kinds per task
+  std::array<CDayItems, kWeekDays> days_;              // guarded by DataLock()
+  std::array<std::vector<int>, kWeekDays> apptLinks_;  // guarded by DataLock(): link kinds per appointment
+  std::array<std::vector<int>, kWeekDays> taskLinks_;  // guarded by DataLock(): link kinds per task
   std::mutex layoutLock_;
-  WeekLayout layout_;                                    // guarded by layoutLock_
-  plat::gdi::FontPtr itemFont_, dateFont_;               // guarded by layoutLock_
-  std::array<int, kWeekDays> boxDays_{};                 // guarded by layoutLock_
-  std::array<std::u16string, kWeekDays> boxDates_;       // guarded by layoutLock_
+  WeekLayout layout_;                               // guarded by layoutLock_
+  plat::gdi::FontPtr itemFont_, dateFont_;          // guarded by layoutLock_
+  std::array<int, kWeekDays> boxDays_{};            // guarded by layoutLock_
+  std::array<std::u16string, kWeekDays> boxDates_;  // guarded by layoutLock_
   std::atomic<double> ownDate_{0};
   std::vector<std::u16string> menuCategories_;
   CCategoryItemsVariable excluded_;    // guarded by DataLock()

@@ -12,8 +12,8 @@
 #include "platform/window/Window.h"
 #include "views/DateTimeFormat.h"
 #include "views/FrameViews.h"
-#include "views/View.h"
 #include "views/TodayView.h"
+#include "views/View.h"
 #include "views/ViewManager.h"
 #include "views/WeekView.h"
 #include "views/WindowBase.h"
@@ -31,9 +31,10 @@ class UiFixture : public ::testing::Test {
     ui::ResetForTests();
     ui::SetInputThread();
     ui::MakeScreen(240, 320);
-    ui::DefineClass(ui::WindowClass{u"Test.Main", [](WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
-                                      return ui::DefaultProc(w, m, wp, lp);
-                                    }});
+    ui::DefineClass(
+        ui::WindowClass{u"Test.Main", [](WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
+                          return ui::DefaultProc(w, m, wp, lp);
+                        }});
     ui::WindowParams p;
     p.className = u"Test.Main";
     p.style = ui::style::Visible;
@@ -74,10 +75,11 @@ TEST_F(UiFixture, WindowRoutesMessagesAndDefaultsOnce) {
   // A control class of its own: counts what reaches its procedure.
   static int controlCalls = 0;
   controlCalls = 0;
-  ui::DefineClass(ui::WindowClass{u"Test.Control", [](WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
-                                    if (m == 0x9000 || m == 0x9001) ++controlCalls;
-                                    return ui::DefaultProc(w, m, wp, lp);
-                                  }});
+  ui::DefineClass(
+      ui::WindowClass{u"Test.Control", [](WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
+                        if (m == 0x9000 || m == 0x9001) ++controlCalls;
+                        return ui::DefaultProc(w, m, wp, lp);
+                      }});
   ProbeWindow subclassed;
   ASSERT_TRUE(subclassed.Create(u"Test.Control", u"c", ui::style::Child | ui::style::Visible, 0,
                                 ui::Rect{0, 0, 10, 10}, main_, 5, 77));
@@ -92,8 +94,8 @@ TEST_F(UiFixture, WindowRoutesMessagesAndDefaultsOnce) {
 
   // A class of our own: the creation pair reaches OnCreate.
   ProbeWindow own;
-  ASSERT_TRUE(own.Create(u"Test.Own", u"own", ui::style::Child | ui::style::Visible, 0, ui::Rect{0, 0, 10, 10},
-                         main_, 0, 77));
+  ASSERT_TRUE(own.Create(u"Test.Own", u"own", ui::style::Child | ui::style::Visible, 0,
+                         ui::Rect{0, 0, 10, 10}, main_, 0, 77));
   EXPECT_EQ(own.created, 1);
   EXPECT_FALSE(own.IsAttached());
   EXPECT_EQ(own.GetText().View(), u"own");
@@ -263,7 +265,11 @@ TEST_F(UiFixture, RestartingAViewResetsInsteadOfMakingThreads) {
 
 TEST_F(UiFixture, NewAppointmentTimes) {
   plat::LocalTime t;
-  t.year = 2026; t.month = 3; t.day = 10; t.hour = 21; t.minute = 15;
+  t.year = 2026;
+  t.month = 3;
+  t.day = 10;
+  t.hour = 21;
+  t.minute = 15;
   ASSERT_TRUE(plat::Clock::Fix(t));
   CViewManager manager;
   GateView view;
@@ -276,7 +282,8 @@ TEST_F(UiFixture, NewAppointmentTimes) {
   view.GetNewAppointmentTimes(start, end, today + 3.4);
   EXPECT_DOUBLE_EQ(start, today + 3 + 12 / 24.0);
   EXPECT_DOUBLE_EQ(end, today + 3 + 13 / 24.0);
-  t.hour = 9; t.minute = 37;
+  t.hour = 9;
+  t.minute = 37;
   ASSERT_TRUE(plat::Clock::Fix(t));
   view.GetNewAppointmentTimes(start, end, today);
   EXPECT_DOUBLE_EQ(start, today + 11 / 24.0);

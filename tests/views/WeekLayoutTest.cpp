@@ -33,17 +33,18 @@ TEST(WeekLayout, FirstDayFollowsTheOptions) {
     bool todayAtTop;
     int expected;
   } const cases[] = {
-      {kMon + 3, kMon, 1, false, kMon},           // Monday start
-      {kMon + 3, kMon, 0, false, kMon},           // Sunday counts as Monday
-      {kMon + 6, kMon, 0, false, kMon},           // ... so Sunday is the last day
-      {kMon + 3, kMon, 6, false, kMon - 2},       // Saturday start
-      {kMon + 5, kMon, 6, false, kMon + 5},       //   on the Saturday itself
-      {kMon + 3, kMon + 2, 1, true, kMon + 2},    // today (Wednesday) at the top
-      {kMon + 1, kMon + 2, 1, true, kMon - 5},    //   a Tuesday belongs to the week from the Wednesday before
+      {kMon + 3, kMon, 1, false, kMon},         // Monday start
+      {kMon + 3, kMon, 0, false, kMon},         // Sunday counts as Monday
+      {kMon + 6, kMon, 0, false, kMon},         // ... so Sunday is the last day
+      {kMon + 3, kMon, 6, false, kMon - 2},     // Saturday start
+      {kMon + 5, kMon, 6, false, kMon + 5},     //   on the Saturday itself
+      {kMon + 3, kMon + 2, 1, true, kMon + 2},  // today (Wednesday) at the top
+      {kMon + 1, kMon + 2, 1, true, kMon - 5},  //   a Tuesday belongs to the week from the Wednesday before
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WeekFirstDay(c.date, c.today, c.firstWeekday, c.todayAtTop), c.expected)
-        << "date +" << c.date - kMon << " first weekday " << c.firstWeekday << " today at top " << c.todayAtTop;
+        << "date +" << c.date - kMon << " first weekday " << c.firstWeekday << " today at top "
+        << c.todayAtTop;
   }
 }
 
@@ -133,24 +134,19 @@ TEST(WeekLayout, ArrowStepsByLayout) {
     WeekArrow arrow;
     int weekday, offset, expected;
   } const cases[] = {
-      {true, true, false, WeekArrow::kLeft, 1, 0, -7},
-      {true, true, false, WeekArrow::kDown, 1, 0, 1},
-      {false, true, false, WeekArrow::kUp, 1, 0, -7},
-      {false, true, false, WeekArrow::kRight, 1, 0, 1},
-      {true, false, false, WeekArrow::kLeft, 3, 2, -4},   // Wednesday
-      {true, false, false, WeekArrow::kLeft, 4, 3, -3},   // Thursday
-      {true, false, false, WeekArrow::kRight, 0, 6, 3},   // Sunday
-      {true, false, false, WeekArrow::kRight, 4, 3, 4},   // Thursday
-      {false, false, false, WeekArrow::kUp, 1, 0, -3},    // Monday: up to the Friday before
-      {false, false, false, WeekArrow::kDown, 5, 4, 3},   // Friday: down past Sunday
-      {false, false, false, WeekArrow::kDown, 6, 5, 1},   // Saturday to Sunday
-      {false, false, false, WeekArrow::kUp, 0, 6, -1},    // Sunday to Saturday
-      {true, false, true, WeekArrow::kLeft, 2, 0, -7},
-      {true, false, true, WeekArrow::kRight, 2, 4, 4},
-      {true, false, true, WeekArrow::kRight, 2, 2, 3},
-      {false, false, true, WeekArrow::kUp, 2, 1, -1},
-      {false, false, true, WeekArrow::kDown, 2, 6, 1},
-      {false, false, true, WeekArrow::kDown, 2, 3, 2},
+      {true, true, false, WeekArrow::kLeft, 1, 0, -7},  {true, true, false, WeekArrow::kDown, 1, 0, 1},
+      {false, true, false, WeekArrow::kUp, 1, 0, -7},   {false, true, false, WeekArrow::kRight, 1, 0, 1},
+      {true, false, false, WeekArrow::kLeft, 3, 2, -4},  // Wednesday
+      {true, false, false, WeekArrow::kLeft, 4, 3, -3},  // Thursday
+      {true, false, false, WeekArrow::kRight, 0, 6, 3},  // Sunday
+      {true, false, false, WeekArrow::kRight, 4, 3, 4},  // Thursday
+      {false, false, false, WeekArrow::kUp, 1, 0, -3},   // Monday: up to the Friday before
+      {false, false, false, WeekArrow::kDown, 5, 4, 3},  // Friday: down past Sunday
+      {false, false, false, WeekArrow::kDown, 6, 5, 1},  // Saturday to Sunday
+      {false, false, false, WeekArrow::kUp, 0, 6, -1},   // Sunday to Saturday
+      {true, false, true, WeekArrow::kLeft, 2, 0, -7},  {true, false, true, WeekArrow::kRight, 2, 4, 4},
+      {true, false, true, WeekArrow::kRight, 2, 2, 3},  {false, false, true, WeekArrow::kUp, 2, 1, -1},
+      {false, false, true, WeekArrow::kDown, 2, 6, 1},  {false, false, true, WeekArrow::kDown, 2, 3, 2},
   };
   for (const Case& c : cases) {
     WeekNavigation nav{c.topDown, c.navByWeek, c.todayAtTop};
