@@ -33,8 +33,14 @@ void PlaceParts(WeekBox& b, const WeekLayoutInput& in, bool edge) {
     b.bar = Span(left + 4 * s - 1, b.dateLine.top + 2, right - dw + 1 + e, b.dateLine.bottom - 1 - 2);
     b.items = Span(left + s + 1, top + 1, right - s - 1, bottom);
   }
-  b.date.right = std::min(b.date.right, b.box.right);
-  b.date.left = std::max(b.date.left, b.box.left);
+  // In a narrow box a part may have no room: it stays empty and inside its box
+  // (never inverted), so nothing is drawn there.
+  for (Rect* part : {&b.dateLine, &b.date, &b.bar, &b.items}) {
+    part->left = std::clamp(part->left, b.box.left, b.box.right);
+    part->right = std::clamp(part->right, part->left, b.box.right);
+    part->top = std::clamp(part->top, b.box.top, b.box.bottom);
+    part->bottom = std::clamp(part->bottom, part->top, b.box.bottom);
+  }
 }
 
 }  // namespace

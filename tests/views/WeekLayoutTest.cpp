@@ -118,6 +118,28 @@ TEST(WeekLayout, BandsDatePositionsAndNarrowAreas) {
   EXPECT_EQ(br.HitBox(br.boxes[3].box.left + 2, br.boxes[3].box.top + 2), 3);
   EXPECT_EQ(br.HitBox(br.boxes[0].box.right, br.boxes[0].box.top), -1);  // the gap
 
+  // Narrow boxes (a 60-pixel screen, a wide date): every part stays inside
+  // its box, empty where it has no room.
+  in.width = 60;
+  in.height = 120;
+  in.widestDate = 50;
+  for (const int pos : {0, 1}) {
+    in.datePos = pos;
+    in.timeline = 3;
+    const WeekLayout narrow = ComputeWeekLayout(in);
+    ASSERT_TRUE(narrow.valid);
+    for (const WeekBox& b : narrow.boxes) {
+      for (const Rect& part : {b.dateLine, b.date, b.bar, b.items}) {
+        EXPECT_LE(part.left, part.right);
+        EXPECT_LE(part.top, part.bottom);
+        EXPECT_GE(part.left, b.box.left);
+        EXPECT_LE(part.right, b.box.right);
+        EXPECT_GE(part.top, b.box.top);
+        EXPECT_LE(part.bottom, b.box.bottom);
+      }
+    }
+  }
+
   // Too narrow or too low: nothing laid out, nothing divided by zero.
   for (const auto& [w, h] : {std::pair{49, 300}, std::pair{240, 10}, std::pair{0, 0}}) {
     in.width = w;
