@@ -196,3 +196,21 @@ TEST_F(TodayViewTest, TheBandFollowsTheTimelineOption) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TodayViewTest, ALandscapeTitleShowsTheTimeOnTodayOnly) {
+  for (const auto& [width, height] : {std::pair{320, 240}, std::pair{240, 320}}) {
+    SCOPED_TRACE(width);
+    ui::ResetForTests();
+    ui::SetInputThread();
+    MakeMain(width, height);
+    CView_Today today;
+    const bool landscape = width > height;
+    EXPECT_EQ(today.Title(), MediumDate(kMonday) + (landscape ? u"  " + TimeText(Now(), false) : u""));
+    today.MoveDate(1, false);
+    EXPECT_EQ(today.Title(), MediumDate(kMonday + 1));
+  }
+}
+
+}  // namespace
