@@ -82,7 +82,9 @@ TEST(WeekLayout, BoxesTakeTheirCellsWithSaturdayOverSunday) {
     for (int k : c.leftColumn)
       if (k >= 0) expected.push_back(k);
     EXPECT_EQ(left, expected);
-    if (c.todayAtTop) EXPECT_EQ(layout.boxes[0].box.Width(), 240);
+    if (c.todayAtTop) {
+      EXPECT_EQ(layout.boxes[0].box.Width(), 240);
+    }
   }
   // Saturday and Sunday share a cell, one exact pixel apart.
   const WeekLayout mon = ComputeWeekLayout(Input(false, false, 1));
