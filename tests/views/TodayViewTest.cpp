@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,6 +212,41 @@ TEST_F(TodayViewTest, ALandscapeTitleShowsTheTimeOnTodayOnly) {
     today.MoveDate(1, false);
     EXPECT_EQ(today.Title(), MediumDate(kMonday + 1));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The rows belong to whoever holds the view's lock: a date change while
+// another thread holds it leaves them alone (the next load replaces them).
+TEST_F(TodayViewTest, ADateChangeLeavesRowsHeldByAnotherThreadAlone) {
+  MakeMain(240, 320);
+  LoadRange(static_cast<int>(kMonday) - 3, static_cast<int>(kMonday) + 7);
+  ASSERT_TRUE(view->Activate(main));  // no threads: this test loads
+  view->LoadData();
+  ASSERT_EQ(Subjects().size(), 2u);
+  std::latch held(1), release(1), done(1);
+  std::thread holder([&] {
+    plat::CriticalSectionGuard guard(view->DataLock());
+    held.count_down();
+    release.wait();
+    // Still the holder's rows, whatever the window thread did meanwhile.
+    EXPECT_EQ(view->Rows().Count(), 2);
+    done.count_down();
+  });
+  held.wait();
+  ui::Send(view->Handle(), ui::msg::KeyDown, ui::key::Right, 0);
+  EXPECT_EQ(ui::Text(main), MediumDate(kMonday + 1));
+  release.count_down();
+  done.wait();
+  holder.join();
+  // With the lock free again, the next change clears them at once.
+  ui::Send(view->Handle(), ui::msg::KeyDown, ui::key::Right, 0);
+  EXPECT_TRUE(Subjects().empty());
+  ui::Send(view->Handle(), ui::msg::KeyUp, ui::key::Right, 0);
+  view->LoadData();
+  EXPECT_EQ(Subjects(), (std::vector<std::u16string>{u"Yoga", u"Night shift"}));
 }
 
 }  // namespace
