@@ -346,8 +346,11 @@ bool CView_Week::Paint(gdi::Dc& target) {
     boxDays = boxDays_;
     boxDates = boxDates_;
   }
-  gdi::Bitmap frame(area.Width(), area.Height());
-  if (!frame.Valid()) return false;
+  // The off-screen copy is kept from frame to frame (the paint thread's own).
+  if (!frame_.Valid() || frame_.Width() != area.Width() || frame_.Height() != area.Height())
+    frame_ = gdi::Bitmap(area.Width(), area.Height());
+  if (!frame_.Valid()) return false;
+  gdi::Bitmap& frame = frame_;
   gdi::Dc dc(frame);
   const gdi::ColorRef border = res.Colour(u"Week.Border");
   dc.FillRect(gdi::Rect{0, 0, area.Width(), area.Height()}, border);

@@ -21,6 +21,7 @@
 
 #include "pim/DayItems.h"
 #include "platform/controls/Menu.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Font.h"
 #include "views/AgendaView.h"
 #include "views/View.h"
@@ -92,6 +93,7 @@ class CView_Week : public CView {
   std::array<int, kWeekDays> boxDays_{};            // guarded by layoutLock_
   std::array<std::u16string, kWeekDays> boxDates_;  // guarded by layoutLock_
   std::atomic<double> ownDate_{0};
+  plat::gdi::Bitmap frame_;  // the off-screen copy: Paint's alone (one paint at a time)
   std::vector<std::u16string> menuCategories_;
   CCategoryItemsVariable excluded_;    // guarded by DataLock()
   CCategoryItemsVariable filterCopy_;  // guarded by DataLock()
