@@ -14,6 +14,7 @@
 #include "views/DateTimeFormat.h"
 #include "views/DayViewOptions.h"
 #include "views/HourlyStatusBar.h"
+#include "views/SoftKeyMenu.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
 
@@ -610,6 +611,10 @@ void CView_Today::FilterCommand(int commandId) {
   }
   lock.unlock();
   OnFilterChanged();
+}
+
+void CView_Today::OnInitMenuPopup(std::uintptr_t menu, int level, bool) {
+  PrependViewMenu(menu, level, BuildFullMenu());
 }
 
 void CView_Today::OnCommand(int commandId, WindowId control, int code) {

@@ -76,6 +76,7 @@ class CView_Today : public CView {
  protected:
   std::intptr_t OnMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
   void OnCommand(int commandId, WindowId control, int code) override;
+  void OnInitMenuPopup(std::uintptr_t menu, int level, bool systemMenu) override;
   void OnKeyDown(std::uint32_t virtualKey, std::intptr_t keyData) override;
   void OnKeyUp(std::uint32_t virtualKey, std::intptr_t keyData) override;
   void OnSize(int sizeType, int width, int height) override;

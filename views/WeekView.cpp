@@ -18,6 +18,7 @@
 #include "views/HourlyStatusBar.h"
 #include "views/ItemLine.h"
 #include "views/RowList.h"
+#include "views/SoftKeyMenu.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
 
@@ -637,6 +638,10 @@ void CView_Week::FilterCommand(int commandId) {
   }
   lock.unlock();
   OnFilterChanged();
+}
+
+void CView_Week::OnInitMenuPopup(std::uintptr_t menu, int level, bool) {
+  PrependViewMenu(menu, level, BuildFullMenu());
 }
 
 void CView_Week::OnCommand(int commandId, WindowId control, int code) {

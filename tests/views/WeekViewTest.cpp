@@ -173,3 +173,36 @@ TEST_F(WeekViewTest, PaintsEachBoxInItsBackgroundAndKeepsTheLayoutWhenTooNarrow)
 }
 
 }  // namespace
+
+namespace {
+
+// The soft-key menu carries the view's commands; its filter commands change
+// the options the next load reads.
+TEST_F(WeekViewTest, TheMenuFiltersTheBoxes) {
+  auto popup = ui::Menu::Make();
+  popup->Append(kCmdOptions, u"Options");
+  popup->Append(kCmdExit, u"Exit");
+  for (int open = 0; open < 2; ++open)  // a second opening does not add the items twice
+    ui::Send(view->Handle(), ui::msg::InitMenuPopup, reinterpret_cast<std::uintptr_t>(popup.get()), 0);
+  ASSERT_NE(popup->FindById(kCmdNewAppointment), nullptr);
+  ASSERT_NE(popup->FindById(kCmdShowToday), nullptr);
+  const ui::MenuItem* showTasks = popup->FindById(14027);
+  ASSERT_NE(showTasks, nullptr);
+  EXPECT_TRUE(showTasks->flags & ui::menuflag::Checked);
+  int newAppointments = 0;
+  for (std::size_t i = 0; i < popup->Count(); ++i) newAppointments += popup->At(i).id == kCmdNewAppointment;
+  EXPECT_EQ(newAppointments, 1);
+
+  ui::Send(view->Handle(), ui::msg::Command, ui::MakeParam(14027, 0), 0);  // Show Tasks off
+  EXPECT_FALSE(r.settings.YesNo(u"Week.Tasks"));
+  view->LoadData();
+  EXPECT_EQ(Box(1), (std::vector<std::u16string>{u"Yoga"}));
+  ui::Send(view->Handle(), ui::msg::Command, ui::MakeParam(14026, 0), 0);  // items without category only
+  view->LoadData();
+  EXPECT_EQ(Box(0), (std::vector<std::u16string>{u"Yoga"}));               // Standup is in "Work"
+  ui::Send(view->Handle(), ui::msg::Command, ui::MakeParam(14024, 0), 0);  // all again
+  view->LoadData();
+  EXPECT_EQ(Box(0), (std::vector<std::u16string>{u"Yoga", u"Standup"}));
+}
+
+}  // namespace
