@@ -35,6 +35,8 @@
 #include "views/DateTimeFormat.h"
 #include "views/MessageBoxes.h"
 #include "views/TasksView.h"
+#include "views/TodayView.h"
+#include "views/WeekView.h"
 #include "views/ViewResources.h"
 
 namespace ui = plat::ui;
@@ -114,10 +116,10 @@ CApplication::CApplication()
       notifyTarget_(std::make_unique<NotifyTarget>(this)) {
   views_.push_back(std::make_unique<CView_Tasks>());
   views_.push_back(std::make_unique<CView_Contacts>());
-  views_.push_back(std::make_unique<CFrameView_Week>());
+  views_.push_back(std::make_unique<CView_Week>());
   views_.push_back(std::make_unique<CView_Agenda>());
   views_.push_back(std::make_unique<CFrameView_Month>());
-  views_.push_back(std::make_unique<CFrameView_Today>());
+  views_.push_back(std::make_unique<CView_Today>());
   views_.push_back(std::make_unique<CFrameView_Search>());
   // The first application object of the process is the current one; a
   // second (a helper that forwards or opens an item) never takes its place.
@@ -142,6 +144,8 @@ CApplication::~CApplication() {
   if (viewServicesSet_) {
     // Nothing that reads these runs any more; they point into this object.
     CView_Agenda::SetServices(AgendaServices{});
+    CView_Today::SetServices(AgendaServices{});
+    CView_Week::SetServices(AgendaServices{});
     CView_Tasks::SetServices(TasksServices{});
     ViewResources() = CViewResources{};
     categories_.SetIconLoader(nullptr);
@@ -506,6 +510,8 @@ void CApplication::SetUpViewServices() {
     host.Show(MainWindow(), kind, id, start, end);
   };
   CView_Agenda::SetServices(services);
+  CView_Today::SetServices(services);
+  CView_Week::SetServices(services);
   CView_Tasks::SetServices({services.lists, services.connection, services.categories, services.openItem});
   ContactsServices contacts;
   contacts.lists = lists_.get();

@@ -125,22 +125,6 @@ int CFrameView_Agenda::GetLastDay() {
   return GetFirstDay() + days - 1;
 }
 
-CFrameView_Today::CFrameView_Today()
-    : CFrameView({ViewId::kToday, 7, 4, 202, 1303, 1323, u"DM:Today", u"Today View"}) {}
-int CFrameView_Today::GetFirstDay() {
-  const int d = CurrentDay(*this);
-  SetFirstDayCache(d);
-  return d;
-}
-int CFrameView_Today::GetLastDay() { return GetFirstDay(); }
-
-CFrameView_Week::CFrameView_Week()
-    : CFrameView({ViewId::kWeek, 7, 4, 210, 1301, 1321, u"DM:Week7", u"Week View"}) {}
-int CFrameView_Week::GetFirstDay() {
-  return static_cast<int>(StartOfWeek(CurrentDay(*this), FirstWeekday()));
-}
-int CFrameView_Week::GetLastDay() { return GetFirstDay() + 6; }
-
 CFrameView_Month::CFrameView_Month()
     : CFrameView({ViewId::kMonth, 7, 4, 207, 1302, 1322, u"DM:Month", u"Month View"}) {}
 int CFrameView_Month::GetFirstDay() {

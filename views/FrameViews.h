@@ -42,20 +42,6 @@ class CFrameView_Agenda : public CFrameView {
   int GetLastDay() override;
 };
 
-class CFrameView_Today : public CFrameView {
- public:
-  CFrameView_Today();
-  int GetFirstDay() override;
-  int GetLastDay() override;
-};
-
-class CFrameView_Week : public CFrameView {
- public:
-  CFrameView_Week();
-  int GetFirstDay() override;
-  int GetLastDay() override;
-};
-
 class CFrameView_Month : public CFrameView {
  public:
   CFrameView_Month();

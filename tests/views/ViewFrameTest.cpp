@@ -7,12 +7,15 @@
 #include <thread>
 
 #include "platform/controls/SoftKeyBar.h"
+#include "platform/threads/CriticalSection.h"
 #include "platform/time/Clock.h"
 #include "platform/window/Window.h"
 #include "views/DateTimeFormat.h"
 #include "views/FrameViews.h"
+#include "views/TodayView.h"
 #include "views/View.h"
 #include "views/ViewManager.h"
+#include "views/WeekView.h"
 #include "views/WindowBase.h"
 
 namespace ui = plat::ui;
@@ -28,9 +31,10 @@ class UiFixture : public ::testing::Test {
     ui::ResetForTests();
     ui::SetInputThread();
     ui::MakeScreen(240, 320);
-    ui::DefineClass(ui::WindowClass{u"Test.Main", [](WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
-                                      return ui::DefaultProc(w, m, wp, lp);
-                                    }});
+    ui::DefineClass(
+        ui::WindowClass{u"Test.Main", [](WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
+                          return ui::DefaultProc(w, m, wp, lp);
+                        }});
     ui::WindowParams p;
     p.className = u"Test.Main";
     p.style = ui::style::Visible;
@@ -71,10 +75,11 @@ TEST_F(UiFixture, WindowRoutesMessagesAndDefaultsOnce) {
   // A control class of its own: counts what reaches its procedure.
   static int controlCalls = 0;
   controlCalls = 0;
-  ui::DefineClass(ui::WindowClass{u"Test.Control", [](WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
-                                    if (m == 0x9000 || m == 0x9001) ++controlCalls;
-                                    return ui::DefaultProc(w, m, wp, lp);
-                                  }});
+  ui::DefineClass(
+      ui::WindowClass{u"Test.Control", [](WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
+                        if (m == 0x9000 || m == 0x9001) ++controlCalls;
+                        return ui::DefaultProc(w, m, wp, lp);
+                      }});
   ProbeWindow subclassed;
   ASSERT_TRUE(subclassed.Create(u"Test.Control", u"c", ui::style::Child | ui::style::Visible, 0,
                                 ui::Rect{0, 0, 10, 10}, main_, 5, 77));
@@ -89,8 +94,8 @@ TEST_F(UiFixture, WindowRoutesMessagesAndDefaultsOnce) {
 
   // A class of our own: the creation pair reaches OnCreate.
   ProbeWindow own;
-  ASSERT_TRUE(own.Create(u"Test.Own", u"own", ui::style::Child | ui::style::Visible, 0, ui::Rect{0, 0, 10, 10},
-                         main_, 0, 77));
+  ASSERT_TRUE(own.Create(u"Test.Own", u"own", ui::style::Child | ui::style::Visible, 0,
+                         ui::Rect{0, 0, 10, 10}, main_, 0, 77));
   EXPECT_EQ(own.created, 1);
   EXPECT_FALSE(own.IsAttached());
   EXPECT_EQ(own.GetText().View(), u"own");
@@ -260,7 +265,11 @@ TEST_F(UiFixture, RestartingAViewResetsInsteadOfMakingThreads) {
 
 TEST_F(UiFixture, NewAppointmentTimes) {
   plat::LocalTime t;
-  t.year = 2026; t.month = 3; t.day = 10; t.hour = 21; t.minute = 15;
+  t.year = 2026;
+  t.month = 3;
+  t.day = 10;
+  t.hour = 21;
+  t.minute = 15;
   ASSERT_TRUE(plat::Clock::Fix(t));
   CViewManager manager;
   GateView view;
@@ -273,7 +282,8 @@ TEST_F(UiFixture, NewAppointmentTimes) {
   view.GetNewAppointmentTimes(start, end, today + 3.4);
   EXPECT_DOUBLE_EQ(start, today + 3 + 12 / 24.0);
   EXPECT_DOUBLE_EQ(end, today + 3 + 13 / 24.0);
-  t.hour = 9; t.minute = 37;
+  t.hour = 9;
+  t.minute = 37;
   ASSERT_TRUE(plat::Clock::Fix(t));
   view.GetNewAppointmentTimes(start, end, today);
   EXPECT_DOUBLE_EQ(start, today + 11 / 24.0);
@@ -437,7 +447,7 @@ TEST_F(UiFixture, FrameViewsShowTheirNameAndDates) {
   CViewManager manager;
   CFrameView_Agenda agenda;
   CFrameView_Month month;
-  CFrameView_Today today;
+  CView_Today today;
   manager.AddView(&today);
   manager.AddView(&agenda);
   manager.AddView(&month);
@@ -467,7 +477,7 @@ TEST_F(UiFixture, FrameViewsShowTheirNameAndDates) {
 // The window thread moves the date while the load thread reads it.
 TEST_F(UiFixture, DateChangesWhileTheViewLoads) {
   CViewManager manager;
-  CFrameView_Week week;
+  CView_Week week;
   manager.AddView(&week);
   manager.SetParent(main_);
   manager.SetOrderFromText(kWeek, u"3");
@@ -477,9 +487,12 @@ TEST_F(UiFixture, DateChangesWhileTheViewLoads) {
     ui::PumpPending();
   }
   ASSERT_TRUE(WaitUntil([&] { return !week.IsLoading() && week.DataReady(); }));
-  const auto lines = week.Lines();
-  ASSERT_EQ(lines.size(), 8u);
-  EXPECT_EQ(lines[1], ShortDate(week.GetFirstDay()));
+  EXPECT_EQ(week.BoxDay(0), week.GetFirstDay());
+  {
+    plat::CriticalSectionGuard guard(week.DataLock());
+    EXPECT_EQ(week.BoxItems(0).Day(), week.GetFirstDay());  // the last date's week was loaded
+    EXPECT_EQ(week.BoxItems(6).Day(), week.GetFirstDay() + 6);
+  }
   EXPECT_EQ(manager.StopAll().size(), 0u);
 }
 

@@ -1,0 +1,662 @@
+#include "views/TodayView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/FontSet.h"
+#include "base/Log.h"
+#include "pim/AppointmentCache.h"
+#include "pim/CategoryRegistry.h"
+#include "pim/PimLists.h"
+#include "platform/threads/CriticalSection.h"
+#include "platform/window/Messages.h"
+#include "settings/SettingsStore.h"
+#include "views/DateTimeFormat.h"
+#include "views/DayViewOptions.h"
+#include "views/HourlyStatusBar.h"
+#include "views/SoftKeyMenu.h"
+#include "views/ViewManager.h"
+#include "views/ViewResources.h"
+
+namespace ui = plat::ui;
+namespace gdi = plat::gdi;
+
+namespace {
+
+std::mutex g_servicesLock;
+AgendaServices g_services;
+
+AgendaServices Services() {
+  std::lock_guard lock(g_servicesLock);
+  return g_services;
+}
+
+// The process-wide resources, read only: the application fills them before
+// any view runs (a view writing them here would race its own threads).
+const CViewResources& Res() { return ViewResources(); }
+
+std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Text(id, fallback); }
+
+constexpr int kCmdAllCategories = 14024;
+constexpr int kCmdChooseCategories = 14025;
+constexpr int kCmdNoCategories = 14026;
+constexpr int kCmdShowTasks = 14027;
+constexpr int kCmdTimeFilter = 14028;
+constexpr int kCmdToggleComplete = 14040;
+constexpr int kCmdFirstCategory = 11200;
+constexpr int kCmdLastCategory = 11209;
+
+// The days the appointment cache keeps around the shown day.
+constexpr int kRangeBefore = 3;
+constexpr int kRangeAfter = 7;
+
+// The line height of the band's font (9 points, bold).
+int BandLineHeight(const CViewResources& res) {
+  int lineHeight = 0;
+  if (CFontSet* fonts = ItemFontSet()) fonts->GetFont(9, CFontSet::kStyleAlwaysBold, &lineHeight);
+  if (lineHeight > 0) return lineHeight;
+  gdi::FontDesc desc;
+  desc.height = -(res.dpiY * 9 + 36) / 72;
+  desc.weight = gdi::kFontWeightBold;
+  const gdi::FontPtr font = gdi::Font::Create(desc);
+  return font ? font->Metrics().height : res.ScaleY(12);
+}
+
+ListDisplayOptions TodayDisplayOptions(const CViewResources& res) {
+  ListDisplayOptions o;
+  o.compressed = res.YesNo(u"Today.Compressed", false);
+  o.wrapAppointments = res.YesNo(u"Today.WrapAppts", true);
+  o.wrapTasks = res.YesNo(u"Today.WrapTasks", true);
+  o.timeline = false;
+  o.taskDueLine = true;
+  o.locationLine = true;
+  o.indicatorColors = static_cast<int>(res.Number(u"App.IndicatorColors", 0));
+  o.priorityIcons = res.YesNo(u"Icon.Priority", true);
+  o.maxLines = 6;
+  const int textSize = static_cast<int>(res.Number(u"Today.TextSize", 8));
+  if (CFontSet* fonts = ItemFontSet()) {
+    o.textFont = fonts->GetFont(textSize, res.YesNo(u"Today.TextBold", false) ? 1 : 0);
+    o.plainTextFont = fonts->GetFont(textSize, 0);
+  }
+  LoadListColours(res, o);
+  return o;
+}
+
+}  // namespace
+
+CView_Today::CView_Today() : list_(nullptr) { InitIdentity(); }
+
+CView_Today::~CView_Today() { Stop(); }
+
+void CView_Today::SetServices(const AgendaServices& services) {
+  std::lock_guard lock(g_servicesLock);
+  g_services = services;
+}
+
+void CView_Today::InitIdentity() {
+  ViewIdentity id;
+  id.viewId = ViewId::kToday;
+  id.kinds = 7;
+  id.primaryKind = 4;
+  id.iconId = 202;
+  id.nameId = 1303;
+  id.shortNameId = 1323;
+  id.className = u"DM:Today";
+  id.title = u"Today View";
+  SetIdentity(id);
+}
+
+bool CView_Today::Activate(WindowId parent) {
+  const bool first = !Handle();
+  if (!CView::Activate(parent)) return false;
+  if (first) {
+    {
+      std::lock_guard lock(filterLock_);
+      categoryFilter_.Parse(Res().TextOption(u"Today.Categories"));
+    }
+    if (!list_.Create(this, ui::style::Child | ui::style::Visible, 0, 0, 0, 10, 10, Handle(), kListId))
+      return false;
+    list_.SetOpenHandler([this](ListRow& row) { OpenRow(row); });
+  }
+  if (timeFilterActive_) WriteFilter();
+  ResetMenu(true);
+  RegisterRange();
+  UpdateTitle();
+  FitToParent(true);
+  const ui::Rect client = ui::ClientRect(Handle());
+  OnSize(0, client.Width(), client.Height());
+  ui::Show(Handle(), true);
+  RequestLoad();
+  return true;
+}
+
+int CView_Today::GetFirstDay() {
+  const CViewManager* m = Manager();
+  const double own = ownDate_.load();
+  const int day = static_cast<int>(std::floor(m ? m->CurrentDate() : (own ? own : Today())));
+  SetFirstDayCache(day);
+  return day;
+}
+
+int CView_Today::GetLastDay() { return GetFirstDay(); }
+
+void CView_Today::GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) {
+  {
+    std::lock_guard lock(filterLock_);
+    out.AssignFrom(categoryFilter_);
+  }
+  noCategories = Res().YesNo(u"Today.NoCategories", false);
+}
+
+void CView_Today::SetCategoryFilter(const CCategoryItemsBase& set, bool noCategories) {
+  {
+    std::lock_guard lock(filterLock_);
+    categoryFilter_.AssignFrom(set);
+  }
+  if (CSettingsStore* s = CurrentSettings())
+    s->SetFromText(u"Today.NoCategories", noCategories ? u"1" : u"0");
+}
+
+void CView_Today::GetNewAppointmentTimes(double& start, double& end, double) {
+  double rowDate = NoDate;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) {
+      const ListRow* row = list_.Painter().Selected();
+      if (AppointmentFollowUpTimes(row, start, end)) return;
+      if (row) rowDate = row->date;
+    }
+  }
+  CView::GetNewAppointmentTimes(start, end,
+                                rowDate == NoDate ? GetFirstDay() + (Now() - std::floor(Now())) : rowDate);
+}
+
+void CView_Today::GetNewTaskDates(double& start, double& due) {
+  double date = NoDate;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) date = list_.Painter().SelectedDate();
+  }
+  start = due = (date == NoDate ? static_cast<double>(GetFirstDay()) : date);
+}
+
+void CView_Today::RequestLoadWhenVisible() {
+  SetDataReady(false);
+  if (Handle() && ui::IsVisible(Handle())) RequestLoad();
+}
+
+void CView_Today::OnItemChanged(int, std::uint32_t, std::uint32_t) {
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) list_.Painter().RememberSelection(true);
+  }
+  RequestLoadWhenVisible();
+}
+
+void CView_Today::OnOptionsChanged(int) {
+  if (Handle()) {
+    const ui::Rect client = ui::ClientRect(Handle());
+    OnSize(0, client.Width(), client.Height());
+  }
+  Reload();
+}
+
+void CView_Today::OnRangeChanged(int firstDay, int lastDay) {
+  const int day = GetFirstDay();
+  if (firstDay <= day && lastDay >= day) {
+    Reload();
+    return;
+  }
+  const AgendaServices s = Services();
+  if (s.lists && !s.lists->Appointments().AreDaysLoaded(day - kRangeBefore, day + kRangeAfter, nullptr))
+    s.lists->Appointments().RequestRange(day - kRangeBefore, day + kRangeAfter, s.rangeTarget,
+                                         kMsgAppointmentsLoaded, 0);
+}
+
+void CView_Today::OnEventsChanged() {
+  if (Res().YesNo(u"Cal.ShowEvents", false)) Reload();
+}
+
+void CView_Today::OnTasksChanged() {
+  if (Res().YesNo(u"Today.Tasks", true)) Reload();
+}
+
+void CView_Today::OnDateChanged(double) {
+  {
+    // The old day's rows go at once (the painter must not show them under
+    // the new date). A load holding the lock rebuilds them itself.
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) {
+      SetDataReady(false);
+      rows_.Clear();
+      list_.Painter().SetRows(&rows_, nullptr);
+    }
+  }
+  UpdateTitle();
+  Redraw();
+  if (keyHeld_) return;  // the key's release registers and loads
+  RegisterRange();
+  RequestLoadWhenVisible();
+}
+
+void CView_Today::Reload() {
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) list_.Painter().RememberSelection(false);
+  }
+  UpdateTitle();
+  RequestLoadWhenVisible();
+}
+
+void CView_Today::OnFilterChanged() {
+  WriteFilter();
+  ResetMenu(false);
+  Reload();
+}
+
+void CView_Today::Redraw() {
+  if (Handle()) ui::Invalidate(Handle(), nullptr, false);
+  if (list_.Handle()) ui::Invalidate(list_.Handle(), nullptr, false);
+}
+
+std::u16string CView_Today::Title() {
+  const int day = GetFirstDay();
+  std::u16string title = MediumDate(day);
+  const ui::Size screen = ui::ScreenSize();
+  if (screen.cx > screen.cy && day == static_cast<int>(std::floor(Today())))
+    title += u"  " + TimeText(Now(), false);
+  return title;
+}
+
+void CView_Today::UpdateTitle() {
+  const std::u16string title = Title();
+  if (MainWindow()) ui::SetText(MainWindow(), title);
+  if (Handle()) ui::SetText(Handle(), title);
+}
+
+void CView_Today::ResetMenu(bool force) {
+  if (force || !MenuBar()) BuildStandardBar();
+}
+
+void CView_Today::RegisterRange() {
+  const AgendaServices s = Services();
+  const int day = GetFirstDay();
+  if (s.lists)
+    s.lists->Appointments().RequestRange(day - kRangeBefore, day + kRangeAfter, s.rangeTarget,
+                                         kMsgAppointmentsLoaded, 0);
+}
+
+void CView_Today::WriteFilter() {
+  std::lock_guard lock(filterLock_);
+  if (CSettingsStore* s = CurrentSettings()) s->SetFromText(u"Today.Categories", categoryFilter_.Join());
+}
+
+// ---- Layout, loading and painting ---------------------------------------------------
+
+gdi::Rect CView_Today::Band() {
+  std::lock_guard lock(bandLock_);
+  return band_;
+}
+
+void CView_Today::LayOutBand(int width, int) {
+  const CViewResources& res = Res();
+  gdi::Rect band{0, 0, 0, 0};
+  if (res.YesNo(u"Today.Timeline", true) && width > 0) {
+    // One row of the bar's font, 3 pixels above and below it, one bottom line.
+    const int height = 1 + BandLineHeight(res) + 2 * res.ScaleY(3);
+    band = gdi::Rect{0, 0, width, height};
+  }
+  std::lock_guard lock(bandLock_);
+  band_ = band;
+}
+
+void CView_Today::OnSize(int, int width, int height) {
+  LayOutBand(width, height);
+  const gdi::Rect band = Band();
+  if (list_.Handle())
+    ui::Place(list_.Handle(), ui::Rect{0, band.bottom, width, std::max<int>(band.bottom, height)});
+}
+
+void CView_Today::OnSetFocus(WindowId) {
+  UpdateTitle();
+  if (list_.Handle()) ui::SetFocusTo(list_.Handle());
+}
+
+void CView_Today::LoadData() {
+  SetDataReady(false);
+  const CViewResources& res = Res();
+  const AgendaServices services = Services();
+  const int day = GetFirstDay();
+  bool timeFilter = false;
+  {
+    std::lock_guard lock(filterLock_);
+    filterCopy_.AssignFrom(categoryFilter_);
+    timeFilter = timeFilterActive_;
+  }
+  {
+    plat::CriticalSectionGuard guard(DataLock());
+    excluded_.Clear();
+    if (timeFilter && services.categories) services.categories->ExcludedNow(excluded_);
+    const DayGatherOptions options = DayViewGatherOptions(res, u"Today.", &excluded_, &filterCopy_);
+    rows_.Clear();
+    if (services.lists)
+      services.lists->GatherDay(day, day_, options);
+    else
+      day_.Reset(day);
+    rows_.MergeDay(day_, false, true);
+    const ListDisplayOptions display = TodayDisplayOptions(res);
+    list_.Painter().SetRows(&rows_, &display);
+    SetDataReady(true);
+    if (list_.Handle()) list_.Painter().Layout(kLayoutRemembered, 0, 0);
+  }
+  Redraw();
+}
+
+bool CView_Today::Paint(gdi::Dc& dc) {
+  const gdi::Rect band = Band();
+  if (band.IsEmpty()) return true;
+  const CViewResources& res = Res();
+  dc.FillRect(band, res.Colour(u"List.Header"));
+  const int pixel = res.ScaleY(1);
+  dc.FillRect(gdi::Rect{band.left, band.bottom - 1, band.right, band.bottom}, gdi::kBlack);
+  int bottom = band.bottom - 1;
+  if (pixel > 1) {
+    dc.FillRect(gdi::Rect{band.left, band.bottom - 2, band.right, band.bottom - 1}, gdi::kBlack);
+    --bottom;
+  }
+  const int inset = res.ScaleX(2);
+  const gdi::Rect bar{band.left + inset, band.top + res.ScaleY(2), band.right - inset,
+                      bottom - res.ScaleY(2)};
+  const StatusBarSettings settings = LoadStatusBarSettings(res);
+  if (DataReady()) {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) {
+      DrawHourlyStatus(settings, dc, bar, &day_);
+      return true;
+    }
+  }
+  DrawHourlyStatus(settings, dc, bar, nullptr);
+  return true;
+}
+
+// ---- Moving and input ---------------------------------------------------------------
+
+void CView_Today::MoveDate(int days, bool keyHeld) {
+  if (days == 0) return;
+  keyHeld_ = keyHeld;
+  CViewManager* m = Manager();
+  if (!m) {
+    const double own = ownDate_.load();
+    ownDate_.store((own ? own : Today()) + days);
+    OnDateChanged(ownDate_.load());
+  } else {
+    m->MoveDate(days);
+    if (m->CurrentView() != this) OnDateChanged(m->CurrentDate());
+  }
+  UpdateTitle();
+}
+
+void CView_Today::OnKeyDown(std::uint32_t key, std::intptr_t) {
+  switch (key) {
+    case ui::key::Star:
+    case 'W':
+    case ui::key::Space:
+      ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdShowToday, 0), 0);
+      break;
+    case ui::key::Hash:
+    case 'X':
+      ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdOptions, 0), 0);
+      break;
+    case ui::key::Return:
+      OpenSelected();
+      break;
+    case ui::key::Left:
+      MoveDate(-1, true);
+      break;
+    case ui::key::Right:
+      MoveDate(1, true);
+      break;
+    case ui::key::Up:
+    case ui::key::Down: {
+      plat::TryCriticalSectionGuard guard(DataLock());
+      if (!guard) break;
+      if (key == ui::key::Up)
+        list_.Painter().SelectPrevious();
+      else
+        list_.Painter().SelectNext();
+      if (list_.Handle()) ui::Invalidate(list_.Handle(), nullptr, false);
+      break;
+    }
+    default:
+      return;
+  }
+  SetHandled(0);
+}
+
+void CView_Today::OnKeyUp(std::uint32_t key, std::intptr_t) {
+  ResetMenu(false);
+  if (key != ui::key::Left && key != ui::key::Right) return;
+  const bool held = keyHeld_;
+  keyHeld_ = false;
+  Redraw();
+  if (!held) return;
+  RegisterRange();
+  RequestLoadWhenVisible();
+  SetHandled(0);
+}
+
+void CView_Today::OpenSelected() {
+  std::optional<ListRow> row;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (!guard) return;
+    if (const ListRow* selected = list_.Painter().Selected()) row = *selected;
+  }
+  if (row) OpenRow(*row);
+}
+
+void CView_Today::OpenRow(const ListRow& row) {
+  const AgendaServices s = Services();
+  const std::uint32_t id = row.ItemId();
+  const double date = row.date;
+  switch (row.rowType) {
+    case kRowHeader:
+      ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdPickDate, 0), 0);
+      break;
+    case kRowAppointment: {
+      double start = date, end = date;
+      if (s.lists) {
+        AppointmentPtr occurrence = s.lists->Appointments().FindAppointment(id, date, true);
+        if (!occurrence) occurrence = s.lists->Appointments().FindAppointment(id, date, false);
+        if (occurrence) {
+          start = occurrence->start;
+          end = occurrence->end;
+        }
+      }
+      if (s.openItem) s.openItem(plat::store::ItemKind::kAppointment, id, start, end);
+      break;
+    }
+    case kRowTask:
+      if (s.openItem) s.openItem(plat::store::ItemKind::kTask, id, date, date);
+      break;
+    case kRowEvent:
+      if (s.openItem) s.openItem(plat::store::ItemKind::kContact, id, date, date);
+      break;
+    default:
+      break;
+  }
+}
+
+std::intptr_t CView_Today::OnMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+  const std::intptr_t result = CView::OnMessage(message, wparam, lparam);
+  if (handled_) return result;
+  switch (message) {
+    case kMsgTaskCompletion: {
+      const AgendaServices s = Services();
+      if (wparam != 0 && s.connection)
+        COutlookMobileTask::SetTaskComplete(s.connection, static_cast<std::uint32_t>(wparam), lparam ? 1 : 0);
+      break;
+    }
+    case kMsgViewPageForward:
+      MoveDate(1, false);
+      break;
+    case kMsgViewPageBack:
+      MoveDate(-1, false);
+      break;
+    case kMsgViewPickDate:
+      ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdPickDate, 0), 0);
+      break;
+    case kMsgColoursReloaded:
+      Reload();
+      break;
+    default:
+      return 0;
+  }
+  SetHandled(0);
+  return 0;
+}
+
+// ---- Menus and commands ------------------------------------------------------------
+
+std::vector<std::u16string> CView_Today::CategoriesInUse() {
+  CCategoryItemsVariable used;
+  const unsigned kinds = kGatherAppointments | (Res().YesNo(u"Today.Tasks", true) ? kGatherTasks : 0);
+  day_.CollectCategories(used, true, kinds, nullptr);
+  used.SortByName();
+  std::vector<std::u16string> out;
+  for (int i = 0; i < used.Count() && out.size() < 4; ++i) out.emplace_back(used.Name(i));
+  return out;
+}
+
+ui::MenuPtr CView_Today::BuildFullMenu() {
+  const CViewResources& res = Res();
+  auto menu = ui::Menu::Make();
+  menu->Append(kCmdNewAppointment, Str(480, u"New Appointment"));
+  menu->Append(kCmdNewTask, Str(481, u"New Task"));
+  bool taskSelected = false;
+  std::vector<std::u16string> categories;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) {
+      taskSelected = list_.Painter().SelectedKind() == kRowTask;
+      categories = CategoriesInUse();
+    }
+  }
+  menu->Append(kCmdToggleComplete, Str(12002, u"Complete"), taskSelected ? 0 : ui::menuflag::Grayed);
+  menu->Append(kCmdShowToday, Str(1700, u"Today"));
+  menu->Append(kCmdPickDate, Str(1701, u"Go to Date"));
+
+  const bool noCategories = res.YesNo(u"Today.NoCategories", false);
+  std::lock_guard lock(filterLock_);
+  const bool anyFilter = timeFilterActive_ || noCategories || categoryFilter_.Count() > 0;
+  auto filter = ui::Menu::Make();
+  filter->Append(kCmdAllCategories, Str(4300, u"All Categories"), anyFilter ? 0 : ui::menuflag::Checked);
+  filter->Append(kCmdNoCategories, Str(1402, u"No Categories"),
+                 (!timeFilterActive_ && noCategories) ? ui::menuflag::Checked : 0);
+  bool timeDefined = false;
+  if (const AgendaServices s = Services(); s.categories) {
+    CategoryEntry e;
+    for (int i = 0; i < s.categories->Count() && !timeDefined; ++i)
+      timeDefined = s.categories->Entry(i, e) && e.window.enabled;
+  }
+  filter->Append(kCmdTimeFilter, Str(1050, u"Time-based Filter"),
+                 (timeDefined ? 0 : ui::menuflag::Grayed) | (timeFilterActive_ ? ui::menuflag::Checked : 0));
+  menuCategories_ = categories;
+  for (std::size_t i = 0; i < categories.size(); ++i) {
+    const bool in = !timeFilterActive_ && categoryFilter_.Contains(categories[i]);
+    filter->Append(kCmdFirstCategory + static_cast<int>(i), categories[i], in ? ui::menuflag::Checked : 0);
+  }
+  filter->Append(kCmdChooseCategories, Str(4301, u"Choose Categories..."));
+  filter->AppendSeparator();
+  filter->Append(kCmdShowTasks, Str(4302, u"Show Tasks"),
+                 res.YesNo(u"Today.Tasks", true) ? ui::menuflag::Checked : 0);
+  menu->AppendSubmenu(anyFilter ? Str(538, u"Filtered") : Str(485, u"Filter"), filter);
+  return menu;
+}
+
+void CView_Today::FilterCommand(int commandId) {
+  CSettingsStore* settings = CurrentSettings();
+  auto set = [&](const char16_t* key, bool on) {
+    if (settings) settings->SetFromText(key, on ? u"1" : u"0");
+  };
+  std::unique_lock lock(filterLock_);
+  switch (commandId) {
+    case kCmdAllCategories:
+      categoryFilter_.Clear();
+      set(u"Today.NoCategories", false);
+      timeFilterActive_ = false;
+      break;
+    case kCmdNoCategories:
+      categoryFilter_.Clear();
+      set(u"Today.NoCategories", !Res().YesNo(u"Today.NoCategories", false));
+      timeFilterActive_ = false;
+      break;
+    case kCmdShowTasks:
+      set(u"Today.Tasks", !Res().YesNo(u"Today.Tasks", true));
+      break;
+    case kCmdTimeFilter:
+      timeFilterActive_ = true;
+      break;
+    default: {
+      const std::size_t i = static_cast<std::size_t>(commandId - kCmdFirstCategory);
+      if (i >= menuCategories_.size()) return;
+      categoryFilter_.Clear();
+      categoryFilter_.Add(menuCategories_[i]);
+      set(u"Today.NoCategories", false);
+      timeFilterActive_ = false;
+      break;
+    }
+  }
+  lock.unlock();
+  OnFilterChanged();
+}
+
+void CView_Today::OnInitMenuPopup(std::uintptr_t menu, int level, bool) {
+  PrependViewMenu(menu, level, BuildFullMenu());
+}
+
+void CView_Today::OnCommand(int commandId, WindowId control, int code) {
+  ResetMenu(false);
+  CView::OnCommand(commandId, control, code);
+  if (handled_) return;
+  switch (commandId) {
+    case kCmdAllCategories:
+    case kCmdNoCategories:
+    case kCmdShowTasks:
+    case kCmdTimeFilter:
+      FilterCommand(commandId);
+      break;
+    case kCmdToggleComplete: {
+      std::uint32_t id = 0;
+      int state = -1;
+      {
+        plat::TryCriticalSectionGuard guard(DataLock());
+        if (!guard) break;
+        ListRow* row = list_.Painter().Selected();
+        if (!row || row->rowType != kRowTask) break;
+        state = SetRowTaskComplete(*row, Now());
+        id = row->ItemId();
+      }
+      Redraw();
+      if (state >= 0 && id != 0 && Handle()) ui::Post(Handle(), kMsgTaskCompletion, id, state);
+      break;
+    }
+    case kCmdChooseCategories:
+      LogText(u"Category choice: not available in this build.");
+      break;
+    case kCmdFullMenu: {
+      auto menu = BuildFullMenu();
+      const ui::Rect client = Handle() ? ui::ClientRect(Handle()) : ui::Rect{};
+      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom,
+                     Handle());
+      break;
+    }
+    default:
+      if (commandId >= kCmdFirstCategory && commandId <= kCmdLastCategory) {
+        FilterCommand(commandId);
+        break;
+      }
+      return;
+  }
+  SetHandled(0);
+}

@@ -1,0 +1,102 @@
+// CView_Week: seven consecutive days as seven boxes, each with its date line
+// and one line per contact event, appointment and task, with the hourly status
+// bar of the selected day in a band or of every day in its date line. A tap
+// selects a box's day; a tap on the selected day (or Enter) opens the Today
+// view.
+//
+// Threads: LoadData (load thread) gathers the seven days under DataLock(),
+// stopping when a newer request clears LoadWanted(); Paint (paint thread)
+// draws the items only when the data is ready and the lock is free, and stops
+// when PaintWanted() turns false. The layout and the boxes' days and date
+// texts are set on the window thread and read by the paint thread under
+// layoutLock_ (never held with DataLock()).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pim/DayItems.h"
+#include "platform/controls/Menu.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Font.h"
+#include "views/AgendaView.h"
+#include "views/View.h"
+#include "views/WeekLayout.h"
+
+class CView_Week : public CView {
+ public:
+  CView_Week();
+  ~CView_Week() override;
+
+  // The lists, store, categories, range target and open hook (the Agenda's).
+  static void SetServices(const AgendaServices& services);
+
+  void InitIdentity() override;
+  bool Activate(WindowId parent) override;
+  int GetFirstDay() override;
+  int GetLastDay() override;
+  void GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) override;
+  void SetCategoryFilter(const CCategoryItemsBase& set, bool noCategories) override;
+  void OnItemChanged(int kindCode, std::uint32_t itemId, std::uint32_t change) override;
+  void OnOptionsChanged(int flag) override;
+  void OnRangeChanged(int firstDay, int lastDay) override;
+  void OnEventsChanged() override;
+  void OnTasksChanged() override;
+  void OnDateChanged(double date) override;
+  void Reload() override;
+  void OnFilterChanged() override;
+  void Redraw() override;
+  void UpdateTitle() override;
+  void ResetMenu(bool force) override;
+  bool Paint(plat::gdi::Dc& dc) override;
+  void LoadData() override;
+
+  // The current date (the manager's, else the view's own).
+  int CurrentDay() const;
+  void MoveDate(int days);
+  std::u16string Title();
+  plat::ui::MenuPtr BuildFullMenu();
+
+  // For tests and tools.
+  WeekLayout Layout();
+  // The day of box i.
+  int BoxDay(int i);
+  // Use under DataLock().
+  const CDayItems& BoxItems(int i) const { return days_[i]; }
+
+ protected:
+  std::intptr_t OnMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
+  void OnCommand(int commandId, WindowId control, int code) override;
+  void OnInitMenuPopup(std::uintptr_t menu, int level, bool systemMenu) override;
+  void OnKeyDown(std::uint32_t virtualKey, std::intptr_t keyData) override;
+  void OnKeyUp(std::uint32_t virtualKey, std::intptr_t keyData) override;
+  void OnLButtonDown(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
+  void OnSize(int sizeType, int width, int height) override;
+
+ private:
+  void LayOutBoxes();
+  void ResetBoxes();
+  void RequestLoadWhenVisible();
+  void WriteFilter();
+  void FilterCommand(int commandId);
+  std::vector<std::u16string> CategoriesInUse();
+
+  std::array<CDayItems, kWeekDays> days_;              // guarded by DataLock()
+  std::array<std::vector<int>, kWeekDays> apptLinks_;  // guarded by DataLock(): link kinds per appointment
+  std::array<std::vector<int>, kWeekDays> taskLinks_;  // guarded by DataLock(): link kinds per task
+  std::mutex layoutLock_;
+  WeekLayout layout_;                               // guarded by layoutLock_
+  plat::gdi::FontPtr itemFont_, dateFont_;          // guarded by layoutLock_
+  std::array<int, kWeekDays> boxDays_{};            // guarded by layoutLock_
+  std::array<std::u16string, kWeekDays> boxDates_;  // guarded by layoutLock_
+  std::atomic<double> ownDate_{0};
+  plat::gdi::Bitmap frame_;  // the off-screen copy: Paint's alone (one paint at a time)
+  std::vector<std::u16string> menuCategories_;
+  CCategoryItemsVariable excluded_;    // guarded by DataLock()
+  CCategoryItemsVariable filterCopy_;  // guarded by DataLock()
+  std::mutex filterLock_;              // the view's category set and time-filter flag
+};
