@@ -31,6 +31,7 @@
 #include "platform/time/Clock.h"
 #include "views/DateTimeFormat.h"
 #include "views/MessageBoxes.h"
+#include "views/MonthView.h"
 #include "views/TasksView.h"
 #include "views/ViewResources.h"
 
@@ -113,7 +114,7 @@ CApplication::CApplication()
   views_.push_back(std::make_unique<CFrameView_Contacts>());
   views_.push_back(std::make_unique<CFrameView_Week>());
   views_.push_back(std::make_unique<CView_Agenda>());
-  views_.push_back(std::make_unique<CFrameView_Month>());
+  views_.push_back(std::make_unique<CView_Month>());
   views_.push_back(std::make_unique<CFrameView_Today>());
   views_.push_back(std::make_unique<CFrameView_Search>());
   // The first application object of the process is the current one; a
@@ -140,6 +141,7 @@ CApplication::~CApplication() {
     // Nothing that reads these runs any more; they point into this object.
     CView_Agenda::SetServices(AgendaServices{});
     CView_Tasks::SetServices(TasksServices{});
+    CView_Month::SetServices(MonthServices{});
     ViewResources() = CViewResources{};
     categories_.SetIconLoader(nullptr);
     CView::SetIconLoader(nullptr);
@@ -504,6 +506,7 @@ void CApplication::SetUpViewServices() {
   };
   CView_Agenda::SetServices(services);
   CView_Tasks::SetServices({services.lists, services.connection, services.categories, services.openItem});
+  CView_Month::SetServices({services.lists, services.categories, services.rangeTarget});
   viewServicesSet_ = true;
   Trace("view services");
 }

@@ -141,13 +141,6 @@ int CFrameView_Week::GetFirstDay() {
 }
 int CFrameView_Week::GetLastDay() { return GetFirstDay() + 6; }
 
-CFrameView_Month::CFrameView_Month()
-    : CFrameView({ViewId::kMonth, 7, 4, 207, 1302, 1322, u"DM:Month", u"Month View"}) {}
-int CFrameView_Month::GetFirstDay() {
-  return static_cast<int>(MonthGridStart(CurrentDay(*this), FirstWeekday()));
-}
-int CFrameView_Month::GetLastDay() { return GetFirstDay() + 41; }
-
 CFrameView_Contacts::CFrameView_Contacts()
     : CFrameView({ViewId::kContacts, 1, 1, 213, 1307, 1327, u"DM:Contacts", u"Contacts View"}) {}
 CFrameView_Search::CFrameView_Search()

@@ -56,13 +56,6 @@ class CFrameView_Week : public CFrameView {
   int GetLastDay() override;
 };
 
-class CFrameView_Month : public CFrameView {
- public:
-  CFrameView_Month();
-  int GetFirstDay() override;
-  int GetLastDay() override;
-};
-
 class CFrameView_Contacts : public CFrameView {
  public:
   CFrameView_Contacts();

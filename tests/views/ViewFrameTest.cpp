@@ -11,6 +11,7 @@
 #include "platform/window/Window.h"
 #include "views/DateTimeFormat.h"
 #include "views/FrameViews.h"
+#include "views/MonthView.h"
 #include "views/View.h"
 #include "views/ViewManager.h"
 #include "views/WindowBase.h"
@@ -436,7 +437,7 @@ TEST_F(ManagerTest, OptionsAndDates) {
 TEST_F(UiFixture, FrameViewsShowTheirNameAndDates) {
   CViewManager manager;
   CFrameView_Agenda agenda;
-  CFrameView_Month month;
+  CView_Month month;
   CFrameView_Today today;
   manager.AddView(&today);
   manager.AddView(&agenda);
