@@ -309,7 +309,8 @@ void CView_Month::LoadData() {
     const DayGatherOptions options = MonthGatherOptions(res, month, &excluded_, &filterCopy_);
     painter_.PreviewRows().Clear();
     for (int day = first; day <= last; ++day) {
-      if (!LoadWanted()) {
+      // A newer request stops a load the load thread runs (a direct call runs whole).
+      if (Started() && !LoadWanted()) {
         complete = false;
         break;
       }

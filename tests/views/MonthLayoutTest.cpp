@@ -103,7 +103,7 @@ TEST(MonthLayout, ContentPlacesFollowTheCellSize) {
   EXPECT_EQ(tall.markers[1].left, tall.markers[0].left);  // above it
   EXPECT_EQ(tall.markers[1].bottom, tall.markers[0].top - 1);
 
-  const MonthLayout flat = ComputeMonthLayout(Input(240, 320, true, 0, false));
+  const MonthLayout flat = ComputeMonthLayout(Input(176, 180, true, 0, false));
   const int innerH = flat.cells[kMonthCells - 1].inner.Height();
   ASSERT_LT(innerH - 13, 7);
   EXPECT_EQ(flat.content.top, 0);
