@@ -578,6 +578,17 @@ ui::MenuPtr CView_Month::BuildFullMenu() {
   return menu;
 }
 
+void CView_Month::OnInitMenuPopup(std::uintptr_t address, int level, bool) {
+  auto* menu = reinterpret_cast<ui::Menu*>(address);
+  if (level != 0 || !menu || !menu->FindById(kCmdOptions) || !menu->FindById(kCmdExit)) return;
+  // What an earlier opening put on top goes first.
+  while (menu->Count() > 0 && menu->At(0).id != kCmdOptions) menu->Remove(0);
+  auto full = BuildFullMenu();
+  std::size_t at = 0;
+  for (; at < full->Count(); ++at) menu->Insert(at, full->At(at));
+  menu->Insert(at, ui::MenuItem{0, u"", ui::menuflag::Separator, nullptr});
+}
+
 void CView_Month::FilterCommand(int commandId) {
   std::unique_lock lock(filterLock_);
   switch (commandId) {

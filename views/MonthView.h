@@ -98,6 +98,8 @@ class CView_Month : public CView {
   void OnLButtonDown(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
   void OnLButtonUp(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
   void OnSize(int sizeType, int width, int height) override;
+  // The soft-key bar's menu gets the full menu on top of Options and Exit.
+  void OnInitMenuPopup(std::uintptr_t menu, int level, bool systemMenu) override;
 
  private:
   void SetCurrentDate(double date, bool notify);
