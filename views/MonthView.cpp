@@ -182,6 +182,7 @@ void CView_Month::RequestLoadWhenVisible() {
 
 void CView_Month::OnItemChanged(int, std::uint32_t, std::uint32_t) {
   if (!Handle() || !ui::IsVisible(Handle())) return;
+  ForgetRequests();
   forgetPending_ = true;
   RequestLoad();
 }
@@ -220,8 +221,14 @@ void CView_Month::OnDateChanged(double date) {
   RequestLoadWhenVisible();
 }
 
+void CView_Month::ForgetRequests() {
+  askedForGrid_ = kNoGrid;
+  prefetchedGrid_ = kNoGrid;
+}
+
 void CView_Month::Reload() {
   UpdateTitle();
+  ForgetRequests();
   forgetPending_ = true;
   RequestLoadWhenVisible();
   Redraw();
@@ -332,11 +339,16 @@ void CView_Month::LoadData() {
   if (!complete || !services.lists) return;
   CAppointmentCache& cache = services.lists->Appointments();
   waiting_ = missing > 0;
+  // Each grid asks once for its days and once for the weeks around them: the
+  // cache's answer brings a load, which must not ask again when the cache
+  // cannot hold them all (that would load without end).
   if (missing > 0) {
-    cache.RequestRange(first, last, services.rangeTarget, kMsgAppointmentsLoaded, 0);
+    if (askedForGrid_.exchange(first) != first)
+      cache.RequestRange(first, last, services.rangeTarget, kMsgAppointmentsLoaded, 0);
   } else if (!cache.AreDaysLoaded(first - kPrefetchDays, last + kPrefetchDays, nullptr)) {
-    cache.RequestRange(first - kPrefetchDays, last + kPrefetchDays, services.rangeTarget,
-                       kMsgAppointmentsLoaded, 0);
+    if (prefetchedGrid_.exchange(first) != first)
+      cache.RequestRange(first - kPrefetchDays, last + kPrefetchDays, services.rangeTarget,
+                         kMsgAppointmentsLoaded, 0);
   }
 }
 

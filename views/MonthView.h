@@ -107,6 +107,7 @@ class CView_Month : public CView {
   // Under DataLock(): new options, a new size, the grid's days.
   void RefreshLocked();
   void RequestLoadWhenVisible();
+  void ForgetRequests();
   void SwitchToToday();
   void SetOption(const char16_t* key, std::uint32_t value);
   void FilterCommand(int commandId);
@@ -121,8 +122,13 @@ class CView_Month : public CView {
   std::atomic<bool> optionsDirty_{true};
   std::atomic<bool> layoutDirty_{true};
   std::atomic<bool> waiting_{false};
-  std::atomic<bool> forgetPending_{true};  // the next load gathers every day again
-  int pressedCell_ = -1;                   // window thread; -2: the preview pane
+  std::atomic<bool> forgetPending_{true};
+  // The grids (first days) whose days, and whose weeks around, the cache was
+  // last asked for; a reload or a store change asks again.
+  static constexpr int kNoGrid = -1;
+  std::atomic<int> askedForGrid_{kNoGrid};
+  std::atomic<int> prefetchedGrid_{kNoGrid};  // the next load gathers every day again
+  int pressedCell_ = -1;                      // window thread; -2: the preview pane
   std::vector<std::u16string> menuCategories_;
   CCategoryItemsVariable excluded_;    // guarded by DataLock()
   CCategoryItemsVariable filterCopy_;  // guarded by DataLock()
