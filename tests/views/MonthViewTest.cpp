@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
@@ -441,4 +442,34 @@ TEST_F(MonthViewTest, CountModePaintsTheCounts) {
   EXPECT_GT(inked(mon + 11), 0);  // "-/2"
   EXPECT_GT(inked(mon + 2), 0);   // "1"
   EXPECT_EQ(inked(mon + 3), 0);   // nothing
+}
+
+// When the store refuses the grid's days, the cache's answer brings a load
+// that finds them still missing: the view does not ask again for the same
+// grid (which would load without end); a reload asks again.
+TEST_F(MonthViewTest, ARefusedGridIsAskedForOncePerReload) {
+  std::atomic<int> queries{0};
+  lists->Appointments().SetQueryHook([&](int, int) {
+    queries.fetch_add(1);
+    return plat::store::Status::Fail(plat::store::StoreError::kInvalid, "refused");
+  });
+  for (int i = 0; i < 3; ++i) {
+    view->LoadData();
+    ASSERT_TRUE(lists->Appointments().WaitIdle(20000));
+    view->OnRangeChanged(0, 0);  // the answer of the failed load
+  }
+  EXPECT_EQ(queries.load(), 1);
+  EXPECT_TRUE(view->WaitingForDays());
+  view->Reload();
+  view->LoadData();
+  ASSERT_TRUE(lists->Appointments().WaitIdle(20000));
+  EXPECT_EQ(queries.load(), 2);
+  // Once the store answers, the days come.
+  lists->Appointments().SetQueryHook(nullptr);
+  view->Reload();
+  view->LoadData();
+  ASSERT_TRUE(lists->Appointments().WaitIdle(20000));
+  view->LoadData();
+  EXPECT_FALSE(view->WaitingForDays());
+  EXPECT_EQ(Subjects(static_cast<int>(kMonday)), (std::set<std::u16string>{u"Standup", u"Review"}));
 }
