@@ -12,11 +12,11 @@
 #include "base/Language.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
-#include "platform/instance/Instance.h"
 #include "platform/store/Item.h"
 #include "platform/store/Tags.h"
-#include "platform/testkit/Driver.h"
+#include "platform/instance/Instance.h"
 #include "platform/text/Utf.h"
+#include "platform/testkit/Driver.h"
 #include "platform/time/Clock.h"
 #include "platform/window/Window.h"
 #include "support/TempDir.h"
@@ -90,11 +90,7 @@ class ApplicationTest : public ::testing::Test {
     ASSERT_NE(InstallProgramFiles(CeString(std::u16string_view(plat::fs::ProgramFilePath()))),
               InstallResult::Failed);
     plat::LocalTime t;
-    t.year = 2026;
-    t.month = 3;
-    t.day = 10;
-    t.hour = 9;
-    t.minute = 30;
+    t.year = 2026; t.month = 3; t.day = 10; t.hour = 9; t.minute = 30;
     ASSERT_TRUE(plat::Clock::Fix(t));
     ui::ResetForTests();
     const auto& profile = plat::device::Current();
@@ -107,7 +103,9 @@ class ApplicationTest : public ::testing::Test {
     plat::Clock::UseRealTime();
     ui::ResetForTests();
   }
-  void WriteSettings(const std::string& lines) { dir_.Write("Program Files/Daymire/daymire.dat", lines); }
+  void WriteSettings(const std::string& lines) {
+    dir_.Write("Program Files/Daymire/daymire.dat", lines);
+  }
   // Runs the program with a driver on the script thread; returns the routine's code.
   int RunApp(const std::u16string& line, std::function<void(CApplication&)> drive) {
     auto app = std::make_unique<CApplication>();
@@ -141,8 +139,8 @@ TEST_F(ApplicationTest, StartsLoadsInOrderAndWritesTheFilesAtClose) {
     if (line != "loaded 0x8003") loads.push_back(line);
   }
   ASSERT_EQ(loads.size(), 5u) << ::testing::PrintToString(lines);
-  EXPECT_EQ(loads[0], "load appointments " + std::to_string(today) + "-" + std::to_string(today + 6) +
-                          " window " + std::to_string(today - 7) + "-" + std::to_string(today + 13));
+  EXPECT_EQ(loads[0], "load appointments " + std::to_string(today) + "-" + std::to_string(today + 6) + " window " +
+                          std::to_string(today - 7) + "-" + std::to_string(today + 13));
   EXPECT_EQ(loads[1], "load tasks");
   EXPECT_EQ(loads[2], "load contacts");
   EXPECT_EQ(std::count(loads.begin(), loads.end(), "loaded 0x8005"), 1);
@@ -150,8 +148,8 @@ TEST_F(ApplicationTest, StartsLoadsInOrderAndWritesTheFilesAtClose) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "loaded 0x8003"), lines.end());
   EXPECT_EQ(trace_.With("start view"), std::vector<std::string>{"start view 6"});
   // The files, in their order, at the end.
-  EXPECT_EQ(trace_.With("write"), (std::vector<std::string>{"write categoryinfo.dat",
-                                                            "write daymirecolors.dat", "write daymire.dat"}));
+  EXPECT_EQ(trace_.With("write"), (std::vector<std::string>{"write categoryinfo.dat", "write daymirecolors.dat",
+                                                            "write daymire.dat"}));
   EXPECT_EQ(lines.back(), "write daymire.dat");
   for (const char* f : {"categoryinfo.dat", "daymirecolors.dat", "daymire.dat"}) {
     EXPECT_TRUE(std::filesystem::exists(dir_.path() / "Program Files" / "Daymire" / f)) << f;
@@ -191,7 +189,7 @@ TEST_F(ApplicationTest, StartViewFallsBackThroughTheOptions) {
     std::string view;
   };
   const Case cases[] = {
-      {u"goto year", "App.ViewStartup=8\r\n", "start view 8"},  // no such view: the start option
+      {u"goto year", "App.ViewStartup=8\r\n", "start view 8"},      // no such view: the start option
       {u"", "App.ViewStartup=0\r\nApp.ViewLast=9\r\n", "start view 9"},
       {u"", "App.ViewStartup=0\r\nApp.ViewLast=77\r\n", "start view 3"},  // unknown: the current (Week)
   };
@@ -255,8 +253,7 @@ TEST_F(ApplicationTest, ASecondInstanceForwardsAndWritesNothing) {
     EXPECT_TRUE(first.WritesFiles());
   });
   EXPECT_EQ(trace_.With("forwarded"), std::vector<std::string>{"forwarded 2 requests"});
-  EXPECT_EQ(trace_.With("new task"),
-            std::vector<std::string>{"new task 3/10/26 11:00 AM - 3/10/26 12:00 PM"});
+  EXPECT_EQ(trace_.With("new task"), std::vector<std::string>{"new task 3/10/26 11:00 AM - 3/10/26 12:00 PM"});
   EXPECT_EQ(trace_.With("write").size(), 3u);
 }
 
