@@ -141,8 +141,12 @@ TEST_F(ApplicationTest, StartsLoadsInOrderAndWritesTheFilesAtClose) {
   ASSERT_EQ(loads.size(), 5u) << ::testing::PrintToString(lines);
   EXPECT_EQ(loads[0], "load appointments " + std::to_string(today) + "-" + std::to_string(today + 6) + " window " +
                           std::to_string(today - 7) + "-" + std::to_string(today + 13));
-  EXPECT_EQ(loads[1], "load tasks");
-  EXPECT_EQ(loads[2], "load contacts");
+  // A range answer of the view may start the contacts before the tasks end.
+  std::vector<std::string> started;
+  for (const std::string& line : loads) {
+    if (line.rfind("load ", 0) == 0) started.push_back(line);
+  }
+  EXPECT_EQ(started, (std::vector<std::string>{loads[0], "load tasks", "load contacts"}));
   EXPECT_EQ(std::count(loads.begin(), loads.end(), "loaded 0x8005"), 1);
   EXPECT_EQ(std::count(loads.begin(), loads.end(), "loaded 0x8004"), 1);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "loaded 0x8003"), lines.end());
