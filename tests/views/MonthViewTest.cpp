@@ -12,6 +12,7 @@
 #include "platform/fs/DeviceFs.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/text/Utf.h"
+#include "platform/threads/Thread.h"
 #include "platform/time/Clock.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
@@ -472,4 +473,41 @@ TEST_F(MonthViewTest, ARefusedGridIsAskedForOncePerReload) {
   view->LoadData();
   EXPECT_FALSE(view->WaitingForDays());
   EXPECT_EQ(Subjects(static_cast<int>(kMonday)), (std::set<std::u16string>{u"Standup", u"Review"}));
+}
+
+// With the view's threads running, keys move the date and the grid while
+// loads and paints run: when all is quiet the day lists are those of the
+// grid shown, each cell's list holds its own day, and the current date's
+// items are there.
+TEST_F(MonthViewTest, KeysWhileTheThreadsLoadAndPaint) {
+  lists->Appointments().RequestRange(kMarch1 - 70, kMarch1 + 110, nullptr, 0, 0);
+  ASSERT_TRUE(lists->Appointments().WaitIdle(20000));
+  ASSERT_TRUE(view->Start());
+  view->RequestLoad();
+  for (int i = 0; i < 30; ++i) Key(i % 3 == 0 ? ui::key::Up : ui::key::Down);  // ten weeks on
+  for (int i = 0; i < 10; ++i) Key(ui::key::Up);                               // and back
+  auto quiet = [&] {
+    if (view->IsLoading() || !view->DataReady()) return false;
+    plat::TryCriticalSectionGuard guard(view->DataLock());
+    return guard && view->Days().IsLoaded(static_cast<int>(view->CurrentDate()));
+  };
+  bool done = false;
+  for (int i = 0; i < 1000 && !done; ++i) {
+    ui::PumpPending();
+    done = quiet();
+    if (!done) plat::Thread::SleepReal(10);
+  }
+  ASSERT_TRUE(done);
+  EXPECT_EQ(view->CurrentDate(), kMonday);
+  {
+    plat::CriticalSectionGuard guard(view->DataLock());
+    EXPECT_EQ(view->Days().FirstDay(), view->GetFirstDay());
+    for (int day = view->GetFirstDay(); day <= view->GetLastDay(); ++day) {
+      const CDayItems* items = view->Days().Find(day);
+      ASSERT_NE(items, nullptr) << day;
+      EXPECT_EQ(items->Day(), day);
+    }
+  }
+  EXPECT_EQ(Subjects(static_cast<int>(kMonday)), (std::set<std::u16string>{u"Standup", u"Review"}));
+  EXPECT_TRUE(view->Stop());
 }
