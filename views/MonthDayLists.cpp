@@ -15,10 +15,12 @@ void CMonthDayLists::SetFirstDay(int first) {
   }
   entries_ = std::move(moved);
   first_ = first;
+  ++generation_;
 }
 
 void CMonthDayLists::ForgetAll() {
   for (Entry& e : entries_) e.loaded = false;
+  ++generation_;
 }
 
 const CDayItems* CMonthDayLists::Find(int day) const {
@@ -33,5 +35,7 @@ CDayItems* CMonthDayLists::Slot(int day) {
 }
 
 void CMonthDayLists::MarkLoaded(int day) {
-  if (Contains(day)) entries_[day - first_].loaded = true;
+  if (!Contains(day)) return;
+  entries_[day - first_].loaded = true;
+  ++generation_;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "pim/DayItems.h"
@@ -32,6 +33,9 @@ class CMonthDayLists {
   // The list of a day to gather into (null outside the grid); MarkLoaded after.
   CDayItems* Slot(int day);
   void MarkLoaded(int day);
+  // Changes with every change of the lists (a day loaded or forgotten, the
+  // grid moved): what was built from them is stale when it differs.
+  std::uint64_t Generation() const { return generation_; }
 
  private:
   struct Entry {
@@ -39,5 +43,6 @@ class CMonthDayLists {
     bool loaded = false;
   };
   int first_ = 0;
+  std::uint64_t generation_ = 0;
   std::array<Entry, kMonthCells> entries_;
 };

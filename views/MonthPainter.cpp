@@ -62,6 +62,7 @@ gdi::FontPtr CMonthPainter::FontOf(int points, bool bold) const {
 
 void CMonthPainter::SetOptions(const MonthOptions& options) {
   options_ = options;
+  previewKey_ = PreviewKey{};
   MakeFonts();
   ListDisplayOptions& o = previewOptions_;
   o = ListDisplayOptions{};
@@ -108,6 +109,7 @@ void CMonthPainter::Layout(const MonthScreen& screen) {
   in.landscape = screen.screenWidth > screen.screenHeight;
   in.squareSmallScreen = screen.screenWidth == screen.screenHeight && screen.screenHeight <= 240;
   layout_ = ComputeMonthLayout(in);
+  textLineHeight_ = LineHeightOf(textFont_);
   // The weekday names: the option's style, else by the screen's width and
   // whether the preview sits beside the grid.
   if (options_.dayNameStyle != 0)
@@ -132,6 +134,7 @@ std::u16string CMonthPainter::WeekdayName(int column) const {
 
 void CMonthPainter::Paint(gdi::Dc& dc, const CMonthDayLists& days, double currentDate, double today) {
   if (!layout_.valid) return;
+  bar_ = LoadStatusBarSettings(*res_);
   dc.FillRect(dc.Bounds(), res_->Colour(u"Month.Border"));
   PaintHeader(dc);
   if (options_.weekNumbers) PaintWeekNumbers(dc, days.FirstDay());
@@ -207,9 +210,8 @@ void CMonthPainter::PaintContent(gdi::Dc& dc, int index, const CDayItems& items)
     case MonthDisplay::kStatusBar: {
       // Only where a bar fits: a narrow cell shows none.
       const Rect r = layout_.InCell(index, layout_.content);
-      const StatusBarSettings bar = LoadStatusBarSettings(*res_);
-      if (r.Height() > 2 * bar.border && StatusBarGeometryFor(bar, r.Width()).hours > 0)
-        DrawHourlyStatus(bar, dc, r, &items);
+      if (r.Height() > 2 * bar_.border && StatusBarGeometryFor(bar_, r.Width()).hours > 0)
+        DrawHourlyStatus(bar_, dc, r, &items);
       break;
     }
     case MonthDisplay::kCounts: {
@@ -279,7 +281,7 @@ void CMonthPainter::PaintContent(gdi::Dc& dc, int index, const CDayItems& items)
     case MonthDisplay::kText: {
       dc.SelectFont(textFont_);
       dc.SetTextColor(gdi::kBlack);
-      const int line = std::max(1, LineHeightOf(textFont_));
+      const int line = std::max(1, textLineHeight_);
       int y = g.dayNumber.bottom;
       for (const std::u16string& text : MonthTextLines(*res_, items)) {
         if (y >= g.inner.bottom) break;
@@ -307,7 +309,7 @@ void CMonthPainter::PaintPreview(gdi::Dc& dc, const CMonthDayLists& days, double
   dc.SetTextColor(res_->Colour(weekday == 6   ? u"Month.HeaderSat"
                                : weekday == 0 ? u"Month.HeaderSun"
                                               : u"Month.HeaderWeek"));
-  const StatusBarSettings bar = LoadStatusBarSettings(*res_);
+  const StatusBarSettings& bar = bar_;
   Rect barRect;
   if (layout_.previewSide) {
     const int half = title.top + title.Height() / 2;
@@ -325,9 +327,15 @@ void CMonthPainter::PaintPreview(gdi::Dc& dc, const CMonthDayLists& days, double
 
   const Rect list{pane.left, title.bottom, pane.right, pane.bottom};
   if (list.IsEmpty()) return;
-  previewRows_.Clear();
-  if (items) previewRows_.MergeDay(*items, false, true);
-  preview_.SetRows(&previewRows_, &previewOptions_);
-  preview_.Layout(kLayoutRemembered, 0, 0, &list);
+  // The rows are built and laid out again only when the day, its items or
+  // the pane changed.
+  const PreviewKey key{day, days.Generation(), list};
+  if (!(key == previewKey_)) {
+    previewRows_.Clear();
+    if (items) previewRows_.MergeDay(*items, false, true);
+    preview_.SetRows(&previewRows_, &previewOptions_);
+    preview_.Layout(kLayoutRemembered, 0, 0, &list);
+    previewKey_ = key;
+  }
   preview_.Paint(dc, &list);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Font.h"
+#include "views/HourlyStatusBar.h"
 #include "views/ItemListPainter.h"
 #include "views/MonthDayLists.h"
 #include "views/MonthLayout.h"
@@ -64,7 +65,19 @@ class CMonthPainter {
   MonthLayout layout_;
   int dayNameStyle_ = 2;
   plat::gdi::FontPtr cellFont_, headerFont_, countFont_, textFont_, titleFont_;
+  int textLineHeight_ = 1;
+  StatusBarSettings bar_;  // read once per paint
   ListDisplayOptions previewOptions_;
   CItemListPainter preview_;
   RowList previewRows_;
+  struct PreviewKey {
+    int day = -1;
+    std::uint64_t generation = 0;
+    plat::gdi::Rect pane;
+    bool operator==(const PreviewKey& o) const {
+      return day == o.day && generation == o.generation && pane.left == o.pane.left && pane.top == o.pane.top &&
+             pane.right == o.pane.right && pane.bottom == o.pane.bottom;
+    }
+  };
+  PreviewKey previewKey_;  // what the preview's rows were built for
 };

@@ -314,7 +314,6 @@ void CView_Month::LoadData() {
     if (timeFilter && services.categories) services.categories->ExcludedNow(excluded_);
     const MonthOptions month = ReadMonthOptions(res);
     const DayGatherOptions options = MonthGatherOptions(res, month, &excluded_, &filterCopy_);
-    painter_.PreviewRows().Clear();
     for (int day = first; day <= last; ++day) {
       // A newer request stops a load the load thread runs (a direct call runs whole).
       if (Started() && !LoadWanted()) {
