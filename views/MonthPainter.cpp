@@ -120,6 +120,12 @@ void CMonthPainter::Layout(const MonthScreen& screen) {
     dayNameStyle_ = layout_.previewSide ? 2 : 3;
 }
 
+bool CMonthPainter::StatusBarFits() const {
+  const StatusBarSettings bar = LoadStatusBarSettings(*res_);
+  return layout_.valid && layout_.content.Height() > 2 * bar.border &&
+         StatusBarGeometryFor(bar, layout_.content.Width()).hours == bar.hourCount;
+}
+
 std::u16string CMonthPainter::WeekdayName(int column) const {
   const int weekday = (options_.firstWeekday + column) % 7;
   switch (dayNameStyle_) {
@@ -208,9 +214,10 @@ void CMonthPainter::PaintContent(gdi::Dc& dc, int index, const CDayItems& items)
     case MonthDisplay::kNothing:
       break;
     case MonthDisplay::kStatusBar: {
-      // Only where a bar fits: a narrow cell shows none.
+      // Only where the whole bar fits: a narrow cell shows none rather than a
+      // bar cut to its first hours.
       const Rect r = layout_.InCell(index, layout_.content);
-      if (r.Height() > 2 * bar_.border && StatusBarGeometryFor(bar_, r.Width()).hours > 0)
+      if (r.Height() > 2 * bar_.border && StatusBarGeometryFor(bar_, r.Width()).hours == bar_.hourCount)
         DrawHourlyStatus(bar_, dc, r, &items);
       break;
     }

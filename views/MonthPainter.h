@@ -37,6 +37,8 @@ class CMonthPainter {
   bool LaidOut() const { return layout_.valid; }
   int LaidOutWidth() const { return screen_.width; }
   int LaidOutHeight() const { return screen_.height; }
+  // Whether a cell's status bar shows all the hours (else cells show none).
+  bool StatusBarFits() const;
 
   // Paints the whole view; the preview shows the current date's items when
   // that day is loaded.
@@ -75,8 +77,8 @@ class CMonthPainter {
     std::uint64_t generation = 0;
     plat::gdi::Rect pane;
     bool operator==(const PreviewKey& o) const {
-      return day == o.day && generation == o.generation && pane.left == o.pane.left && pane.top == o.pane.top &&
-             pane.right == o.pane.right && pane.bottom == o.pane.bottom;
+      return day == o.day && generation == o.generation && pane.left == o.pane.left &&
+             pane.top == o.pane.top && pane.right == o.pane.right && pane.bottom == o.pane.bottom;
     }
   };
   PreviewKey previewKey_;  // what the preview's rows were built for

@@ -511,3 +511,32 @@ TEST_F(MonthViewTest, KeysWhileTheThreadsLoadAndPaint) {
   EXPECT_EQ(Subjects(static_cast<int>(kMonday)), (std::set<std::u16string>{u"Standup", u"Review"}));
   EXPECT_TRUE(view->Stop());
 }
+
+// A status bar is drawn only where one fits: in a narrow cell (a 176-pixel
+// screen) the cell shows its background around the day number, in a wide
+// one the bar shows.
+TEST_F(MonthViewTest, NarrowCellsDrawNoStatusBar) {
+  Set(u"Month.Display", u"1");
+  Set(u"Month.Preview", u"0");
+  view->OnOptionsChanged(0);
+  Load();
+  const int index = static_cast<int>(kMonday) - kMarch1;
+  auto marked = [&](int width, int height) {
+    ui::Place(view->Handle(), ui::Rect{0, 0, width, height});
+    auto picture = Painted();
+    gdi::Rect inner, number;
+    {
+      plat::CriticalSectionGuard guard(view->DataLock());
+      inner = view->Painter().Geometry().cells[index].inner;
+      number = view->Painter().Geometry().cells[index].dayNumber;
+    }
+    const gdi::ColorRef bg = r.res.Colour(u"Month.BkgdSel");
+    int n = 0;
+    for (int y = inner.top; y < inner.bottom; ++y)
+      for (int x = inner.left; x < inner.right; ++x)
+        if (!number.Contains(x, y) && picture->GetPixel(x, y) != bg) ++n;
+    return n;
+  };
+  EXPECT_EQ(marked(176, 220), 0);
+  EXPECT_GT(marked(480, 640), 0);
+}

@@ -12,8 +12,9 @@
 //   size <width> <height>, grid <first YYYY-MM-DD> <last YYYY-MM-DD>, display <value>,
 //   preview <off|below|above|left|right>,
 //   cell <index> <YYYY-MM-DD> <content or -> (one line per cell; the content in the display's terms:
-//     1 the busy hours "hour:status" and "allday:status", 2 the count text, 3 and 4 the icons
-//     "event", category names and "none", 5 the markers, 6 the text lines joined by " | "),
+//     1 the busy hours "hour:status" and "allday:status" (- where the cells are too narrow for a bar), 2 the
+//     count text, 3 and 4 the icons "event", category names and "none", 5 the markers, 6 the text lines
+//     joined by " | "),
 //   png <file> when a picture was written.
 #include <cmath>
 #include <cstdio>
@@ -67,12 +68,13 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
   return out.empty() ? "-" : out;
 }
 
-std::string CellContent(const CViewResources& res, MonthDisplay display, const CDayItems& day) {
+std::string CellContent(const CViewResources& res, MonthDisplay display, const CDayItems& day, bool barFits) {
   std::vector<std::string> parts;
   switch (display) {
     case MonthDisplay::kNothing:
       break;
     case MonthDisplay::kStatusBar: {
+      if (!barFits) return "-";  // too narrow: the cells show no bar
       const StatusBarSettings bar = LoadStatusBarSettings(res);
       int status = 0;
       if (day.HasAllDay()) parts.push_back("allday:" + std::to_string(day.AllDayStatus()));
@@ -216,7 +218,7 @@ int RunMonthView(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   for (int i = 0; i < kMonthCells; ++i) {
     const CDayItems* items = days.Find(first + i);
     std::printf("cell\t%d\t%s\t%s\n", i, DayText(first + i).c_str(),
-                items ? CellContent(res, options.display, *items).c_str() : "-");
+                items ? CellContent(res, options.display, *items, painter.StatusBarFits()).c_str() : "-");
   }
   if (!png.empty()) {
     if (!bitmap.WritePng(png)) return Fail("cannot write " + png);
