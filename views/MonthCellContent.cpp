@@ -40,12 +40,13 @@ std::vector<MonthIcon> MonthIconsOf(const CDayItems& day, int most) {
   return out;
 }
 
-std::vector<std::u16string> MonthTextLines(const CViewResources& res, const CDayItems& day) {
+std::vector<std::u16string> MonthTextLines(const CViewResources& res, const CDayItems& day, int most) {
   std::vector<std::u16string> lines;
+  const auto full = [&] { return static_cast<int>(lines.size()) >= most; };
   const std::u16string noSubject = res.Text(2300, u"(No Subject)");
-  for (int i = 0; i < day.EventCount(); ++i)
+  for (int i = 0; i < day.EventCount() && !full(); ++i)
     if (ContactPtr c = day.Event(i)) lines.push_back(EventText(res, *c, day.Day()));
-  for (int i = 0; i < day.AppointmentCount(); ++i) {
+  for (int i = 0; i < day.AppointmentCount() && !full(); ++i) {
     AppointmentPtr a = day.Appointment(i);
     if (!a) continue;
     std::u16string subject(a->subject.View());
@@ -53,7 +54,7 @@ std::vector<std::u16string> MonthTextLines(const CViewResources& res, const CDay
     const bool startsToday = std::floor(a->start) == std::floor(day.Day()) && !a->HasFlag(kItemAllDay);
     lines.push_back(startsToday ? CompactTimeHour(a->start, false) + u":" + subject : subject);
   }
-  for (int i = 0; i < day.TaskCount(); ++i) {
+  for (int i = 0; i < day.TaskCount() && !full(); ++i) {
     TaskPtr t = day.Task(i);
     if (!t) continue;
     std::u16string subject(t->subject.View());

@@ -34,4 +34,6 @@ std::vector<MonthIcon> MonthIconsOf(const CDayItems& day, int most);
 
 // The text lines: contact events, appointments ("9a:Subject" when it starts
 // that day, else the subject alone), then task subjects.
-std::vector<std::u16string> MonthTextLines(const CViewResources& res, const CDayItems& day);
+// At most `most` lines (the rest would not show).
+std::vector<std::u16string> MonthTextLines(const CViewResources& res, const CDayItems& day,
+                                           int most = 1 << 30);

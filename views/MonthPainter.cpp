@@ -290,7 +290,8 @@ void CMonthPainter::PaintContent(gdi::Dc& dc, int index, const CDayItems& items)
       dc.SetTextColor(gdi::kBlack);
       const int line = std::max(1, textLineHeight_);
       int y = g.dayNumber.bottom;
-      for (const std::u16string& text : MonthTextLines(*res_, items)) {
+      const int fit = (g.inner.bottom - y + line - 1) / line;  // the last one may be cut
+      for (const std::u16string& text : MonthTextLines(*res_, items, std::max(0, fit))) {
         if (y >= g.inner.bottom) break;
         dc.DrawText(text, Rect{g.inner.left, y, g.inner.right, y + line}, tf::Left | tf::SingleLine);
         y += line;

@@ -277,6 +277,9 @@ TEST(MonthCellContent, CountsMarkersAndIcons) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], CompactTimeHour(At(kMonday, 11, 45), false) + u":Early");
   EXPECT_EQ(lines[2], u"Plain");
+  // Only as many as a cell shows.
+  EXPECT_EQ(MonthTextLines(r.res, day, 2), (std::vector<std::u16string>{lines[0], lines[1]}));
+  EXPECT_TRUE(MonthTextLines(r.res, day, 0).empty());
 }
 
 // Which items land in which cell: timed, all-day, multi-day and across
