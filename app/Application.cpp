@@ -34,6 +34,7 @@
 #include "views/ContactsView.h"
 #include "views/DateTimeFormat.h"
 #include "views/MessageBoxes.h"
+#include "views/MonthView.h"
 #include "views/TasksView.h"
 #include "views/TodayView.h"
 #include "views/WeekView.h"
@@ -118,7 +119,7 @@ CApplication::CApplication()
   views_.push_back(std::make_unique<CView_Contacts>());
   views_.push_back(std::make_unique<CView_Week>());
   views_.push_back(std::make_unique<CView_Agenda>());
-  views_.push_back(std::make_unique<CFrameView_Month>());
+  views_.push_back(std::make_unique<CView_Month>());
   views_.push_back(std::make_unique<CView_Today>());
   views_.push_back(std::make_unique<CFrameView_Search>());
   // The first application object of the process is the current one; a
@@ -147,6 +148,7 @@ CApplication::~CApplication() {
     CView_Today::SetServices(AgendaServices{});
     CView_Week::SetServices(AgendaServices{});
     CView_Tasks::SetServices(TasksServices{});
+    CView_Month::SetServices(MonthServices{});
     ViewResources() = CViewResources{};
     categories_.SetIconLoader(nullptr);
     CView::SetIconLoader(nullptr);
@@ -513,6 +515,7 @@ void CApplication::SetUpViewServices() {
   CView_Today::SetServices(services);
   CView_Week::SetServices(services);
   CView_Tasks::SetServices({services.lists, services.connection, services.categories, services.openItem});
+  CView_Month::SetServices({services.lists, services.categories, services.rangeTarget});
   ContactsServices contacts;
   contacts.lists = lists_.get();
   contacts.connection = &pim_;

@@ -13,11 +13,6 @@ namespace gdi = plat::gdi;
 
 namespace {
 
-int FirstWeekday() {
-  const CSettingsStore* s = CurrentSettings();
-  return s ? static_cast<int>(s->Number(u"Cal.1stDayOfWeek", 0)) : 0;
-}
-
 int CurrentDay(const CView& view) {
   const CViewManager* m = view.Manager();
   return static_cast<int>(m ? m->CurrentDate() : Today());
@@ -124,13 +119,6 @@ int CFrameView_Agenda::GetLastDay() {
   const int days = s ? static_cast<int>(std::clamp<std::uint32_t>(s->Number(u"Agenda.Days", 5), 1, 7)) : 5;
   return GetFirstDay() + days - 1;
 }
-
-CFrameView_Month::CFrameView_Month()
-    : CFrameView({ViewId::kMonth, 7, 4, 207, 1302, 1322, u"DM:Month", u"Month View"}) {}
-int CFrameView_Month::GetFirstDay() {
-  return static_cast<int>(MonthGridStart(CurrentDay(*this), FirstWeekday()));
-}
-int CFrameView_Month::GetLastDay() { return GetFirstDay() + 41; }
 
 CFrameView_Search::CFrameView_Search()
     : CFrameView({ViewId::kSearch, 7, 4, 215, 1310, 1330, u"DM:Search", u"Search View"}) {}

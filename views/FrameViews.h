@@ -42,13 +42,6 @@ class CFrameView_Agenda : public CFrameView {
   int GetLastDay() override;
 };
 
-class CFrameView_Month : public CFrameView {
- public:
-  CFrameView_Month();
-  int GetFirstDay() override;
-  int GetLastDay() override;
-};
-
 class CFrameView_Search : public CFrameView {
  public:
   CFrameView_Search();

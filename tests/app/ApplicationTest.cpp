@@ -131,17 +131,25 @@ TEST_F(ApplicationTest, StartsLoadsInOrderAndWritesTheFilesAtClose) {
   });
   EXPECT_EQ(code, 1);
   const auto lines = trace_.Lines();
-  // The Month view's first load covers today and the next six days, with a
-  // cache window three times that; then tasks, then contacts.
-  const std::vector<std::string> loads = trace_.With("load");
-  ASSERT_EQ(loads.size(), 6u) << ::testing::PrintToString(lines);
+  // The first load covers today and the next six days, with a cache window
+  // three times that; then tasks, then contacts. (The Month view asks the
+  // cache for its six weeks too: those answers are more "loaded 0x8003".)
+  std::vector<std::string> loads;
+  for (const std::string& line : trace_.With("load")) {
+    if (line != "loaded 0x8003") loads.push_back(line);
+  }
+  ASSERT_EQ(loads.size(), 5u) << ::testing::PrintToString(lines);
   EXPECT_EQ(loads[0], "load appointments " + std::to_string(today) + "-" + std::to_string(today + 6) + " window " +
                           std::to_string(today - 7) + "-" + std::to_string(today + 13));
-  EXPECT_EQ(loads[1], "loaded 0x8003");
-  EXPECT_EQ(loads[2], "load tasks");
-  EXPECT_EQ(loads[3], "loaded 0x8005");
-  EXPECT_EQ(loads[4], "load contacts");
-  EXPECT_EQ(loads[5], "loaded 0x8004");
+  // A range answer of the view may start the contacts before the tasks end.
+  std::vector<std::string> started;
+  for (const std::string& line : loads) {
+    if (line.rfind("load ", 0) == 0) started.push_back(line);
+  }
+  EXPECT_EQ(started, (std::vector<std::string>{loads[0], "load tasks", "load contacts"}));
+  EXPECT_EQ(std::count(loads.begin(), loads.end(), "loaded 0x8005"), 1);
+  EXPECT_EQ(std::count(loads.begin(), loads.end(), "loaded 0x8004"), 1);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "loaded 0x8003"), lines.end());
   EXPECT_EQ(trace_.With("start view"), std::vector<std::string>{"start view 6"});
   // The files, in their order, at the end.
   EXPECT_EQ(trace_.With("write"), (std::vector<std::string>{"write categoryinfo.dat", "write daymirecolors.dat",

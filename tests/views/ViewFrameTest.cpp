@@ -12,6 +12,7 @@
 #include "platform/window/Window.h"
 #include "views/DateTimeFormat.h"
 #include "views/FrameViews.h"
+#include "views/MonthView.h"
 #include "views/TodayView.h"
 #include "views/View.h"
 #include "views/ViewManager.h"
@@ -446,7 +447,7 @@ TEST_F(ManagerTest, OptionsAndDates) {
 TEST_F(UiFixture, FrameViewsShowTheirNameAndDates) {
   CViewManager manager;
   CFrameView_Agenda agenda;
-  CFrameView_Month month;
+  CView_Month month;
   CView_Today today;
   manager.AddView(&today);
   manager.AddView(&agenda);
