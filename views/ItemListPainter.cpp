@@ -203,10 +203,10 @@ void CItemListPainter::Layout(int mode, std::uint32_t value, int topOffset, cons
 
   dateColumn_ = 0;
   if (!options_.noDateColumn) {
-    const plat::gdi::Font& font = *OrSystem(options_.headerFont, res.dpiY);
+    const FontPtr font = OrSystem(options_.headerFont, res.dpiY);  // held: the system font is made here
     for (int month = 1; month <= 12; ++month) {
       const std::u16string text = FormatDate(MakeDate(month, 28, 2006, 0, 0), options_.datePicture, false, false);
-      dateColumn_ = std::max(dateColumn_, plat::gdi::MeasureText(font, text).cx);
+      dateColumn_ = std::max(dateColumn_, plat::gdi::MeasureText(*font, text).cx);
     }
     dateColumn_ += res.ScaleX(5);
   }
