@@ -20,6 +20,7 @@
 #include "platform/fs/DeviceFs.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/PropertyDatabase.h"
+#include "platform/store/RecurrenceInternal.h"
 #include "platform/store/Tags.h"
 #include "platform/storegen/Generator.h"
 #include "platform/text/Print.h"
@@ -105,6 +106,16 @@ void BM_MonthOfAppointments(benchmark::State& state) {
   state.counters["series"] = b.made.recurring;
 }
 BENCHMARK(BM_MonthOfAppointments)->Unit(benchmark::kMillisecond);
+
+// The same month with every series expanded through libical, as before plain
+// patterns were computed by calendar arithmetic: the difference is what the
+// arithmetic saves.
+void BM_MonthOfAppointmentsThroughLibrary(benchmark::State& state) {
+  store::detail::SetArithmeticRules(false);
+  BM_MonthOfAppointments(state);
+  store::detail::SetArithmeticRules(true);
+}
+BENCHMARK(BM_MonthOfAppointmentsThroughLibrary)->Unit(benchmark::kMillisecond);
 
 // Growth: one month read through the appointment cache's typed range from a
 // calendar of 10,000 and of 100,000 appointments (10 % series). The month's

@@ -3,6 +3,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 #include "platform/ical/Ical.h"
 #include "platform/store/CivilTime.h"
 #include "platform/store/RecurrenceInternal.h"
+#include "platform/store/SimpleRule.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Time.h"
 
@@ -56,8 +58,12 @@ std::string SetPos(int instance) { return ";BYSETPOS=" + std::to_string(instance
 icaltimetype ToIcal(std::int64_t seconds) {
   Civil c = CivilOfSeconds(seconds);
   icaltimetype t = icaltime_null_time();
-  t.year = c.year; t.month = c.month; t.day = c.day;
-  t.hour = c.hour; t.minute = c.minute; t.second = c.second;
+  t.year = c.year;
+  t.month = c.month;
+  t.day = c.day;
+  t.hour = c.hour;
+  t.minute = c.minute;
+  t.second = c.second;
   t.is_date = 0;
   t.zone = nullptr;
   return t;
@@ -78,11 +84,14 @@ std::string PatternToRule(const RecurrencePattern& p) {
   int interval = p.interval;
   switch (p.type) {
     case RecurrenceType::kDaily:
-      if (interval == 0) r = "FREQ=WEEKLY;INTERVAL=1;BYDAY=" + MaskDays(p.dayOfWeekMask);
-      else r = "FREQ=DAILY;INTERVAL=" + std::to_string(interval);
+      if (interval == 0)
+        r = "FREQ=WEEKLY;INTERVAL=1;BYDAY=" + MaskDays(p.dayOfWeekMask);
+      else
+        r = "FREQ=DAILY;INTERVAL=" + std::to_string(interval);
       break;
     case RecurrenceType::kWeekly:
-      r = "FREQ=WEEKLY;INTERVAL=" + std::to_string(interval) + ";BYDAY=" + MaskDays(p.dayOfWeekMask) + ";WKST=SU";
+      r = "FREQ=WEEKLY;INTERVAL=" + std::to_string(interval) + ";BYDAY=" + MaskDays(p.dayOfWeekMask) +
+          ";WKST=SU";
       break;
     case RecurrenceType::kMonthly:
       r = "FREQ=MONTHLY;INTERVAL=" + std::to_string(interval) + ";" + MonthDays(p.dayOfMonth);
@@ -105,6 +114,13 @@ std::string PatternToRule(const RecurrencePattern& p) {
 
 namespace detail {
 
+namespace {
+std::atomic<bool> g_arithmeticRules{true};
+}  // namespace
+
+void SetArithmeticRules(bool on) { g_arithmeticRules.store(on, std::memory_order_relaxed); }
+bool ArithmeticRulesEnabled() { return g_arithmeticRules.load(std::memory_order_relaxed); }
+
 // An iterator over the pattern's original starts, from dtstart, with the
 // pattern's end applied (count or until). It runs on the series' clock: local
 // wall-clock seconds, or for a series with a zone that zone's wall-clock
@@ -120,7 +136,26 @@ class PatternIterator {
     if (!startSec) return;
     std::int64_t timeOfDay = *startSec - detail::DayOfSeconds(*startSec) * 86400;
     dtstart_ = DayStart(p.patternStart) + timeOfDay;
+    timeOfDay_ = timeOfDay;
     started_ = true;
+    if (ArithmeticRulesEnabled()) simple_ = SimpleRule::For(p, detail::DayOfSeconds(dtstart_));
+    // A count that may run past the library's own years is counted by the
+    // library, which bounds how far it walks.
+    if (simple_ && !p.noEndDate && p.occurrences > 0 &&
+        !simple_->CountEndsBefore(p.occurrences,
+                                  detail::DayOfSeconds(SecondsOfCivil(Civil{kSafeYear, 1, 1, 0, 0, 0}))))
+      simple_.reset();
+    if (simple_) {
+      if (!p.noEndDate) {
+        if (p.occurrences > 0)
+          count_ = p.occurrences;
+        else if (p.patternEnd < kNoDate)
+          until_ = DayStart(p.patternEnd) + 86399;
+      }
+      UseKnownLast(knownLast);
+      valid_ = true;
+      return;
+    }
     std::string rule = PatternToRule(p);
     if (rule.empty()) return;
     icalerror_clear_errno();
@@ -142,20 +177,22 @@ class PatternIterator {
       r.count = 0;
     } else if (!icaltime_is_null_time(r.until)) {
       icaltimetype u = r.until;
-      if (u.is_date) { u.hour = 23; u.minute = 59; u.second = 59; u.is_date = 0; }
+      if (u.is_date) {
+        u.hour = 23;
+        u.minute = 59;
+        u.second = 59;
+        u.is_date = 0;
+      }
       until_ = FromIcal(u);
       r.until = icaltime_null_time();
     }
-    if (count_ > 0 && knownLast) {
-      if (const auto last = Clock(*knownLast)) {
-        until_ = *last;
-        countKnown_ = true;
-      }
-    }
+    UseKnownLast(knownLast);
     rule_ = r;
     valid_ = true;
   }
-  ~PatternIterator() { if (it_) icalrecur_iterator_free(it_); }
+  ~PatternIterator() {
+    if (it_) icalrecur_iterator_free(it_);
+  }
 
   bool valid() const { return valid_; }
   bool started() const { return started_; }
@@ -185,6 +222,11 @@ class PatternIterator {
   bool Begin(std::int64_t from) {
     if (!valid_) return false;
     produced_ = 0;
+    if (simple_) {
+      last_ = dtstart_ - 1;
+      cursor_ = from > dtstart_ && !countLimited() ? from : dtstart_;
+      return true;
+    }
     if (!Open(dtstart_, 0)) return false;
     if (from > dtstart_ && !countLimited()) {
       // Far ahead: move the anchor on era by era until `from` is within reach.
@@ -201,8 +243,9 @@ class PatternIterator {
 
   // The next original start (on the series' clock); false at the end.
   bool Next(std::int64_t& out) {
-    if (!it_) return false;
     if (count_ > 0 && !countKnown_ && produced_ >= count_) return false;
+    if (simple_) return NextSimple(out);
+    if (!it_) return false;
     std::int64_t s = 0;
     int reanchored = 0;
     for (std::size_t guard = 0;; ++guard) {
@@ -212,7 +255,8 @@ class PatternIterator {
         // The library stops after its last year; the rule does not. The
         // latest start seen becomes the anchor, one era (400 years, after
         // which the calendar repeats exactly) further back in its reach.
-        if (last_ < dtstart_ || YearOf(last_ - shift_) < kEraYears + kFirstYear || ++reanchored > kMaxReanchors)
+        if (last_ < dtstart_ || YearOf(last_ - shift_) < kEraYears + kFirstYear ||
+            ++reanchored > kMaxReanchors)
           return false;
         if (!Open(last_, shift_ + kEra)) return false;
         continue;
@@ -228,6 +272,29 @@ class PatternIterator {
   }
 
  private:
+  void UseKnownLast(std::optional<std::int64_t> knownLast) {
+    if (count_ > 0 && knownLast) {
+      if (const auto last = Clock(*knownLast)) {
+        until_ = *last;
+        countKnown_ = true;
+      }
+    }
+  }
+
+  // Next() of a plain pattern: the first of its days at or after the cursor.
+  bool NextSimple(std::int64_t& out) {
+    const std::int64_t lower = std::max(cursor_, last_ + 1);
+    const std::optional<std::int64_t> day =
+        simple_->NextDay(detail::DayOfSeconds(lower - timeOfDay_ + 86399));
+    if (!day) return false;
+    const std::int64_t s = *day * 86400 + timeOfDay_;
+    if (until_ && s > *until_) return false;
+    ++produced_;
+    last_ = s;
+    out = s;
+    return true;
+  }
+
   static plat::LocalTime TimeOf(std::int64_t seconds) {
     const Civil c = CivilOfSeconds(seconds);
     plat::LocalTime t;
@@ -258,7 +325,10 @@ class PatternIterator {
   // A new library iterator whose first start is `anchor` (series' clock),
   // run `shift` seconds earlier.
   bool Open(std::int64_t anchor, std::int64_t shift) {
-    if (it_) { icalrecur_iterator_free(it_); it_ = nullptr; }
+    if (it_) {
+      icalrecur_iterator_free(it_);
+      it_ = nullptr;
+    }
     anchor_ = anchor;
     shift_ = shift;
     last_ = anchor == dtstart_ ? anchor - 1 : anchor;  // the series start is an occurrence itself
@@ -272,8 +342,8 @@ class PatternIterator {
   bool AnchorInNextEra() {
     const std::int64_t edge = SecondsOfCivil(Civil{kSafeYear, 1, 1, 0, 0, 0}) + shift_;
     const std::int64_t anchor = anchor_, shift = shift_;
-    for (const std::int64_t back : {std::int64_t{400} * 86400, std::int64_t{3700} * 86400,
-                                     std::int64_t{40000} * 86400, kEra}) {
+    for (const std::int64_t back :
+         {std::int64_t{400} * 86400, std::int64_t{3700} * 86400, std::int64_t{40000} * 86400, kEra}) {
       if (!Open(anchor, shift)) return false;
       const std::int64_t from = std::max(anchor, edge - back);
       if (from > anchor && !icalrecur_iterator_set_start(it_, ToIcal(from - shift))) break;
@@ -292,7 +362,10 @@ class PatternIterator {
     return false;
   }
 
-  plat::ical::SeriesZone zone_;  // invalid: local wall-clock time
+  plat::ical::SeriesZone zone_;       // invalid: local wall-clock time
+  std::optional<SimpleRule> simple_;  // set: days by arithmetic, no library iterator
+  std::int64_t timeOfDay_ = 0;        // seconds after midnight of every start
+  std::int64_t cursor_ = 0;           // plain patterns: where Begin placed the iteration
   icalrecurrencetype rule_{};
   icalrecur_iterator* it_ = nullptr;
   std::int64_t dtstart_ = 0;
@@ -307,7 +380,8 @@ class PatternIterator {
   bool valid_ = false;
 };
 
-std::optional<std::int64_t> LastStartSeconds(const RecurrencePattern& p, double seriesStart, bool* unbounded) {
+std::optional<std::int64_t> LastStartSeconds(const RecurrencePattern& p, double seriesStart,
+                                             bool* unbounded) {
   PatternIterator it(p, seriesStart, std::nullopt);
   if (unbounded) *unbounded = false;
   if (!it.valid()) return std::nullopt;
@@ -320,7 +394,10 @@ std::optional<std::int64_t> LastStartSeconds(const RecurrencePattern& p, double 
   bool any = false;
   std::size_t steps = 0;
   if (it.countLimited()) {
-    while (steps++ < static_cast<std::size_t>(kMaxOccurrences) + 1 && it.Next(s)) { last = s; any = true; }
+    while (steps++ < static_cast<std::size_t>(kMaxOccurrences) + 1 && it.Next(s)) {
+      last = s;
+      any = true;
+    }
     return any ? it.Local(last) : std::nullopt;
   }
   // Ending by date: the last occurrence is near the end; step back a little and
@@ -330,7 +407,10 @@ std::optional<std::int64_t> LastStartSeconds(const RecurrencePattern& p, double 
     std::int64_t from = std::max(it.dtstart(), until - back);
     if (!it.Begin(from)) break;
     steps = 0;
-    while (steps++ < kMaxIdleSteps && it.Next(s)) { last = s; any = true; }
+    while (steps++ < kMaxIdleSteps && it.Next(s)) {
+      last = s;
+      any = true;
+    }
     if (any || from == it.dtstart()) break;
   }
   return any ? it.Local(last) : std::nullopt;
@@ -363,7 +443,10 @@ ExpandResult Expand(const RecurrencePattern& p, double seriesStart, double serie
   std::set<std::int64_t> seen;
   auto add = [&](std::int64_t original, std::int64_t s, std::int64_t e, const RecurrenceException* ex) {
     if (!overlaps(s, e)) return;
-    if (result.occurrences.size() >= maxResults) { result.truncated = true; return; }
+    if (result.occurrences.size() >= maxResults) {
+      result.truncated = true;
+      return;
+    }
     Occurrence o;
     o.originalStart = SecondsToOle(original);
     o.start = SecondsToOle(s);
@@ -382,7 +465,10 @@ ExpandResult Expand(const RecurrencePattern& p, double seriesStart, double serie
       if (!local) break;
       const std::int64_t s = *local;
       if (s >= hi) break;
-      if (++steps > kMaxIdleSteps + maxResults) { result.truncated = true; break; }
+      if (++steps > kMaxIdleSteps + maxResults) {
+        result.truncated = true;
+        break;
+      }
       seen.insert(s);
       auto ex = byOriginal.find(s);
       if (ex == byOriginal.end()) {
@@ -419,7 +505,8 @@ ExpandResult ExpandOccurrences(const RecurrencePattern& pattern, OleDate seriesS
     last = detail::LastStartSeconds(pattern, seriesStart, nullptr);
     if (!last) return {};
   }
-  return detail::Expand(pattern, seriesStart, seriesEnd, exceptions, windowStart, windowEnd, maxResults, last);
+  return detail::Expand(pattern, seriesStart, seriesEnd, exceptions, windowStart, windowEnd, maxResults,
+                        last);
 }
 
 std::optional<OleDate> LastOccurrenceStart(const RecurrencePattern& pattern, OleDate seriesStart) {

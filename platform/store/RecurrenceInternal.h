@@ -9,6 +9,11 @@
 namespace plat::store::detail {
 
 class PatternIterator;
+// Whether plain patterns are expanded by calendar arithmetic (SimpleRule.h;
+// the default) or, like every other pattern, through libical. Switched off only
+// to compare both ways.
+void SetArithmeticRules(bool on);
+bool ArithmeticRulesEnabled();
 // The last original start in seconds (see CivilTime.h), nullopt when none or
 // unbounded (then *unbounded is set).
 std::optional<std::int64_t> LastStartSeconds(const RecurrencePattern& p, double seriesStart, bool* unbounded);

@@ -188,7 +188,13 @@ PropValue ValueFromRow(PropTag tag, sqlite3_stmt* st, int numCol, int txtCol, in
 
 namespace {
 
-// One thread's connections, one per open Store.
+// Whether this thread's connection list below has been destroyed (at thread
+// end, or for the main thread at exit, before static objects). A plain flag
+// needs no destructor, so it can still be read afterwards: a store released
+// later (a static, another thread-local) must not touch the dead list.
+thread_local bool t_connsGone = false;
+
+// One thread's connections, one per open Store. Only its own thread touches it.
 struct ThreadConns {
   struct Entry {
     std::weak_ptr<Shared> owner;
@@ -196,6 +202,10 @@ struct ThreadConns {
     std::unique_ptr<Conn> conn;
   };
   std::vector<Entry> entries;
+  ~ThreadConns() {
+    entries.clear();
+    t_connsGone = true;
+  }
 };
 thread_local ThreadConns t_conns;
 
@@ -661,6 +671,19 @@ constexpr double kForever = 1e7;
 // Store::Impl
 
 detail::Conn* Store::Impl::GetConn(Status& status) {
+  if (detail::t_connsGone) {
+    // The thread is ending and its own list is gone: the connection is kept
+    // with the store until it closes.
+    const std::thread::id self = std::this_thread::get_id();
+    std::lock_guard<std::mutex> g(lateMutex);
+    for (auto& [id, conn] : lateConns)
+      if (id == self) return conn.get();
+    std::unique_ptr<Conn> c;
+    status = detail::OpenConnection(shared->path, shared->options, false, c);
+    if (!status) return nullptr;
+    lateConns.emplace_back(self, std::move(c));
+    return lateConns.back().second.get();
+  }
   auto& v = detail::t_conns.entries;
   for (std::size_t i = 0; i < v.size();) {
     if (v[i].owner.expired()) {
@@ -1291,7 +1314,9 @@ Store::~Store() {
   impl_->watchCv.notify_all();
   if (impl_->watcher.joinable()) impl_->watcher.join();
   // This thread's connection goes with the store (other threads' connections
-  // close when those threads end or next open a connection).
+  // close when those threads end or next open a connection). Once the thread's
+  // list is gone its connections are closed already.
+  if (detail::t_connsGone) return;
   auto& v = detail::t_conns.entries;
   v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e.key == impl_->shared.get(); }),
           v.end());

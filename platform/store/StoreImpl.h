@@ -113,6 +113,10 @@ struct Store::Impl {
   bool checkedWholeFile = false;  // Open ran the whole-file check
   bool fileCounted = false;       // counted among this process's open store files
   std::pair<dev_t, ino_t> fileKey{};
+  // Connections of threads used after their own connection list was destroyed
+  // (a store used from a static or thread-local destructor); closed with the store.
+  std::mutex lateMutex;  // guards lateConns
+  std::vector<std::pair<std::thread::id, std::unique_ptr<detail::Conn>>> lateConns;
 
   detail::Conn* GetConn(Status& status);
   std::atomic<std::uint32_t>* ModeOf(FolderId folder);

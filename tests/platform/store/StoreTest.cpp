@@ -908,3 +908,32 @@ TEST_F(StoreTest, AStoreThisProcessCannotWriteOpensReadOnly) {
 }
 
 }  // namespace
+
+namespace {
+// A store kept by a thread-local made before the thread's first store use, so
+// it is released (and used once more) after the thread's own connections are
+// gone, as a static store is at process exit.
+struct LateHolder {
+  std::shared_ptr<Store> store;
+  std::uint32_t* out = nullptr;
+  ~LateHolder() {
+    std::uint32_t n = 0;
+    if (store && out && store->GetFolderItemCount(kFolderCalendar, n).ok()) *out = n;
+    store.reset();
+  }
+};
+thread_local LateHolder t_late;
+}  // namespace
+
+TEST_F(StoreTest, AStoreReleasedAfterItsThreadsConnectionsIsStillReadAndClosedOnce) {
+  Appointment("One", "2024-03-01T08:00", "2024-03-01T09:00");
+  std::uint32_t seen = 0;
+  std::thread th([&] {
+    t_late.out = &seen;  // made first, so destroyed last
+    std::uint32_t n = 0;
+    EXPECT_TRUE(store->GetFolderItemCount(kFolderCalendar, n).ok());  // this thread's connection
+    t_late.store = std::move(store);  // the last owner: the store closes at thread end
+  });
+  th.join();
+  EXPECT_EQ(seen, 1u);
+}
