@@ -100,9 +100,9 @@ void CCalendarListWnd::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
 }
 
 void CCalendarListWnd::OnContextMenu(WindowId, int x, int y, int, int, bool) {
-  SetHandled(0);
   if (holdMenu_ && holdMenu_->Count() > 0)
     plat::ui::TrackPopup(holdMenu_, 0, x, y, owner_ ? owner_->Handle() : Handle());
+  SetHandled(0);  // after the menu's own messages: the owner opens no second menu
 }
 
 void CCalendarListWnd::OnLButtonUp(std::uintptr_t, int x, int y, int, int) {

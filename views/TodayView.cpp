@@ -534,9 +534,9 @@ ItemTarget CView_Today::SelectedTarget() {
 }
 
 void CView_Today::OnContextMenu(WindowId, int x, int y, int, int, bool) {
-  SetHandled(0);
   auto menu = BuildItemMenu();
   if (menu->Count() > 0) ui::TrackPopup(menu, 0, x, y, Handle());
+  SetHandled(0);
 }
 
 ui::MenuPtr CView_Today::BuildFullMenu() {

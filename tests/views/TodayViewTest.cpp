@@ -392,3 +392,74 @@ TEST_F(TodayItemCommandTest, ItemCommandsReachTheStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The view on a thread of its own, driven by the script driver's stylus.
+class TodayHoldTest : public DayViewFixture {
+ protected:
+  void SetUp() override {
+    DayViewFixture::SetUp();
+    CView_Today::SetServices(services);
+    LoadRange(static_cast<int>(kMonday) - 3, static_cast<int>(kMonday) + 7);
+    ui::ResetForTests();
+    uiThread = std::make_unique<plat::testkit::UiThread>();
+    uiThread->Call([this] {
+      MakeMain(240, 320);
+      view = std::make_unique<CView_Today>();
+      ASSERT_TRUE(view->Activate(main));
+      view->LoadData();  // Monday: Yoga, Standup
+    });
+  }
+
+  void TearDown() override {
+    uiThread->Call([this] { view.reset(); });
+    uiThread.reset();
+    CView_Today::SetServices(AgendaServices{});
+    DayViewFixture::TearDown();
+  }
+
+  // The screen point in the middle of a row of the list.
+  ui::Point CentreOf(int index) {
+    ui::Point p{};
+    uiThread->Call([&] {
+      plat::CriticalSectionGuard guard(view->DataLock());
+      const ui::Rect r = view->List().Painter().Geometry(index).row;
+      ASSERT_FALSE(r.IsEmpty());
+      p = ui::ToScreen(view->List().Handle(), ui::Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    });
+    return p;
+  }
+
+  static ui::WindowId OpenMenu() {
+    for (ui::WindowId w : ui::TopLevelWindows())
+      if (ui::ClassName(w) == ui::kMenuClass && ui::IsVisible(w)) return w;
+    return {};
+  }
+
+  std::unique_ptr<plat::testkit::UiThread> uiThread;
+  plat::testkit::Driver driver;
+  std::unique_ptr<CView_Today> view;
+};
+
+TEST_F(TodayHoldTest, HoldingARowOpensItsItemMenu) {
+  const ui::Point p = CentreOf(1);  // Standup
+  ASSERT_TRUE(driver.Hold(p.x, p.y));
+  const ui::WindowId menu = OpenMenu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(ui::Text(menu), u"Delete|Duplicate|Beam Appointment|Make Task");
+  EXPECT_TRUE(opened.empty());  // lifting the stylus after the hold opens nothing
+
+  // Duplicate from the menu reaches the view and acts on the held row.
+  ASSERT_TRUE(driver.Key(ui::key::Down));
+  ASSERT_TRUE(driver.Key(ui::key::Return));
+  EXPECT_FALSE(OpenMenu());
+  EXPECT_EQ(listtest::StoredItems(*conn, plat::store::kFolderCalendar, u"Standup").size(), 2u);
+
+  // A tap without holding opens the item and no menu.
+  ASSERT_TRUE(driver.Tap(p.x, p.y));
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_FALSE(OpenMenu());
+}
+
+}  // namespace
