@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ListFixture.h"
+#include "pim/CategoryRegistry.h"
 #include "pim/PimLists.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/gdi/Bitmap.h"
@@ -544,6 +545,42 @@ TEST_F(MonthViewTest, ThePreviewPaneIsCaptionedAboveTheDate) {
     EXPECT_GT(ink, 0) << "position " << static_cast<char>(position[0]);
     EXPECT_EQ(picture->GetPixel(title.left, title.top), r.res.Colour(u"Month.HeaderBkgd"));
   }
+}
+
+// With the time-based filter in force, activating the view filters anew for
+// the hour: a category outside its time window leaves the grid.
+TEST_F(MonthViewTest, ActivationChecksTheTimeBasedFilter) {
+  r.categories.Register(u"Work", false);
+  r.categories.SetTimeWindow(u"Work", ParseTimeWindow(u"480,1020"));  // 08:00 to 17:00
+  lists->Appointments().RequestRange(view->GetFirstDay(), view->GetLastDay(), nullptr, 0, 0);
+  ASSERT_TRUE(lists->Appointments().WaitIdle(20000));
+  ASSERT_TRUE(view->Start());
+  auto loadedAfter = [&](int loads) {
+    for (int i = 0; i < 1000; ++i) {
+      ui::PumpPending();
+      if (view->LoadCount() > loads && !view->IsLoading() && view->DataReady()) return true;
+      plat::Thread::SleepReal(10);
+    }
+    return false;
+  };
+  int loads = view->LoadCount();
+  Command(14028);  // Monday 08:00: work is in its window
+  ASSERT_TRUE(view->TimeFilterActive());
+  ASSERT_TRUE(loadedAfter(loads));
+  EXPECT_EQ(Subjects(static_cast<int>(kMonday)), (std::set<std::u16string>{u"Standup", u"Review"}));
+
+  view->Deactivate();
+  plat::LocalTime evening{};
+  evening.year = 2026;
+  evening.month = 3;
+  evening.day = 9;
+  evening.hour = 18;
+  plat::Clock::Fix(evening);
+  loads = view->LoadCount();
+  ASSERT_TRUE(view->Activate(main));
+  ASSERT_TRUE(loadedAfter(loads));
+  EXPECT_EQ(Subjects(static_cast<int>(kMonday)), (std::set<std::u16string>{u"Review"}));
+  EXPECT_TRUE(view->Stop());
 }
 
 // While an arrow key is held the grid and the title follow the date and
