@@ -6,8 +6,6 @@
 
 #include "base/Language.h"
 #include "base/Log.h"
-#include "base/Message.h"
-#include "base/Version.h"
 #include "pim/AppointmentCache.h"
 #include "pim/CategoryRegistry.h"
 #include "pim/PimLists.h"
@@ -17,8 +15,6 @@
 #include "settings/SettingsStore.h"
 #include "views/CalendarListWnd.h"
 #include "views/DateTimeFormat.h"
-#include "views/ItemDelete.h"
-#include "views/MessageBoxes.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
 
@@ -34,25 +30,13 @@ AgendaServices Services() {
   return g_services;
 }
 
-const CViewResources& Res() {
-  CViewResources& r = ViewResources();
-  if (!r.settings) r.settings = CurrentSettings();
-  return r;
-}
+// The process-wide resources, read only: the application fills them before
+// any view runs (a view writing them here would race its own threads).
+const CViewResources& Res() { return ViewResources(); }
 
 std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Text(id, fallback); }
 
 // Commands of the view.
-constexpr int kCmdDelete = 14010;
-constexpr int kCmdDuplicateAppt = 14015;
-constexpr int kCmdBeam = 14030;
-constexpr int kCmdMakeTask = 11300;
-constexpr int kCmdMakeAppointment = 11301;
-constexpr int kCmdToggleComplete = 14040;
-constexpr int kCmdImportanceHigh = 14041;
-constexpr int kCmdImportanceNormal = 14042;
-constexpr int kCmdImportanceLow = 14043;
-constexpr int kCmdDuplicateTask = 14044;
 constexpr int kCmdNoSelection = 14047;
 constexpr int kCmdAllCategories = 14024;
 constexpr int kCmdChooseCategories = 14025;
@@ -61,18 +45,6 @@ constexpr int kCmdShowTasks = 14027;
 constexpr int kCmdTimeFilter = 14028;
 constexpr int kCmdFirstCategory = 11200;
 constexpr int kCmdLastCategory = 11209;
-
-// The occurrence an appointment row shows: FindAppointment on the row's date
-// with secondMatch on, then off. False when neither finds one.
-bool ShownOccurrence(const AgendaServices& s, std::uint32_t id, double date, double& start, double& end) {
-  if (!s.lists) return false;
-  AppointmentPtr occurrence = s.lists->Appointments().FindAppointment(id, date, true);
-  if (!occurrence) occurrence = s.lists->Appointments().FindAppointment(id, date, false);
-  if (!occurrence) return false;
-  start = occurrence->start;
-  end = occurrence->end;
-  return true;
-}
 
 }  // namespace
 
@@ -150,7 +122,8 @@ void CView_Agenda::SetCategoryFilter(const CCategoryItemsBase& set, bool noCateg
     std::lock_guard lock(filterLock_);
     categoryFilter_.AssignFrom(set);
   }
-  if (CSettingsStore* s = CurrentSettings()) s->SetFromText(u"Agenda.NoCategories", noCategories ? u"1" : u"0");
+  if (CSettingsStore* s = CurrentSettings())
+    s->SetFromText(u"Agenda.NoCategories", noCategories ? u"1" : u"0");
 }
 
 void CView_Agenda::GetNewAppointmentTimes(double& start, double& end, double) {
@@ -336,18 +309,26 @@ void CView_Agenda::MoveDate(int days) {
 void CView_Agenda::OnKeyDown(std::uint32_t key, std::intptr_t) {
   const int days = AgendaDayCount(Res());
   switch (key) {
-    case ui::key::Left: MoveDate(-days); break;
-    case ui::key::Right: MoveDate(days); break;
+    case ui::key::Left:
+      MoveDate(-days);
+      break;
+    case ui::key::Right:
+      MoveDate(days);
+      break;
     case ui::key::Up:
     case ui::key::Down: {
       plat::TryCriticalSectionGuard guard(DataLock());
       if (!guard) break;
-      if (key == ui::key::Up) painter_.SelectPrevious();
-      else painter_.SelectNext();
+      if (key == ui::key::Up)
+        painter_.SelectPrevious();
+      else
+        painter_.SelectNext();
       Redraw();
       break;
     }
-    case ui::key::Return: OpenSelected(); break;
+    case ui::key::Return:
+      OpenSelected();
+      break;
     case ui::key::Space:
     case ui::key::Star:
     case 'W':
@@ -357,7 +338,8 @@ void CView_Agenda::OnKeyDown(std::uint32_t key, std::intptr_t) {
     case 'X':
       ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdOptions, 0), 0);
       break;
-    default: return;
+    default:
+      return;
   }
   SetHandled(0);
 }
@@ -374,7 +356,7 @@ void CView_Agenda::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
     pressed_ = painter_.HitAndSelect(x, y, &onBox);
     // The menu a hold opens is the pressed row's, made now: when the hold is
     // recognised the paint or load thread may hold the data.
-    if (pressed_ >= 0) holdMenu_ = ItemMenuFor(painter_.Selected());
+    if (pressed_ >= 0) holdMenu_ = commands_.MenuFor(painter_.Selected());
     Redraw();
   }
   if (pressed_ < 0) return;
@@ -400,8 +382,10 @@ void CView_Agenda::OnLButtonUp(std::uintptr_t, int x, int y, int, int) {
     rowType = painter_.SelectedKind();
   }
   if (index < 0 || index != pressed) return;
-  if (rowType == kRowTask && onBox) CompleteSelectedTask();
-  else OpenSelected();
+  if (rowType == kRowTask && onBox)
+    CompleteSelectedTask();
+  else
+    OpenSelected();
 }
 
 void CView_Agenda::CompleteSelectedTask() {
@@ -436,7 +420,7 @@ void CView_Agenda::OpenSelected() {
       ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdPickDate, 0), 0);
       break;
     case kRowAppointment:
-      if (!ShownOccurrence(s, id, date, start, end)) start = end = date;
+      if (!ShownOccurrence(s.lists, id, date, start, end)) start = end = date;
       if (s.openItem) s.openItem(plat::store::ItemKind::kAppointment, id, start, end);
       break;
     case kRowTask:
@@ -445,7 +429,8 @@ void CView_Agenda::OpenSelected() {
     case kRowEvent:
       if (s.openItem) s.openItem(plat::store::ItemKind::kContact, id, date, date);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -460,12 +445,17 @@ std::intptr_t CView_Agenda::OnMessage(std::uint32_t message, std::uintptr_t wpar
         COutlookMobileTask::SetTaskComplete(s.connection, static_cast<std::uint32_t>(wparam), lparam ? 1 : 0);
       break;
     }
-    case kMsgViewPageForward: MoveDate(AgendaDayCount(Res())); break;
-    case kMsgViewPageBack: MoveDate(-AgendaDayCount(Res())); break;
+    case kMsgViewPageForward:
+      MoveDate(AgendaDayCount(Res()));
+      break;
+    case kMsgViewPageBack:
+      MoveDate(-AgendaDayCount(Res()));
+      break;
     case kMsgColoursReloaded:
       Reload();
       break;
-    default: return 0;
+    default:
+      return 0;
   }
   SetHandled(0);
   return 0;
@@ -487,40 +477,7 @@ std::vector<std::u16string> CView_Agenda::CategoriesInUse() {
 ui::MenuPtr CView_Agenda::BuildItemMenu() {
   plat::TryCriticalSectionGuard guard(DataLock());
   if (!guard) return ui::Menu::Make();
-  return ItemMenuFor(painter_.Selected());
-}
-
-ui::MenuPtr CView_Agenda::ItemMenuFor(const ListRow* row) {
-  auto menu = ui::Menu::Make();
-  menuTarget_ = row ? ItemTarget{row->rowType, row->ItemId(), row->date} : ItemTarget{};
-  if (!row) return menu;
-  switch (row->rowType) {
-    case kRowAppointment:
-      menu->Append(kCmdDelete, Str(490, u"Delete"));
-      menu->Append(kCmdDuplicateAppt, Str(12100, u"Duplicate"));
-      menu->Append(kCmdBeam, Str(4700, u"Beam Appointment"));
-      menu->Append(kCmdMakeTask, Str(4702, u"Make Task"));
-      break;
-    case kRowTask: {
-      const auto* t = row->Task();
-      menu->Append(kCmdToggleComplete, Str(12002, u"Complete"));
-      menu->Append(kCmdDuplicateTask, Str(12100, u"Duplicate"));
-      menu->Append(kCmdDelete, Str(491, u"Delete Task"));
-      menu->Append(kCmdBeam, Str(4701, u"Beam Task"));
-      menu->Append(kCmdMakeAppointment, Str(4703, u"Make Appointment"));
-      menu->AppendSeparator();
-      menu->Append(kCmdImportanceHigh, Str(473, u"High"), t && t->importance == 2 ? ui::menuflag::Checked : 0);
-      menu->Append(kCmdImportanceNormal, Str(474, u"Normal"), t && t->importance == 1 ? ui::menuflag::Checked : 0);
-      menu->Append(kCmdImportanceLow, Str(475, u"Low"), t && t->importance == 0 ? ui::menuflag::Checked : 0);
-      break;
-    }
-    case kRowHeader:
-      menu->Append(kCmdNewAppointment, Str(480, u"New Appointment"));
-      menu->Append(kCmdNewTask, Str(481, u"New Task"));
-      break;
-    default: break;
-  }
-  return menu;
+  return commands_.MenuFor(painter_.Selected());
 }
 
 ui::MenuPtr CView_Agenda::BuildFullMenu() {
@@ -559,8 +516,9 @@ ui::MenuPtr CView_Agenda::BuildFullMenu() {
   const bool noCategories = res.YesNo(u"Agenda.NoCategories", false);
   const bool anyFilter = timeFilterActive_ || noCategories || categoryFilter_.Count() > 0;
   auto filter = ui::Menu::Make();
-  filter->Append(kCmdAllCategories, Str(4300, u"All Categories"),
-                 (!timeFilterActive_ && categoryFilter_.Count() == 0 && !noCategories) ? ui::menuflag::Checked : 0);
+  filter->Append(
+      kCmdAllCategories, Str(4300, u"All Categories"),
+      (!timeFilterActive_ && categoryFilter_.Count() == 0 && !noCategories) ? ui::menuflag::Checked : 0);
   filter->Append(kCmdNoCategories, Str(1402, u"No Categories"),
                  (!timeFilterActive_ && noCategories) ? ui::menuflag::Checked : 0);
   bool timeDefined = false;
@@ -627,59 +585,9 @@ void CView_Agenda::FilterCommand(int commandId) {
   OnFilterChanged();
 }
 
-bool CView_Agenda::SelectedItemRow(int& kind, std::uint32_t& id, double& date) {
-  ItemTarget target = menuTarget_;
-  {
-    plat::TryCriticalSectionGuard guard(DataLock());
-    if (guard) {
-      const ListRow* row = painter_.Selected();
-      target = row ? ItemTarget{row->rowType, row->ItemId(), row->date} : ItemTarget{};
-    }
-  }
-  // Else the paint or load thread has the data: the row of the item menu the
-  // command comes from.
-  if (target.id == 0 || (target.kind != kRowAppointment && target.kind != kRowTask)) return false;
-  kind = target.kind;
-  id = target.id;
-  date = target.date;
-  return true;
-}
-
-void CView_Agenda::DeleteSelected() {
-  int kind = 0;
-  ItemDeleteRequest request;
-  double date = NoDate;
-  if (!SelectedItemRow(kind, request.id, date)) return;
-  const AgendaServices s = Services();
-  request.owner = Handle();
-  double end = NoDate;
-  if (kind == kRowAppointment && !ShownOccurrence(s, request.id, date, request.occurrenceStart, end))
-    request.occurrenceStart = date;
-  DeleteItemAsked(Res(), s.connection, request);
-}
-
-void CView_Agenda::MakeCounterpart(int commandId) {
-  int kind = 0;
-  std::uint32_t id = 0;
-  double date = NoDate;
-  if (!SelectedItemRow(kind, id, date)) return;
-  if (kind != (commandId == kCmdMakeTask ? kRowAppointment : kRowTask)) return;
-  const AgendaServices s = Services();
-  const PimWindow owner = MessageOwnerOf(Handle());
-  COutlookMobileAppointment appointment;
-  COutlookMobileTask task;
-  COutlookMobilePIMItem* item = &task;
-  double occurrence = NoDate;
-  if (kind == kRowAppointment) {
-    appointment.openFlags = 0x100;  // the occurrence shown, without asking
-    double end = NoDate;
-    if (!ShownOccurrence(s, id, date, occurrence, end)) occurrence = date;
-    item = &appointment;
-  }
-  if (item->Open(s.connection, owner, id, 0, kLoadRichNotes, occurrence) != 1) return;
-  if (item->CreateCounterpart(s.connection, owner) == 0) return;
-  ShowMessageText(owner, Str(4706, u"The new item was created."), kProgramTitle,
-                  ui::mbstyle::Ok | ui::mbstyle::IconInformation);
+ItemTarget CView_Agenda::SelectedTarget() {
+  plat::TryCriticalSectionGuard guard(DataLock());
+  return guard ? ItemTarget::Of(painter_.Selected()) : commands_.MenuTarget();
 }
 
 void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
@@ -701,46 +609,15 @@ void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
         CompleteSelectedTask();
       }
       break;
-    case kCmdDelete:
-      DeleteSelected();
-      break;
-    case kCmdDuplicateAppt:
-    case kCmdDuplicateTask:
-    case kCmdBeam: {
-      int kind = 0;
-      std::uint32_t id = 0;
-      double date = NoDate;
-      if (!s.connection || !SelectedItemRow(kind, id, date)) break;
-      // A failed copy or beam is logged by the connection; nothing is shown.
-      if (commandId == kCmdBeam)
-        s.connection->BeamItem(id);
-      else
-        s.connection->DuplicateItem(id);
-      break;
-    }
-    case kCmdMakeTask:
-    case kCmdMakeAppointment:
-      MakeCounterpart(commandId);
-      break;
     case kCmdChooseCategories:
       // The category choice dialog comes with its own part of the program.
       LogText(u"Category choice: not available in this build.");
       break;
-    case kCmdImportanceHigh:
-    case kCmdImportanceNormal:
-    case kCmdImportanceLow: {
-      int kind = 0;
-      std::uint32_t id = 0;
-      double date = NoDate;
-      if (s.connection && SelectedItemRow(kind, id, date) && kind == kRowTask)
-        COutlookMobileTask::SetTaskImportance(s.connection, id, commandId == kCmdImportanceHigh ? 2
-                                                               : commandId == kCmdImportanceNormal ? 1 : 0);
-      break;
-    }
     case kCmdFullMenu: {
       auto menu = BuildFullMenu();
       const ui::Rect client = Handle() ? ui::ClientRect(Handle()) : ui::Rect{};
-      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom, Handle());
+      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom,
+                     Handle());
       break;
     }
     default:
@@ -748,8 +625,8 @@ void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
         FilterCommand(commandId);
         break;
       }
-      return;
+      if (!commands_.Run(commandId, SelectedTarget(), s, Handle())) return;
+      break;
   }
   SetHandled(0);
 }
-

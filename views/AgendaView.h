@@ -19,6 +19,7 @@
 #include "platform/controls/Menu.h"
 #include "platform/store/StoreTypes.h"
 #include "views/AgendaSupport.h"
+#include "views/ItemCommands.h"
 #include "views/ItemListPainter.h"
 #include "views/RowList.h"
 #include "views/View.h"
@@ -105,19 +106,9 @@ class CView_Agenda : public CView {
   void RegisterRange(DayRange days);
   void RequestLoadWhenVisible();
   void OpenSelected();
-  // The item menu of a row (under DataLock()); empty for no row. Remembers
-  // the row as the menu's target.
-  plat::ui::MenuPtr ItemMenuFor(const ListRow* row);
-  // The selected row's kind, item id and date (the last item menu's target
-  // while another thread has the data); false unless that is an appointment
-  // or a task.
-  bool SelectedItemRow(int& kind, std::uint32_t& id, double& date);
-  // 14010: the selected appointment (the occurrence shown) or task, after the
-  // questions of the delete routine.
-  void DeleteSelected();
-  // 11300 / 11301: a task of the selected appointment, an appointment of the
-  // selected task; a box tells when it was made.
-  void MakeCounterpart(int commandId);
+  // The selected row as the item commands' target (the last item menu's
+  // target while another thread has the data).
+  ItemTarget SelectedTarget();
   // Gives the selected task row its new completion state and tells the store.
   void CompleteSelectedTask();
   void WriteFilter();
@@ -131,17 +122,11 @@ class CView_Agenda : public CView {
   std::atomic<double> ownDate_{0};
   int pressed_ = -1;
   plat::ui::MenuPtr holdMenu_;  // the pressed row's item menu while a hold may be recognised
-  struct ItemTarget {
-    int kind = 0;
-    std::uint32_t id = 0;
-    double date = 0;
-  };
-  ItemTarget menuTarget_;                       // the row of the item menu built last (window thread)
+  CItemCommands commands_{CItemCommands::TaskOrder::kCompleteFirst};  // window thread
   std::vector<std::u16string> menuCategories_;  // the filter submenu's categories (11200 onwards)
-  CCategoryItemsVariable excluded_;              // guarded by DataLock()
-  CCategoryItemsVariable filterCopy_;            // guarded by DataLock(): the filter of the last load
+  CCategoryItemsVariable excluded_;             // guarded by DataLock()
+  CCategoryItemsVariable filterCopy_;           // guarded by DataLock(): the filter of the last load
   // Guards the view's category set and the time-filter flag, which the window
   // thread changes and the load thread reads (held briefly, never with DataLock()).
   std::mutex filterLock_;
 };
-

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/controls/TapAndHold.h"
 #include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "views/DateTimeFormat.h"
@@ -33,8 +34,8 @@ bool CCalendarListWnd::WithData(Fn&& fn) {
   return true;
 }
 
-bool CCalendarListWnd::Create(CView* owner, std::uint32_t style, std::uint32_t exStyle, int x, int y, int width,
-                              int height, WindowId parent, int id) {
+bool CCalendarListWnd::Create(CView* owner, std::uint32_t style, std::uint32_t exStyle, int x, int y,
+                              int width, int height, WindowId parent, int id) {
   owner_ = owner;
   if (!CWindow::Create(u"QV.MobileCalendarList", u"", style | plat::ui::style::VScroll, exStyle,
                        Rect::FromSize(x, y, width, height), parent, id, 0, plat::gdi::kWhite))
@@ -86,8 +87,22 @@ void CCalendarListWnd::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
   plat::ui::SetFocusTo(Handle());
   SetHandled(0);
   bool onBox = false;
-  if (!WithData([&] { pressed_ = painter_.HitAndSelect(x, y, &onBox); })) return;
+  if (!WithData([&] {
+        pressed_ = painter_.HitAndSelect(x, y, &onBox);
+        if (pressed_ >= 0 && holdMenuOf_) holdMenu_ = holdMenuOf_(painter_.Selected());
+      }))
+    return;
   plat::ui::Invalidate(Handle(), nullptr, false);
+  if (pressed_ < 0 || !holdMenu_) return;
+  const int gesture = plat::ui::RecognizeTapAndHold(Handle(), plat::ui::Point{x, y}, plat::ui::kHoldNotify);
+  holdMenu_.reset();
+  if (gesture == plat::ui::kGestureHold) pressed_ = -1;
+}
+
+void CCalendarListWnd::OnContextMenu(WindowId, int x, int y, int, int, bool) {
+  if (holdMenu_ && holdMenu_->Count() > 0)
+    plat::ui::TrackPopup(holdMenu_, 0, x, y, owner_ ? owner_->Handle() : Handle());
+  SetHandled(0);  // after the menu's own messages: the owner opens no second menu
 }
 
 void CCalendarListWnd::OnLButtonUp(std::uintptr_t, int x, int y, int, int) {

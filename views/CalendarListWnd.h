@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/controls/Menu.h"
 #include "views/ItemListPainter.h"
 #include "views/View.h"
 #include "views/WindowBase.h"
@@ -29,6 +30,13 @@ class CCalendarListWnd : public CWindow {
   // without that lock.
   void SetOpenHandler(std::function<void(ListRow&)> open) { open_ = std::move(open); }
   int PressedRow() const { return pressed_; }
+  // The item menu of a row, built under the owner's data lock when the
+  // stylus goes down on it; with it set, holding the stylus on a row opens
+  // that menu (its commands go to the owner) and lifting it then opens
+  // nothing.
+  void SetHoldMenu(std::function<plat::ui::MenuPtr(const ListRow*)> menuOf) {
+    holdMenuOf_ = std::move(menuOf);
+  }
 
  protected:
   void OnPaint(plat::gdi::Dc& dc, const Rect& rect) override;
@@ -41,6 +49,7 @@ class CCalendarListWnd : public CWindow {
   void OnLButtonDown(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
   void OnLButtonUp(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
   void OnSetFocus(WindowId losing) override;
+  void OnContextMenu(WindowId window, int x, int y, int clientX, int clientY, bool fromKeyboard) override;
 
  private:
   // Runs fn under the owner's data lock (the painter and the rows are shared
@@ -51,5 +60,7 @@ class CCalendarListWnd : public CWindow {
   CView* owner_ = nullptr;
   CItemListPainter painter_;
   std::function<void(ListRow&)> open_;
+  std::function<plat::ui::MenuPtr(const ListRow*)> holdMenuOf_;
+  plat::ui::MenuPtr holdMenu_;  // the pressed row's menu while a hold may be recognised
   int pressed_ = -1;
 };

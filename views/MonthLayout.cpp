@@ -111,8 +111,11 @@ MonthLayout ComputeMonthLayout(const MonthLayoutInput& in) {
       }
     }
     const int titleHeight = out.previewSide ? 2 * (in.cellLineHeight + 2) : in.cellLineHeight + 4;
+    out.previewCaption = out.preview;
+    out.previewCaption.bottom = std::min(out.preview.bottom, out.preview.top + in.cellLineHeight + 2);
     out.previewTitle = out.preview;
-    out.previewTitle.bottom = std::min(out.preview.bottom, out.preview.top + titleHeight);
+    out.previewTitle.top = out.previewCaption.bottom;
+    out.previewTitle.bottom = std::min(out.preview.bottom, out.previewTitle.top + titleHeight);
   }
 
   out.header = Rect{area.left, area.top, area.right, std::min(area.bottom, area.top + headerHeight)};

@@ -37,7 +37,9 @@ struct MonthLayout {
   bool valid = false;
   bool previewSide = false;  // the preview is beside the grid
   int headerLine = 1;        // the line under the header row
-  plat::gdi::Rect header, grid, preview, previewTitle, weekNumbers;
+  // The preview pane: its caption strip on top, under it the title band with
+  // the current date and its hourly status bar, then the list.
+  plat::gdi::Rect header, grid, preview, previewCaption, previewTitle, weekNumbers;
   MonthCellGeometry cells[kMonthCells];
   // Content places relative to a cell's inner top-left corner, computed from
   // the last (smallest) cell.

@@ -306,6 +306,14 @@ void CMonthPainter::PaintPreview(gdi::Dc& dc, const CMonthDayLists& days, double
   const Rect& pane = layout_.preview;
   const Rect& title = layout_.previewTitle;
   dc.FillRect(pane, gdi::kWhite);
+  const Rect& caption = layout_.previewCaption;
+  dc.FillRect(caption, res_->Colour(u"List.Bkgd"));
+  dc.SelectFont(titleFont_);
+  dc.SetBkMode(gdi::BkMode::Transparent);
+  dc.SetTextColor(gdi::kBlack);
+  dc.DrawText(res_->Text(19200, u"Preview"),
+              Rect{caption.left + 2, caption.top, caption.right - 2, caption.bottom},
+              tf::Left | tf::VCenter | tf::SingleLine | tf::EndEllipsis);
   dc.FillRect(title, res_->Colour(u"Month.HeaderBkgd"));
   const int day = static_cast<int>(std::floor(currentDate));
   const CDayItems* items = days.Find(day);

@@ -30,11 +30,9 @@ MonthServices Services() {
   return g_services;
 }
 
-const CViewResources& Res() {
-  CViewResources& r = ViewResources();
-  if (!r.settings) r.settings = CurrentSettings();
-  return r;
-}
+// The process-wide resources, read only: the application fills them before
+// any view runs (a view writing them here would race its own threads).
+const CViewResources& Res() { return ViewResources(); }
 
 std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Text(id, fallback); }
 
@@ -111,6 +109,9 @@ bool CView_Month::Activate(WindowId parent) {
     std::lock_guard lock(filterLock_);
     categoryFilter_.Parse(Res().TextOption(u"Month.Categories"));
   }
+  // The time-based filter, when in force, is stored as the view's filter; the
+  // reload below evaluates its categories anew for this hour.
+  if (timeFilterActive_) WriteFilter();
   optionsDirty_ = true;
   ComputeGrid();
   ResetMenu(true);
@@ -123,6 +124,7 @@ bool CView_Month::Activate(WindowId parent) {
 
 void CView_Month::Deactivate() {
   waiting_ = false;
+  loadDeferred_ = false;  // the next activation reloads
   CView::Deactivate();
 }
 
@@ -375,7 +377,7 @@ void CView_Month::OnSize(int, int, int) {
 
 // ---- Moving ---------------------------------------------------------------------
 
-void CView_Month::MoveDate(int days) {
+void CView_Month::MoveDate(int days, bool keyHeld) {
   if (days == 0) return;
   const double date = CurrentDate() + days;
   const int day = static_cast<int>(date);
@@ -388,7 +390,12 @@ void CView_Month::MoveDate(int days) {
   SetFirstDayCache(first);
   SetCurrentDate(date, false);
   UpdateTitle();
-  if (first != before) RequestLoadWhenVisible();
+  if (first != before) {
+    if (keyHeld)
+      loadDeferred_ = true;  // the key's release loads
+    else
+      RequestLoadWhenVisible();
+  }
   Redraw();
 }
 
@@ -403,16 +410,16 @@ void CView_Month::OnKeyDown(std::uint32_t key, std::intptr_t) {
     // Up and Down move a week by the key message itself (a quick tap handled
     // after its release moves a week too).
     case ui::key::Left:
-      MoveDate(-1);
+      MoveDate(-1, true);
       break;
     case ui::key::Right:
-      MoveDate(1);
+      MoveDate(1, true);
       break;
     case ui::key::Up:
-      MoveDate(-7);
+      MoveDate(-7, true);
       break;
     case ui::key::Down:
-      MoveDate(7);
+      MoveDate(7, true);
       break;
     case ui::key::Return:
       SwitchToToday();
@@ -426,6 +433,17 @@ void CView_Month::OnKeyDown(std::uint32_t key, std::intptr_t) {
 void CView_Month::OnKeyUp(std::uint32_t key, std::intptr_t) {
   ResetMenu(false);
   switch (key) {
+    case ui::key::Left:
+    case ui::key::Right:
+    case ui::key::Up:
+    case ui::key::Down:
+      // The grid shifted while the key was held: its days load now.
+      if (!loadDeferred_) return;
+      loadDeferred_ = false;
+      UpdateTitle();
+      RequestLoadWhenVisible();
+      Redraw();
+      break;
     case ui::key::Space:
       SetOption(u"Month.Preview", Res().YesNo(u"Month.Preview", true) ? 0 : 1);
       optionsDirty_ = true;

@@ -78,8 +78,12 @@ class CView_Month : public CView {
   // The current date (the manager's, else the view's own).
   double CurrentDate() const;
   // Moves the current date by days; the grid moves by whole weeks when the
-  // date leaves it.
-  void MoveDate(int days);
+  // date leaves it. keyHeld: an arrow key moves it, so a grid shift changes
+  // only the grid and the title and the days load when the key is released
+  // (its key-up message).
+  void MoveDate(int days, bool keyHeld = false);
+  // A grid shift waits for the arrow key's release to load.
+  bool LoadDeferred() const { return loadDeferred_; }
   std::u16string Title() const;
   // Some grid days were not in the appointment cache at the last load (the
   // wait cursor's state: a load follows when the cache has them).
@@ -129,6 +133,7 @@ class CView_Month : public CView {
   std::atomic<int> askedForGrid_{kNoGrid};
   std::atomic<int> prefetchedGrid_{kNoGrid};  // the next load gathers every day again
   int pressedCell_ = -1;                      // window thread; -2: the preview pane
+  bool loadDeferred_ = false;                 // window thread
   std::vector<std::u16string> menuCategories_;
   CCategoryItemsVariable excluded_;    // guarded by DataLock()
   CCategoryItemsVariable filterCopy_;  // guarded by DataLock()

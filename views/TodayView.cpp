@@ -42,9 +42,9 @@ constexpr int kCmdChooseCategories = 14025;
 constexpr int kCmdNoCategories = 14026;
 constexpr int kCmdShowTasks = 14027;
 constexpr int kCmdTimeFilter = 14028;
-constexpr int kCmdToggleComplete = 14040;
 constexpr int kCmdFirstCategory = 11200;
 constexpr int kCmdLastCategory = 11209;
+constexpr int kCmdNoSelection = 14047;
 
 // The days the appointment cache keeps around the shown day.
 constexpr int kRangeBefore = 3;
@@ -117,6 +117,7 @@ bool CView_Today::Activate(WindowId parent) {
     if (!list_.Create(this, ui::style::Child | ui::style::Visible, 0, 0, 0, 10, 10, Handle(), kListId))
       return false;
     list_.SetOpenHandler([this](ListRow& row) { OpenRow(row); });
+    list_.SetHoldMenu([this](const ListRow* row) { return commands_.MenuFor(row); });
   }
   if (timeFilterActive_) WriteFilter();
   ResetMenu(true);
@@ -465,14 +466,7 @@ void CView_Today::OpenRow(const ListRow& row) {
       break;
     case kRowAppointment: {
       double start = date, end = date;
-      if (s.lists) {
-        AppointmentPtr occurrence = s.lists->Appointments().FindAppointment(id, date, true);
-        if (!occurrence) occurrence = s.lists->Appointments().FindAppointment(id, date, false);
-        if (occurrence) {
-          start = occurrence->start;
-          end = occurrence->end;
-        }
-      }
+      if (!ShownOccurrence(s.lists, id, date, start, end)) start = end = date;
       if (s.openItem) s.openItem(plat::store::ItemKind::kAppointment, id, start, end);
       break;
     }
@@ -528,11 +522,37 @@ std::vector<std::u16string> CView_Today::CategoriesInUse() {
   return out;
 }
 
+ui::MenuPtr CView_Today::BuildItemMenu() {
+  plat::TryCriticalSectionGuard guard(DataLock());
+  if (!guard) return ui::Menu::Make();
+  return commands_.MenuFor(list_.Painter().Selected());
+}
+
+ItemTarget CView_Today::SelectedTarget() {
+  plat::TryCriticalSectionGuard guard(DataLock());
+  return guard ? ItemTarget::Of(list_.Painter().Selected()) : commands_.MenuTarget();
+}
+
+void CView_Today::OnContextMenu(WindowId, int x, int y, int, int, bool) {
+  auto menu = BuildItemMenu();
+  if (menu->Count() > 0) ui::TrackPopup(menu, 0, x, y, Handle());
+  SetHandled(0);
+}
+
 ui::MenuPtr CView_Today::BuildFullMenu() {
   const CViewResources& res = Res();
   auto menu = ui::Menu::Make();
-  menu->Append(kCmdNewAppointment, Str(480, u"New Appointment"));
-  menu->Append(kCmdNewTask, Str(481, u"New Task"));
+  const ui::Size screen = ui::ScreenSize();
+  if (screen.cx > screen.cy) {
+    auto newMenu = ui::Menu::Make();
+    newMenu->Append(kCmdNewAppointment, Str(2408, u"Appointment"));
+    newMenu->Append(kCmdNewTask, Str(2409, u"Task"));
+    menu->AppendSubmenu(Str(418, u"New"), newMenu);
+  } else {
+    menu->Append(kCmdNewAppointment, Str(480, u"New Appointment"));
+    menu->Append(kCmdNewTask, Str(481, u"New Task"));
+  }
+  auto item = BuildItemMenu();
   bool taskSelected = false;
   std::vector<std::u16string> categories;
   {
@@ -543,6 +563,12 @@ ui::MenuPtr CView_Today::BuildFullMenu() {
     }
   }
   menu->Append(kCmdToggleComplete, Str(12002, u"Complete"), taskSelected ? 0 : ui::menuflag::Grayed);
+  if (item->Count() == 0) {
+    item->Append(kCmdNoSelection, u"<>");
+    menu->AppendSubmenu(Str(4301, u"Item"), item, ui::menuflag::Grayed);
+  } else {
+    menu->AppendSubmenu(Str(4301, u"Item"), item);
+  }
   menu->Append(kCmdShowToday, Str(1700, u"Today"));
   menu->Append(kCmdPickDate, Str(1701, u"Go to Date"));
 
@@ -626,21 +652,9 @@ void CView_Today::OnCommand(int commandId, WindowId control, int code) {
     case kCmdTimeFilter:
       FilterCommand(commandId);
       break;
-    case kCmdToggleComplete: {
-      std::uint32_t id = 0;
-      int state = -1;
-      {
-        plat::TryCriticalSectionGuard guard(DataLock());
-        if (!guard) break;
-        ListRow* row = list_.Painter().Selected();
-        if (!row || row->rowType != kRowTask) break;
-        state = SetRowTaskComplete(*row, Now());
-        id = row->ItemId();
-      }
-      Redraw();
-      if (state >= 0 && id != 0 && Handle()) ui::Post(Handle(), kMsgTaskCompletion, id, state);
+    case kCmdToggleComplete:
+      CompleteSelectedTask();
       break;
-    }
     case kCmdChooseCategories:
       LogText(u"Category choice: not available in this build.");
       break;
@@ -656,7 +670,23 @@ void CView_Today::OnCommand(int commandId, WindowId control, int code) {
         FilterCommand(commandId);
         break;
       }
-      return;
+      if (!commands_.Run(commandId, SelectedTarget(), Services(), Handle())) return;
+      break;
   }
   SetHandled(0);
+}
+
+void CView_Today::CompleteSelectedTask() {
+  std::uint32_t id = 0;
+  int state = -1;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (!guard) return;
+    ListRow* row = list_.Painter().Selected();
+    if (!row || row->rowType != kRowTask) return;
+    state = SetRowTaskComplete(*row, Now());
+    id = row->ItemId();
+  }
+  Redraw();
+  if (state >= 0 && id != 0 && Handle()) ui::Post(Handle(), kMsgTaskCompletion, id, state);
 }

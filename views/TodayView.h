@@ -24,6 +24,7 @@
 #include "platform/controls/Menu.h"
 #include "views/AgendaView.h"
 #include "views/CalendarListWnd.h"
+#include "views/ItemCommands.h"
 #include "views/ItemListPainter.h"
 #include "views/RowList.h"
 #include "views/View.h"
@@ -65,6 +66,8 @@ class CView_Today : public CView {
   void MoveDate(int days, bool keyHeld);
   std::u16string Title();
   plat::ui::MenuPtr BuildFullMenu();
+  // The selected row's item menu (empty without an item or header row).
+  plat::ui::MenuPtr BuildItemMenu();
 
   // The band (empty with "Today.Timeline" off), in the view's client coordinates.
   plat::gdi::Rect Band();
@@ -81,6 +84,7 @@ class CView_Today : public CView {
   void OnKeyUp(std::uint32_t virtualKey, std::intptr_t keyData) override;
   void OnSize(int sizeType, int width, int height) override;
   void OnSetFocus(WindowId losing) override;
+  void OnContextMenu(WindowId window, int x, int y, int clientX, int clientY, bool fromKeyboard) override;
 
  private:
   void LayOutBand(int width, int height);
@@ -88,6 +92,10 @@ class CView_Today : public CView {
   void RequestLoadWhenVisible();
   void OpenSelected();
   void OpenRow(const ListRow& row);
+  // The selected row as the item commands' target (the last item menu's
+  // target while another thread has the data).
+  ItemTarget SelectedTarget();
+  void CompleteSelectedTask();
   void WriteFilter();
   void FilterCommand(int commandId);
   std::vector<std::u16string> CategoriesInUse();
@@ -98,7 +106,8 @@ class CView_Today : public CView {
   std::atomic<double> ownDate_{0};
   bool keyHeld_ = false;  // window thread
   std::mutex bandLock_;
-  plat::gdi::Rect band_;  // guarded by bandLock_
+  plat::gdi::Rect band_;                                               // guarded by bandLock_
+  CItemCommands commands_{CItemCommands::TaskOrder::kDuplicateFirst};  // window thread
   std::vector<std::u16string> menuCategories_;
   CCategoryItemsVariable excluded_;    // guarded by DataLock()
   CCategoryItemsVariable filterCopy_;  // guarded by DataLock()

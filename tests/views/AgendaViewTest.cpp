@@ -113,15 +113,7 @@ class AgendaFixture : public ::testing::Test {
 
   // The stored items of a folder with that subject.
   std::vector<plat::store::Item> Stored(std::uint32_t folder, std::u16string_view subject) {
-    std::vector<plat::store::Item> out;
-    plat::store::ItemCollection items;
-    EXPECT_TRUE(conn->GetFolderItems(folder, nullptr, false, items));
-    plat::store::Item item;
-    for (std::size_t i = 1; i <= items.Count(); ++i) {
-      if (items.GetItem(i, item).ok() && item.Text(plat::store::tag::kSubject) == subject)
-        out.push_back(item);
-    }
-    return out;
+    return listtest::StoredItems(*conn, folder, subject);
   }
 
   dmtest::TempDir dir;
@@ -203,7 +195,8 @@ class AgendaViewTest : public AgendaFixture {
 
 TEST_F(AgendaViewTest, ShowsFiveDaysAndPagesWithRight) {
   Load();
-  EXPECT_EQ(HeaderDates(), (std::vector<double>{kMonday, kMonday + 1, kMonday + 2, kMonday + 3, kMonday + 4}));
+  EXPECT_EQ(HeaderDates(),
+            (std::vector<double>{kMonday, kMonday + 1, kMonday + 2, kMonday + 3, kMonday + 4}));
   EXPECT_GE(RowOf(u"Standup"), 0);
   EXPECT_GE(RowOf(u"Dentist"), 0);
   EXPECT_GE(RowOf(u"Send report"), 0);
@@ -375,7 +368,8 @@ TEST_F(AgendaViewTest, CategoryFilterFromTheMenu) {
   menu = view->BuildFullMenu();
   bool filtered = false;
   for (std::size_t i = 0; i < menu->Count(); ++i)
-    if (menu->At(i).submenu && menu->At(i).submenu->FindById(14024)) filtered = menu->At(i).text == u"Filtered";
+    if (menu->At(i).submenu && menu->At(i).submenu->FindById(14024))
+      filtered = menu->At(i).text == u"Filtered";
   EXPECT_TRUE(filtered);
 
   // All categories again; then hide the tasks.

@@ -2,14 +2,20 @@
 // colours, image cache and categories, and days built by hand.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "appearance/ColorScheme.h"
 #include "appearance/ImageCache.h"
 #include "pim/CategoryRegistry.h"
 #include "pim/DayItems.h"
+#include "pim/PimConnection.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/store/Tags.h"
 #include "settings/SettingsStore.h"
 #include "views/ItemListPainter.h"
 #include "views/ViewResources.h"
@@ -30,7 +36,9 @@ struct Resources {
     res.colours = &colours;
     res.images = &images;
     res.categories = &categories;
-    res.text = [](std::uint32_t, const char16_t* fallback) { return std::u16string(fallback ? fallback : u""); };
+    res.text = [](std::uint32_t, const char16_t* fallback) {
+      return std::u16string(fallback ? fallback : u"");
+    };
   }
   CSettingsStore settings;
   CColorScheme colours;
@@ -80,6 +88,19 @@ inline ListDisplayOptions Options(const CViewResources& res) {
   o.separatorColor = 0x808080;
   o.timeline = false;
   return o;
+}
+
+// The stored items of a folder with a subject.
+inline std::vector<plat::store::Item> StoredItems(CPimConnection& conn, std::uint32_t folder,
+                                                  std::u16string_view subject) {
+  std::vector<plat::store::Item> out;
+  plat::store::ItemCollection items;
+  EXPECT_TRUE(conn.GetFolderItems(folder, nullptr, false, items));
+  plat::store::Item item;
+  for (std::size_t i = 1; i <= items.Count(); ++i) {
+    if (items.GetItem(i, item).ok() && item.Text(plat::store::tag::kSubject) == subject) out.push_back(item);
+  }
+  return out;
 }
 
 }  // namespace listtest

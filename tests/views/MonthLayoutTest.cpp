@@ -65,6 +65,12 @@ TEST(MonthLayout, CellsTileTheGridOnEverySize) {
           EXPECT_EQ(g.previewSide, side) << where;
           if (preview) {
             EXPECT_FALSE(Overlap(g.preview, g.grid)) << where;
+            // The caption strip tops the pane across its width, the title band follows it.
+            EXPECT_EQ(g.previewCaption.top, g.preview.top) << where;
+            EXPECT_EQ(g.previewCaption.left, g.preview.left) << where;
+            EXPECT_EQ(g.previewCaption.right, g.preview.right) << where;
+            EXPECT_EQ(g.previewTitle.top, g.previewCaption.bottom) << where;
+            EXPECT_LE(g.previewTitle.bottom, g.preview.bottom) << where;
           }
           if (side) {
             EXPECT_EQ(g.preview.Width(), s.w * 2 / 5) << where;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ListFixture.h"
+#include "pim/CategoryRegistry.h"
 #include "pim/PimLists.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/gdi/Bitmap.h"
@@ -487,8 +488,12 @@ TEST_F(MonthViewTest, KeysWhileTheThreadsLoadAndPaint) {
   ASSERT_TRUE(lists->Appointments().WaitIdle(20000));
   ASSERT_TRUE(view->Start());
   view->RequestLoad();
-  for (int i = 0; i < 30; ++i) Key(i % 3 == 0 ? ui::key::Up : ui::key::Down);  // ten weeks on
-  for (int i = 0; i < 10; ++i) Key(ui::key::Up);                               // and back
+  auto press = [&](std::uint32_t key) {
+    Key(key);
+    Key(key, true);
+  };
+  for (int i = 0; i < 30; ++i) press(i % 3 == 0 ? ui::key::Up : ui::key::Down);  // ten weeks on
+  for (int i = 0; i < 10; ++i) press(ui::key::Up);                               // and back
   auto quiet = [&] {
     if (view->IsLoading() || !view->DataReady()) return false;
     plat::TryCriticalSectionGuard guard(view->DataLock());
@@ -512,6 +517,115 @@ TEST_F(MonthViewTest, KeysWhileTheThreadsLoadAndPaint) {
     }
   }
   EXPECT_EQ(Subjects(static_cast<int>(kMonday)), (std::set<std::u16string>{u"Standup", u"Review"}));
+  EXPECT_TRUE(view->Stop());
+}
+
+// The preview pane is captioned on top, above the band with the current
+// date, below the grid and beside it.
+TEST_F(MonthViewTest, ThePreviewPaneIsCaptionedAboveTheDate) {
+  Set(u"Month.Preview", u"1");
+  for (const char16_t* position : {u"0", u"2"}) {
+    Set(u"Month.PrevPosn", position);
+    view->OnOptionsChanged(0);
+    Load();
+    auto picture = Painted();
+    gdi::Rect caption, title;
+    {
+      plat::CriticalSectionGuard guard(view->DataLock());
+      caption = view->Painter().Geometry().previewCaption;
+      title = view->Painter().Geometry().previewTitle;
+    }
+    ASSERT_FALSE(caption.IsEmpty());
+    const gdi::ColorRef strip = r.res.Colour(u"List.Bkgd");
+    EXPECT_EQ(picture->GetPixel(caption.right - 1, caption.top), strip);
+    int ink = 0;  // the caption's text
+    for (int y = caption.top; y < caption.bottom; ++y)
+      for (int x = caption.left; x < caption.left + caption.Width() / 2; ++x)
+        ink += picture->GetPixel(x, y) != strip;
+    EXPECT_GT(ink, 0) << "position " << static_cast<char>(position[0]);
+    EXPECT_EQ(picture->GetPixel(title.left, title.top), r.res.Colour(u"Month.HeaderBkgd"));
+  }
+}
+
+// With the time-based filter in force, activating the view filters anew for
+// the hour: a category outside its time window leaves the grid.
+TEST_F(MonthViewTest, ActivationChecksTheTimeBasedFilter) {
+  r.categories.Register(u"Work", false);
+  r.categories.SetTimeWindow(u"Work", ParseTimeWindow(u"480,1020"));  // 08:00 to 17:00
+  lists->Appointments().RequestRange(view->GetFirstDay(), view->GetLastDay(), nullptr, 0, 0);
+  ASSERT_TRUE(lists->Appointments().WaitIdle(20000));
+  ASSERT_TRUE(view->Start());
+  auto loadedAfter = [&](int loads) {
+    for (int i = 0; i < 1000; ++i) {
+      ui::PumpPending();
+      if (view->LoadCount() > loads && !view->IsLoading() && view->DataReady()) return true;
+      plat::Thread::SleepReal(10);
+    }
+    return false;
+  };
+  int loads = view->LoadCount();
+  Command(14028);  // Monday 08:00: work is in its window
+  ASSERT_TRUE(view->TimeFilterActive());
+  ASSERT_TRUE(loadedAfter(loads));
+  EXPECT_EQ(Subjects(static_cast<int>(kMonday)), (std::set<std::u16string>{u"Standup", u"Review"}));
+
+  view->Deactivate();
+  plat::LocalTime evening{};
+  evening.year = 2026;
+  evening.month = 3;
+  evening.day = 9;
+  evening.hour = 18;
+  plat::Clock::Fix(evening);
+  loads = view->LoadCount();
+  ASSERT_TRUE(view->Activate(main));
+  ASSERT_TRUE(loadedAfter(loads));
+  EXPECT_EQ(Subjects(static_cast<int>(kMonday)), (std::set<std::u16string>{u"Review"}));
+  EXPECT_TRUE(view->Stop());
+}
+
+// While an arrow key is held the grid and the title follow the date and
+// nothing loads; the key's release loads the new grid's days.
+TEST_F(MonthViewTest, HoldingDownShiftsTheGridAndLoadsOnRelease) {
+  lists->Appointments().RequestRange(kMarch1 - 14, kMarch1 + 110, nullptr, 0, 0);
+  ASSERT_TRUE(lists->Appointments().WaitIdle(20000));
+  ASSERT_TRUE(view->Start());
+  auto settled = [&] {
+    for (int i = 0; i < 1000; ++i) {
+      ui::PumpPending();
+      if (!view->IsLoading() && view->DataReady()) {
+        plat::TryCriticalSectionGuard guard(view->DataLock());
+        if (guard && view->Days().IsLoaded(static_cast<int>(view->CurrentDate()))) return true;
+      }
+      plat::Thread::SleepReal(10);
+    }
+    return false;
+  };
+  view->RequestLoad();
+  ASSERT_TRUE(settled());
+  const int loads = view->LoadCount();
+  const int first = view->GetFirstDay();
+
+  for (int i = 0; i < 6; ++i) Key(ui::key::Down);  // six weeks: the grid shifts
+  EXPECT_EQ(view->CurrentDate(), kMonday + 42);
+  EXPECT_GT(view->GetFirstDay(), first);
+  EXPECT_EQ(ui::Text(main), view->Title());
+  EXPECT_TRUE(view->LoadDeferred());
+  plat::Thread::SleepReal(50);
+  ui::PumpPending();
+  EXPECT_EQ(view->LoadCount(), loads);
+
+  Key(ui::key::Down, true);
+  EXPECT_FALSE(view->LoadDeferred());
+  ASSERT_TRUE(settled());
+  EXPECT_GT(view->LoadCount(), loads);
+  {
+    plat::CriticalSectionGuard guard(view->DataLock());
+    EXPECT_EQ(view->Days().FirstDay(), view->GetFirstDay());
+  }
+  // Inside the grid a held key only repaints: nothing waits for the release.
+  Key(ui::key::Left);
+  EXPECT_FALSE(view->LoadDeferred());
+  Key(ui::key::Left, true);
   EXPECT_TRUE(view->Stop());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <latch>
 #include <string>
@@ -7,9 +8,15 @@
 #include <vector>
 
 #include "DayViewFixture.h"
+#include "base/Message.h"
+#include "platform/controls/Menu.h"
+#include "platform/controls/MessageBox.h"
 #include "platform/gdi/Bitmap.h"
+#include "platform/store/Tags.h"
+#include "platform/testkit/Driver.h"
 #include "platform/threads/CriticalSection.h"
 #include "views/DateTimeFormat.h"
+#include "views/MessageBoxes.h"
 #include "views/TodayView.h"
 
 using namespace daytest;
@@ -247,6 +254,212 @@ TEST_F(TodayViewTest, ADateChangeLeavesRowsHeldByAnotherThreadAlone) {
   ui::Send(view->Handle(), ui::msg::KeyUp, ui::key::Right, 0);
   view->LoadData();
   EXPECT_EQ(Subjects(), (std::vector<std::u16string>{u"Yoga", u"Night shift"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The ids of a menu's items in order (0 for a separator).
+std::vector<std::uint32_t> Ids(const ui::MenuPtr& menu) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i < menu->Count(); ++i) out.push_back(menu->At(i).id);
+  return out;
+}
+
+class TodayItemCommandTest : public TodayViewTest {
+ protected:
+  void SetUp() override {
+    TodayViewTest::SetUp();
+    MakeMain(240, 320);
+    LoadRange(static_cast<int>(kMonday) - 3, static_cast<int>(kMonday) + 7);
+    ASSERT_TRUE(view->Activate(main));  // no threads: the test loads
+    ui::ClearMessageBoxLog();
+    SetMessagePresenter(WindowMessagePresenter);
+  }
+  void TearDown() override {
+    SetMessagePresenter(nullptr);
+    ui::ClearMessageBoxLog();
+    TodayViewTest::TearDown();
+  }
+
+  // Shows a day and selects the row with the subject.
+  void SelectOn(double day, const std::u16string& subject) {
+    ShowDay(day);
+    const std::vector<std::u16string> subjects = Subjects();
+    const auto it = std::find(subjects.begin(), subjects.end(), subject);
+    ASSERT_NE(it, subjects.end());
+    plat::CriticalSectionGuard guard(view->DataLock());
+    view->List().Painter().Select(static_cast<int>(it - subjects.begin()));
+  }
+
+  std::vector<ui::MessageBoxRecord> Command(int id, std::initializer_list<int> answers = {}) {
+    ui::ClearMessageBoxLog();
+    for (int a : answers) ui::AnswerMessageBox(a);
+    ui::Send(view->Handle(), ui::msg::Command, ui::MakeParam(id, 0), 0);
+    ui::PumpPending();
+    return ui::MessageBoxLog();
+  }
+
+  // No rows: Tuesday filtered to a category none of its items has.
+  void ShowEmptyDay() {
+    CCategoryItemsVariable work;
+    work.Add(u"Work");
+    view->SetCategoryFilter(work, false);
+    ShowDay(kMonday + 1);
+    ASSERT_TRUE(Subjects().empty());
+  }
+
+  std::size_t Count(std::uint32_t folder, std::u16string_view subject) {
+    return listtest::StoredItems(*conn, folder, subject).size();
+  }
+};
+
+// Today offers the Agenda's item menu (a task lists duplicate before
+// complete), in the full menu's item submenu too.
+TEST_F(TodayItemCommandTest, TheItemMenuFollowsTheSelectedRow) {
+  using Ids_ = std::vector<std::uint32_t>;
+  struct Case {
+    double day;
+    const char16_t* subject;
+    Ids_ ids;
+  };
+  const Case cases[] = {
+      {kMonday, u"Standup", Ids_{14010, 14015, 14030, 11300}},
+      {kMonday + 1, u"Send report", Ids_{14044, 14040, 14010, 14030, 11301, 0, 14041, 14042, 14043}},
+  };
+  for (const Case& c : cases) {
+    SelectOn(c.day, c.subject);
+    EXPECT_EQ(Ids(view->BuildItemMenu()), c.ids);
+    const ui::MenuPtr full = view->BuildFullMenu();
+    const ui::MenuItem* item = full->FindById(c.ids[0]);
+    ASSERT_NE(item, nullptr);
+    bool inSubmenu = false;
+    for (std::size_t i = 0; i < full->Count(); ++i)
+      if (full->At(i).submenu && full->At(i).text == u"Item") {
+        EXPECT_EQ(Ids(full->At(i).submenu), c.ids);
+        EXPECT_EQ(full->At(i).flags & ui::menuflag::Grayed, 0u);
+        inSubmenu = true;
+      }
+    EXPECT_TRUE(inSubmenu);
+  }
+  // The task's own importance carries the mark (a new task is normal).
+  const ui::MenuPtr task = view->BuildItemMenu();
+  EXPECT_NE(task->FindById(14042)->flags & ui::menuflag::Checked, 0u);
+  EXPECT_EQ(task->FindById(14041)->flags & ui::menuflag::Checked, 0u);
+
+  // No row: the item submenu is greyed with its one placeholder.
+  ShowEmptyDay();
+  const ui::MenuPtr full = view->BuildFullMenu();
+  const ui::MenuItem* none = full->FindById(14047);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->text, u"<>");
+  bool greyed = false;
+  for (std::size_t i = 0; i < full->Count(); ++i)
+    if (full->At(i).text == u"Item") greyed = (full->At(i).flags & ui::menuflag::Grayed) != 0;
+  EXPECT_TRUE(greyed);
+}
+
+TEST_F(TodayItemCommandTest, ItemCommandsReachTheStore) {
+  ASSERT_TRUE(r.settings.SetFromText(u"App.ConfirmOnDelete", u"0"));
+  SelectOn(kMonday + 1, u"Send report");
+  Command(14044);
+  EXPECT_EQ(Count(plat::store::kFolderTasks, u"Send report"), 2u);
+  Command(14041);
+  const std::uint32_t taskId =
+      listtest::StoredItems(*conn, plat::store::kFolderTasks, u"Send report").at(0).Id();
+  {
+    COutlookMobileTask back;
+    ASSERT_EQ(back.Open(conn.get(), nullptr, taskId, 0, 0, NoDate), 1);
+    EXPECT_EQ(back.importance, 2u);
+  }
+  auto boxes = Command(11301, {ui::answer::Ok});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"The new item was created.");
+  EXPECT_EQ(Count(plat::store::kFolderCalendar, u"Send report"), 1u);
+
+  // An appointment has no appointment to make; delete takes it from the store.
+  SelectOn(kMonday, u"Standup");
+  EXPECT_TRUE(Command(11301).empty());
+  Command(14010);
+  EXPECT_EQ(Count(plat::store::kFolderCalendar, u"Standup"), 0u);
+
+  // No row: the commands do nothing.
+  ShowEmptyDay();
+  Command(14010);
+  Command(14015);
+  EXPECT_EQ(Count(plat::store::kFolderCalendar, u"Yoga"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The view on a thread of its own, driven by the script driver's stylus.
+class TodayHoldTest : public DayViewFixture {
+ protected:
+  void SetUp() override {
+    DayViewFixture::SetUp();
+    CView_Today::SetServices(services);
+    LoadRange(static_cast<int>(kMonday) - 3, static_cast<int>(kMonday) + 7);
+    ui::ResetForTests();
+    uiThread = std::make_unique<plat::testkit::UiThread>();
+    uiThread->Call([this] {
+      MakeMain(240, 320);
+      view = std::make_unique<CView_Today>();
+      ASSERT_TRUE(view->Activate(main));
+      view->LoadData();  // Monday: Yoga, Standup
+    });
+  }
+
+  void TearDown() override {
+    uiThread->Call([this] { view.reset(); });
+    uiThread.reset();
+    CView_Today::SetServices(AgendaServices{});
+    DayViewFixture::TearDown();
+  }
+
+  // The screen point in the middle of a row of the list.
+  ui::Point CentreOf(int index) {
+    ui::Point p{};
+    uiThread->Call([&] {
+      plat::CriticalSectionGuard guard(view->DataLock());
+      const ui::Rect r = view->List().Painter().Geometry(index).row;
+      ASSERT_FALSE(r.IsEmpty());
+      p = ui::ToScreen(view->List().Handle(), ui::Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    });
+    return p;
+  }
+
+  static ui::WindowId OpenMenu() {
+    for (ui::WindowId w : ui::TopLevelWindows())
+      if (ui::ClassName(w) == ui::kMenuClass && ui::IsVisible(w)) return w;
+    return {};
+  }
+
+  std::unique_ptr<plat::testkit::UiThread> uiThread;
+  plat::testkit::Driver driver;
+  std::unique_ptr<CView_Today> view;
+};
+
+TEST_F(TodayHoldTest, HoldingARowOpensItsItemMenu) {
+  const ui::Point p = CentreOf(1);  // Standup
+  ASSERT_TRUE(driver.Hold(p.x, p.y));
+  const ui::WindowId menu = OpenMenu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(ui::Text(menu), u"Delete|Duplicate|Beam Appointment|Make Task");
+  EXPECT_TRUE(opened.empty());  // lifting the stylus after the hold opens nothing
+
+  // Duplicate from the menu reaches the view and acts on the held row.
+  ASSERT_TRUE(driver.Key(ui::key::Down));
+  ASSERT_TRUE(driver.Key(ui::key::Return));
+  EXPECT_FALSE(OpenMenu());
+  EXPECT_EQ(listtest::StoredItems(*conn, plat::store::kFolderCalendar, u"Standup").size(), 2u);
+
+  // A tap without holding opens the item and no menu.
+  ASSERT_TRUE(driver.Tap(p.x, p.y));
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_FALSE(OpenMenu());
 }
 
 }  // namespace
