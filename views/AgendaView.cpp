@@ -13,6 +13,7 @@
 #include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "settings/SettingsStore.h"
+#include "views/CalendarFilter.h"
 #include "views/CalendarListWnd.h"
 #include "views/DateTimeFormat.h"
 #include "views/ViewManager.h"
@@ -38,13 +39,6 @@ std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Te
 
 // Commands of the view.
 constexpr int kCmdNoSelection = 14047;
-constexpr int kCmdAllCategories = 14024;
-constexpr int kCmdChooseCategories = 14025;
-constexpr int kCmdNoCategories = 14026;
-constexpr int kCmdShowTasks = 14027;
-constexpr int kCmdTimeFilter = 14028;
-constexpr int kCmdFirstCategory = 11200;
-constexpr int kCmdLastCategory = 11209;
 
 }  // namespace
 
@@ -78,11 +72,10 @@ bool CView_Agenda::Activate(WindowId parent) {
     ui::SetStyle(Handle(), ui::Style(Handle()) | ui::style::VScroll);
     painter_.Bind(Handle());
     painter_.SetEmptyText(Str(10205, u"No Items."));
-    std::lock_guard lock(filterLock_);
-    categoryFilter_.Parse(Res().TextOption(u"Agenda.Categories"));
+    filter_.Load(Res());
   }
-  if (timeFilterActive_) {
-    WriteFilter();
+  if (filter_.TimeActive()) {
+    filter_.Save();
     ResetMenu(false);
   }
   ResetMenu(true);
@@ -110,20 +103,11 @@ CView_Agenda::DayRange CView_Agenda::ShownDays() {
 }
 
 void CView_Agenda::GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) {
-  {
-    std::lock_guard lock(filterLock_);
-    out.AssignFrom(categoryFilter_);
-  }
-  noCategories = Res().YesNo(u"Agenda.NoCategories", false);
+  filter_.Get(Res(), out, noCategories);
 }
 
 void CView_Agenda::SetCategoryFilter(const CCategoryItemsBase& set, bool noCategories) {
-  {
-    std::lock_guard lock(filterLock_);
-    categoryFilter_.AssignFrom(set);
-  }
-  if (CSettingsStore* s = CurrentSettings())
-    s->SetFromText(u"Agenda.NoCategories", noCategories ? u"1" : u"0");
+  filter_.Set(set, noCategories);
 }
 
 void CView_Agenda::GetNewAppointmentTimes(double& start, double& end, double) {
@@ -197,7 +181,7 @@ void CView_Agenda::Reload() {
 }
 
 void CView_Agenda::OnFilterChanged() {
-  WriteFilter();
+  filter_.Save();
   ResetMenu(false);
   Reload();
 }
@@ -227,11 +211,6 @@ void CView_Agenda::RegisterRange(DayRange days) {
     s.lists->Appointments().RequestRange(days.first, days.last, s.rangeTarget, kMsgAppointmentsLoaded, 0);
 }
 
-void CView_Agenda::WriteFilter() {
-  std::lock_guard lock(filterLock_);
-  if (CSettingsStore* s = CurrentSettings()) s->SetFromText(u"Agenda.Categories", categoryFilter_.Join());
-}
-
 // ---- Loading and painting ------------------------------------------------------
 
 void CView_Agenda::LoadData() {
@@ -240,12 +219,7 @@ void CView_Agenda::LoadData() {
   const AgendaServices services = Services();
   const int first = GetFirstDay();
   const int count = AgendaDayCount(res);
-  bool timeFilter = false;
-  {
-    std::lock_guard lock(filterLock_);
-    filterCopy_.AssignFrom(categoryFilter_);
-    timeFilter = timeFilterActive_;
-  }
+  const bool timeFilter = filter_.Snapshot(filterCopy_);
   {
     plat::CriticalSectionGuard guard(DataLock());
     excluded_.Clear();
@@ -513,32 +487,7 @@ ui::MenuPtr CView_Agenda::BuildFullMenu() {
   menu->Append(kCmdShowToday, Str(1700, u"Today"));
   menu->Append(kCmdPickDate, Str(1701, u"Go to Date"));
 
-  const bool noCategories = res.YesNo(u"Agenda.NoCategories", false);
-  const bool anyFilter = timeFilterActive_ || noCategories || categoryFilter_.Count() > 0;
-  auto filter = ui::Menu::Make();
-  filter->Append(
-      kCmdAllCategories, Str(4300, u"All Categories"),
-      (!timeFilterActive_ && categoryFilter_.Count() == 0 && !noCategories) ? ui::menuflag::Checked : 0);
-  filter->Append(kCmdNoCategories, Str(1402, u"No Categories"),
-                 (!timeFilterActive_ && noCategories) ? ui::menuflag::Checked : 0);
-  bool timeDefined = false;
-  if (const AgendaServices s = Services(); s.categories) {
-    CategoryEntry e;
-    for (int i = 0; i < s.categories->Count() && !timeDefined; ++i)
-      timeDefined = s.categories->Entry(i, e) && e.window.enabled;
-  }
-  filter->Append(kCmdTimeFilter, Str(1050, u"Time-based Filter"),
-                 (timeDefined ? 0 : ui::menuflag::Grayed) | (timeFilterActive_ ? ui::menuflag::Checked : 0));
-  menuCategories_ = categories;
-  for (size_t i = 0; i < categories.size(); ++i) {
-    const bool in = !timeFilterActive_ && categoryFilter_.Contains(categories[i]);
-    filter->Append(kCmdFirstCategory + static_cast<int>(i), categories[i], in ? ui::menuflag::Checked : 0);
-  }
-  filter->Append(kCmdChooseCategories, Str(4301, u"Choose Categories..."));
-  filter->AppendSeparator();
-  filter->Append(kCmdShowTasks, Str(4302, u"Show Tasks"),
-                 res.YesNo(u"Agenda.Tasks", true) ? ui::menuflag::Checked : 0);
-  menu->AppendSubmenu(anyFilter ? Str(538, u"Filtered") : Str(485, u"Filter"), filter);
+  filter_.AppendMenu(*menu, res, categories, Services().categories);
   return menu;
 }
 
@@ -549,40 +498,7 @@ void CView_Agenda::OnContextMenu(WindowId, int x, int y, int, int, bool) {
 }
 
 void CView_Agenda::FilterCommand(int commandId) {
-  CSettingsStore* settings = CurrentSettings();
-  auto set = [&](const char16_t* key, bool on) {
-    if (settings) settings->SetFromText(key, on ? u"1" : u"0");
-  };
-  std::unique_lock lock(filterLock_);
-  switch (commandId) {
-    case kCmdAllCategories:
-      categoryFilter_.Clear();
-      set(u"Agenda.NoCategories", false);
-      timeFilterActive_ = false;
-      break;
-    case kCmdNoCategories:
-      categoryFilter_.Clear();
-      set(u"Agenda.NoCategories", !Res().YesNo(u"Agenda.NoCategories", false));
-      timeFilterActive_ = false;
-      break;
-    case kCmdShowTasks:
-      set(u"Agenda.Tasks", !Res().YesNo(u"Agenda.Tasks", true));
-      break;
-    case kCmdTimeFilter:
-      timeFilterActive_ = true;
-      break;
-    default: {
-      const size_t i = static_cast<size_t>(commandId - kCmdFirstCategory);
-      if (i >= menuCategories_.size()) return;
-      categoryFilter_.Clear();
-      categoryFilter_.Add(menuCategories_[i]);
-      set(u"Agenda.NoCategories", false);
-      timeFilterActive_ = false;
-      break;
-    }
-  }
-  lock.unlock();
-  OnFilterChanged();
+  if (filter_.Handle(Res(), commandId)) OnFilterChanged();
 }
 
 ItemTarget CView_Agenda::SelectedTarget() {
@@ -595,13 +511,12 @@ void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
   CView::OnCommand(commandId, control, code);
   if (handled_) return;
   const AgendaServices s = Services();
+  if (CCalendarFilter::IsFilterCommand(commandId)) {
+    FilterCommand(commandId);
+    SetHandled(0);
+    return;
+  }
   switch (commandId) {
-    case kCmdAllCategories:
-    case kCmdNoCategories:
-    case kCmdShowTasks:
-    case kCmdTimeFilter:
-      FilterCommand(commandId);
-      break;
     case kCmdToggleComplete:
       if (code != 1) {
         ui::Post(Handle(), ui::msg::Command, ui::MakeParam(kCmdToggleComplete, 1), 0);
@@ -609,7 +524,7 @@ void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
         CompleteSelectedTask();
       }
       break;
-    case kCmdChooseCategories:
+    case CCalendarFilter::kCmdChooseCategories:
       // The category choice dialog comes with its own part of the program.
       LogText(u"Category choice: not available in this build.");
       break;
@@ -621,10 +536,6 @@ void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
       break;
     }
     default:
-      if (commandId >= kCmdFirstCategory && commandId <= kCmdLastCategory) {
-        FilterCommand(commandId);
-        break;
-      }
       if (!commands_.Run(commandId, SelectedTarget(), s, Handle())) return;
       break;
   }

@@ -19,6 +19,7 @@
 #include "platform/controls/Menu.h"
 #include "platform/store/StoreTypes.h"
 #include "views/AgendaSupport.h"
+#include "views/CalendarFilter.h"
 #include "views/ItemCommands.h"
 #include "views/ItemListPainter.h"
 #include "views/RowList.h"
@@ -111,7 +112,6 @@ class CView_Agenda : public CView {
   ItemTarget SelectedTarget();
   // Gives the selected task row its new completion state and tells the store.
   void CompleteSelectedTask();
-  void WriteFilter();
   void FilterCommand(int commandId);
   std::vector<std::u16string> CategoriesInUse();
 
@@ -123,10 +123,10 @@ class CView_Agenda : public CView {
   int pressed_ = -1;
   plat::ui::MenuPtr holdMenu_;  // the pressed row's item menu while a hold may be recognised
   CItemCommands commands_{CItemCommands::TaskOrder::kCompleteFirst};  // window thread
-  std::vector<std::u16string> menuCategories_;  // the filter submenu's categories (11200 onwards)
-  CCategoryItemsVariable excluded_;             // guarded by DataLock()
-  CCategoryItemsVariable filterCopy_;           // guarded by DataLock(): the filter of the last load
-  // Guards the view's category set and the time-filter flag, which the window
-  // thread changes and the load thread reads (held briefly, never with DataLock()).
-  std::mutex filterLock_;
+  CCategoryItemsVariable excluded_;                                   // guarded by DataLock()
+  CCategoryItemsVariable filterCopy_;  // guarded by DataLock(): the filter of the last load
+  // The view's category set and time-filter flag under their own lock, which
+  // the window thread changes and the load thread reads (held briefly, never
+  // with DataLock()).
+  CCalendarFilter filter_{u"Agenda.", categoryFilter_, timeFilterActive_};
 };

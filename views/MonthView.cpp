@@ -13,6 +13,7 @@
 #include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "settings/SettingsStore.h"
+#include "views/CalendarFilter.h"
 #include "views/DateTimeFormat.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
@@ -39,14 +40,6 @@ std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Te
 // How far around the grid the cache is asked to hold days once the grid's
 // own days are there.
 constexpr int kPrefetchDays = 14;
-
-constexpr int kCmdAllCategories = 14024;
-constexpr int kCmdChooseCategories = 14025;
-constexpr int kCmdNoCategories = 14026;
-constexpr int kCmdShowTasks = 14027;
-constexpr int kCmdTimeFilter = 14028;
-constexpr int kCmdFirstCategory = 11200;
-constexpr int kCmdLastCategory = 11209;
 
 // Command and string of each display value 0..6.
 struct DisplayEntry {
@@ -106,12 +99,11 @@ bool CView_Month::Activate(WindowId parent) {
   if (!CView::Activate(parent)) return false;
   if (first) {
     painter_.Preview().Bind(Handle());
-    std::lock_guard lock(filterLock_);
-    categoryFilter_.Parse(Res().TextOption(u"Month.Categories"));
+    filter_.Load(Res());
   }
   // The time-based filter, when in force, is stored as the view's filter; the
   // reload below evaluates its categories anew for this hour.
-  if (timeFilterActive_) WriteFilter();
+  if (filter_.TimeActive()) filter_.Save();
   optionsDirty_ = true;
   ComputeGrid();
   ResetMenu(true);
@@ -159,19 +151,11 @@ int CView_Month::GetFirstDay() {
 int CView_Month::GetLastDay() { return GetFirstDay() + kMonthCells - 1; }
 
 void CView_Month::GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) {
-  {
-    std::lock_guard lock(filterLock_);
-    out.AssignFrom(categoryFilter_);
-  }
-  noCategories = Res().YesNo(u"Month.NoCategories", false);
+  filter_.Get(Res(), out, noCategories);
 }
 
 void CView_Month::SetCategoryFilter(const CCategoryItemsBase& set, bool noCategories) {
-  {
-    std::lock_guard lock(filterLock_);
-    categoryFilter_.AssignFrom(set);
-  }
-  SetOption(u"Month.NoCategories", noCategories ? 1 : 0);
+  filter_.Set(set, noCategories);
 }
 
 void CView_Month::GetNewAppointmentTimes(double& start, double& end, double) { start = end = CurrentDate(); }
@@ -237,7 +221,7 @@ void CView_Month::Reload() {
 }
 
 void CView_Month::OnFilterChanged() {
-  WriteFilter();
+  filter_.Save();
   ResetMenu(true);
   Reload();
 }
@@ -258,11 +242,6 @@ void CView_Month::UpdateTitle() {
 
 void CView_Month::ResetMenu(bool force) {
   if (force || !MenuBar()) BuildStandardBar();
-}
-
-void CView_Month::WriteFilter() {
-  std::lock_guard lock(filterLock_);
-  if (CSettingsStore* s = CurrentSettings()) s->SetFromText(u"Month.Categories", categoryFilter_.Join());
 }
 
 void CView_Month::SetOption(const char16_t* key, std::uint32_t value) {
@@ -300,12 +279,7 @@ void CView_Month::LoadData() {
   const MonthServices services = Services();
   const int first = GetFirstDay();
   const int last = first + kMonthCells - 1;
-  bool timeFilter = false;
-  {
-    std::lock_guard lock(filterLock_);
-    filterCopy_.AssignFrom(categoryFilter_);
-    timeFilter = timeFilterActive_;
-  }
+  const bool timeFilter = filter_.Snapshot(filterCopy_);
   int missing = 0;
   bool complete = true;
   {
@@ -576,34 +550,8 @@ ui::MenuPtr CView_Month::BuildFullMenu() {
   menu->Append(kCmdShowToday, Str(1700, u"Today"));
   menu->Append(kCmdPickDate, Str(1701, u"Go to Date"));
 
-  const bool noCategories = res.YesNo(u"Month.NoCategories", false);
   std::vector<std::u16string> categories = CategoriesInUse();
-  std::lock_guard lock(filterLock_);
-  const bool anyFilter = timeFilterActive_ || noCategories || categoryFilter_.Count() > 0;
-  auto filter = ui::Menu::Make();
-  filter->Append(
-      kCmdAllCategories, Str(4300, u"All Categories"),
-      (!timeFilterActive_ && categoryFilter_.Count() == 0 && !noCategories) ? ui::menuflag::Checked : 0);
-  filter->Append(kCmdNoCategories, Str(1402, u"No Categories"),
-                 (!timeFilterActive_ && noCategories) ? ui::menuflag::Checked : 0);
-  bool timeDefined = false;
-  if (const MonthServices s = Services(); s.categories) {
-    CategoryEntry e;
-    for (int i = 0; i < s.categories->Count() && !timeDefined; ++i)
-      timeDefined = s.categories->Entry(i, e) && e.window.enabled;
-  }
-  filter->Append(kCmdTimeFilter, Str(1050, u"Time-based Filter"),
-                 (timeDefined ? 0 : ui::menuflag::Grayed) | (timeFilterActive_ ? ui::menuflag::Checked : 0));
-  menuCategories_ = categories;
-  for (size_t i = 0; i < categories.size(); ++i) {
-    const bool in = !timeFilterActive_ && categoryFilter_.Contains(categories[i]);
-    filter->Append(kCmdFirstCategory + static_cast<int>(i), categories[i], in ? ui::menuflag::Checked : 0);
-  }
-  filter->Append(kCmdChooseCategories, Str(4301, u"Choose Categories..."));
-  filter->AppendSeparator();
-  filter->Append(kCmdShowTasks, Str(4302, u"Show Tasks"),
-                 res.YesNo(u"Month.Tasks", true) ? ui::menuflag::Checked : 0);
-  menu->AppendSubmenu(anyFilter ? Str(538, u"Filtered") : Str(485, u"Filter"), filter);
+  filter_.AppendMenu(*menu, res, categories, Services().categories);
   return menu;
 }
 
@@ -619,40 +567,7 @@ void CView_Month::OnInitMenuPopup(std::uintptr_t address, int level, bool) {
 }
 
 void CView_Month::FilterCommand(int commandId) {
-  std::unique_lock lock(filterLock_);
-  switch (commandId) {
-    case kCmdAllCategories:
-      categoryFilter_.Clear();
-      timeFilterActive_ = false;
-      lock.unlock();
-      SetOption(u"Month.NoCategories", 0);
-      break;
-    case kCmdNoCategories:
-      categoryFilter_.Clear();
-      timeFilterActive_ = false;
-      lock.unlock();
-      SetOption(u"Month.NoCategories", Res().YesNo(u"Month.NoCategories", false) ? 0 : 1);
-      break;
-    case kCmdShowTasks:
-      lock.unlock();
-      SetOption(u"Month.Tasks", Res().YesNo(u"Month.Tasks", true) ? 0 : 1);
-      break;
-    case kCmdTimeFilter:
-      timeFilterActive_ = true;
-      lock.unlock();
-      break;
-    default: {
-      const size_t i = static_cast<size_t>(commandId - kCmdFirstCategory);
-      if (i >= menuCategories_.size()) return;
-      categoryFilter_.Clear();
-      categoryFilter_.Add(menuCategories_[i]);
-      timeFilterActive_ = false;
-      lock.unlock();
-      SetOption(u"Month.NoCategories", 0);
-      break;
-    }
-  }
-  OnFilterChanged();
+  if (filter_.Handle(Res(), commandId)) OnFilterChanged();
 }
 
 void CView_Month::OnCommand(int commandId, WindowId control, int code) {
@@ -666,19 +581,18 @@ void CView_Month::OnCommand(int commandId, WindowId control, int code) {
     SetHandled(0);
     return;
   }
+  if (CCalendarFilter::IsFilterCommand(commandId)) {
+    FilterCommand(commandId);
+    SetHandled(0);
+    return;
+  }
   switch (commandId) {
     case kCmdMonthPreview:
       SetOption(u"Month.Preview", Res().YesNo(u"Month.Preview", true) ? 0 : 1);
       optionsDirty_ = true;
       Reload();
       break;
-    case kCmdAllCategories:
-    case kCmdNoCategories:
-    case kCmdShowTasks:
-    case kCmdTimeFilter:
-      FilterCommand(commandId);
-      break;
-    case kCmdChooseCategories:
+    case CCalendarFilter::kCmdChooseCategories:
       LogText(u"Category choice: not available in this build.");
       break;
     case kCmdFullMenu: {
@@ -689,10 +603,6 @@ void CView_Month::OnCommand(int commandId, WindowId control, int code) {
       break;
     }
     default:
-      if (commandId >= kCmdFirstCategory && commandId <= kCmdLastCategory) {
-        FilterCommand(commandId);
-        break;
-      }
       return;
   }
   SetHandled(0);

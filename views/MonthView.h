@@ -10,8 +10,8 @@
 // the options changed) and paints only when DataLock() is free. The window
 // thread hit-tests only under DataLock() taken without waiting; it moves the
 // date and the grid's first day through atomics the other threads read. The
-// view's category set and the time-filter flag are guarded by filterLock_
-// (held briefly, never while waiting for DataLock()).
+// view's category set and the time-filter flag are guarded by filter_'s own
+// lock (held briefly, never while waiting for DataLock()).
 #pragma once
 
 #include <atomic>
@@ -23,6 +23,7 @@
 
 #include "platform/controls/Menu.h"
 #include "platform/store/StoreTypes.h"
+#include "views/CalendarFilter.h"
 #include "views/MonthDayLists.h"
 #include "views/MonthPainter.h"
 #include "views/View.h"
@@ -115,7 +116,6 @@ class CView_Month : public CView {
   void SwitchToToday();
   void SetOption(const char16_t* key, std::uint32_t value);
   void FilterCommand(int commandId);
-  void WriteFilter();
   std::vector<std::u16string> CategoriesInUse();
 
   CMonthPainter painter_;
@@ -134,8 +134,7 @@ class CView_Month : public CView {
   std::atomic<int> prefetchedGrid_{kNoGrid};  // the next load gathers every day again
   int pressedCell_ = -1;                      // window thread; -2: the preview pane
   bool loadDeferred_ = false;                 // window thread
-  std::vector<std::u16string> menuCategories_;
-  CCategoryItemsVariable excluded_;    // guarded by DataLock()
-  CCategoryItemsVariable filterCopy_;  // guarded by DataLock()
-  std::mutex filterLock_;
+  CCategoryItemsVariable excluded_;           // guarded by DataLock()
+  CCategoryItemsVariable filterCopy_;         // guarded by DataLock()
+  CCalendarFilter filter_{u"Month.", categoryFilter_, timeFilterActive_};
 };

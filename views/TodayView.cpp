@@ -11,6 +11,7 @@
 #include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "settings/SettingsStore.h"
+#include "views/CalendarFilter.h"
 #include "views/DateTimeFormat.h"
 #include "views/DayViewOptions.h"
 #include "views/HourlyStatusBar.h"
@@ -37,13 +38,6 @@ const CViewResources& Res() { return ViewResources(); }
 
 std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Text(id, fallback); }
 
-constexpr int kCmdAllCategories = 14024;
-constexpr int kCmdChooseCategories = 14025;
-constexpr int kCmdNoCategories = 14026;
-constexpr int kCmdShowTasks = 14027;
-constexpr int kCmdTimeFilter = 14028;
-constexpr int kCmdFirstCategory = 11200;
-constexpr int kCmdLastCategory = 11209;
 constexpr int kCmdNoSelection = 14047;
 
 // The days the appointment cache keeps around the shown day.
@@ -110,16 +104,13 @@ bool CView_Today::Activate(WindowId parent) {
   const bool first = !Handle();
   if (!CView::Activate(parent)) return false;
   if (first) {
-    {
-      std::lock_guard lock(filterLock_);
-      categoryFilter_.Parse(Res().TextOption(u"Today.Categories"));
-    }
+    filter_.Load(Res());
     if (!list_.Create(this, ui::style::Child | ui::style::Visible, 0, 0, 0, 10, 10, Handle(), kListId))
       return false;
     list_.SetOpenHandler([this](ListRow& row) { OpenRow(row); });
     list_.SetHoldMenu([this](const ListRow* row) { return commands_.MenuFor(row); });
   }
-  if (timeFilterActive_) WriteFilter();
+  if (filter_.TimeActive()) filter_.Save();
   ResetMenu(true);
   RegisterRange();
   UpdateTitle();
@@ -142,20 +133,11 @@ int CView_Today::GetFirstDay() {
 int CView_Today::GetLastDay() { return GetFirstDay(); }
 
 void CView_Today::GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) {
-  {
-    std::lock_guard lock(filterLock_);
-    out.AssignFrom(categoryFilter_);
-  }
-  noCategories = Res().YesNo(u"Today.NoCategories", false);
+  filter_.Get(Res(), out, noCategories);
 }
 
 void CView_Today::SetCategoryFilter(const CCategoryItemsBase& set, bool noCategories) {
-  {
-    std::lock_guard lock(filterLock_);
-    categoryFilter_.AssignFrom(set);
-  }
-  if (CSettingsStore* s = CurrentSettings())
-    s->SetFromText(u"Today.NoCategories", noCategories ? u"1" : u"0");
+  filter_.Set(set, noCategories);
 }
 
 void CView_Today::GetNewAppointmentTimes(double& start, double& end, double) {
@@ -250,7 +232,7 @@ void CView_Today::Reload() {
 }
 
 void CView_Today::OnFilterChanged() {
-  WriteFilter();
+  filter_.Save();
   ResetMenu(false);
   Reload();
 }
@@ -285,11 +267,6 @@ void CView_Today::RegisterRange() {
   if (s.lists)
     s.lists->Appointments().RequestRange(day - kRangeBefore, day + kRangeAfter, s.rangeTarget,
                                          kMsgAppointmentsLoaded, 0);
-}
-
-void CView_Today::WriteFilter() {
-  std::lock_guard lock(filterLock_);
-  if (CSettingsStore* s = CurrentSettings()) s->SetFromText(u"Today.Categories", categoryFilter_.Join());
 }
 
 // ---- Layout, loading and painting ---------------------------------------------------
@@ -328,12 +305,7 @@ void CView_Today::LoadData() {
   const CViewResources& res = Res();
   const AgendaServices services = Services();
   const int day = GetFirstDay();
-  bool timeFilter = false;
-  {
-    std::lock_guard lock(filterLock_);
-    filterCopy_.AssignFrom(categoryFilter_);
-    timeFilter = timeFilterActive_;
-  }
+  const bool timeFilter = filter_.Snapshot(filterCopy_);
   {
     plat::CriticalSectionGuard guard(DataLock());
     excluded_.Clear();
@@ -572,69 +544,12 @@ ui::MenuPtr CView_Today::BuildFullMenu() {
   menu->Append(kCmdShowToday, Str(1700, u"Today"));
   menu->Append(kCmdPickDate, Str(1701, u"Go to Date"));
 
-  const bool noCategories = res.YesNo(u"Today.NoCategories", false);
-  std::lock_guard lock(filterLock_);
-  const bool anyFilter = timeFilterActive_ || noCategories || categoryFilter_.Count() > 0;
-  auto filter = ui::Menu::Make();
-  filter->Append(kCmdAllCategories, Str(4300, u"All Categories"), anyFilter ? 0 : ui::menuflag::Checked);
-  filter->Append(kCmdNoCategories, Str(1402, u"No Categories"),
-                 (!timeFilterActive_ && noCategories) ? ui::menuflag::Checked : 0);
-  bool timeDefined = false;
-  if (const AgendaServices s = Services(); s.categories) {
-    CategoryEntry e;
-    for (int i = 0; i < s.categories->Count() && !timeDefined; ++i)
-      timeDefined = s.categories->Entry(i, e) && e.window.enabled;
-  }
-  filter->Append(kCmdTimeFilter, Str(1050, u"Time-based Filter"),
-                 (timeDefined ? 0 : ui::menuflag::Grayed) | (timeFilterActive_ ? ui::menuflag::Checked : 0));
-  menuCategories_ = categories;
-  for (std::size_t i = 0; i < categories.size(); ++i) {
-    const bool in = !timeFilterActive_ && categoryFilter_.Contains(categories[i]);
-    filter->Append(kCmdFirstCategory + static_cast<int>(i), categories[i], in ? ui::menuflag::Checked : 0);
-  }
-  filter->Append(kCmdChooseCategories, Str(4301, u"Choose Categories..."));
-  filter->AppendSeparator();
-  filter->Append(kCmdShowTasks, Str(4302, u"Show Tasks"),
-                 res.YesNo(u"Today.Tasks", true) ? ui::menuflag::Checked : 0);
-  menu->AppendSubmenu(anyFilter ? Str(538, u"Filtered") : Str(485, u"Filter"), filter);
+  filter_.AppendMenu(*menu, res, categories, Services().categories);
   return menu;
 }
 
 void CView_Today::FilterCommand(int commandId) {
-  CSettingsStore* settings = CurrentSettings();
-  auto set = [&](const char16_t* key, bool on) {
-    if (settings) settings->SetFromText(key, on ? u"1" : u"0");
-  };
-  std::unique_lock lock(filterLock_);
-  switch (commandId) {
-    case kCmdAllCategories:
-      categoryFilter_.Clear();
-      set(u"Today.NoCategories", false);
-      timeFilterActive_ = false;
-      break;
-    case kCmdNoCategories:
-      categoryFilter_.Clear();
-      set(u"Today.NoCategories", !Res().YesNo(u"Today.NoCategories", false));
-      timeFilterActive_ = false;
-      break;
-    case kCmdShowTasks:
-      set(u"Today.Tasks", !Res().YesNo(u"Today.Tasks", true));
-      break;
-    case kCmdTimeFilter:
-      timeFilterActive_ = true;
-      break;
-    default: {
-      const std::size_t i = static_cast<std::size_t>(commandId - kCmdFirstCategory);
-      if (i >= menuCategories_.size()) return;
-      categoryFilter_.Clear();
-      categoryFilter_.Add(menuCategories_[i]);
-      set(u"Today.NoCategories", false);
-      timeFilterActive_ = false;
-      break;
-    }
-  }
-  lock.unlock();
-  OnFilterChanged();
+  if (filter_.Handle(Res(), commandId)) OnFilterChanged();
 }
 
 void CView_Today::OnInitMenuPopup(std::uintptr_t menu, int level, bool) {
@@ -645,17 +560,16 @@ void CView_Today::OnCommand(int commandId, WindowId control, int code) {
   ResetMenu(false);
   CView::OnCommand(commandId, control, code);
   if (handled_) return;
+  if (CCalendarFilter::IsFilterCommand(commandId)) {
+    FilterCommand(commandId);
+    SetHandled(0);
+    return;
+  }
   switch (commandId) {
-    case kCmdAllCategories:
-    case kCmdNoCategories:
-    case kCmdShowTasks:
-    case kCmdTimeFilter:
-      FilterCommand(commandId);
-      break;
     case kCmdToggleComplete:
       CompleteSelectedTask();
       break;
-    case kCmdChooseCategories:
+    case CCalendarFilter::kCmdChooseCategories:
       LogText(u"Category choice: not available in this build.");
       break;
     case kCmdFullMenu: {
@@ -666,10 +580,6 @@ void CView_Today::OnCommand(int commandId, WindowId control, int code) {
       break;
     }
     default:
-      if (commandId >= kCmdFirstCategory && commandId <= kCmdLastCategory) {
-        FilterCommand(commandId);
-        break;
-      }
       if (!commands_.Run(commandId, SelectedTarget(), Services(), Handle())) return;
       break;
   }

@@ -23,6 +23,7 @@
 #include "pim/DayItems.h"
 #include "platform/controls/Menu.h"
 #include "views/AgendaView.h"
+#include "views/CalendarFilter.h"
 #include "views/CalendarListWnd.h"
 #include "views/ItemCommands.h"
 #include "views/ItemListPainter.h"
@@ -96,7 +97,6 @@ class CView_Today : public CView {
   // target while another thread has the data).
   ItemTarget SelectedTarget();
   void CompleteSelectedTask();
-  void WriteFilter();
   void FilterCommand(int commandId);
   std::vector<std::u16string> CategoriesInUse();
 
@@ -108,8 +108,7 @@ class CView_Today : public CView {
   std::mutex bandLock_;
   plat::gdi::Rect band_;                                               // guarded by bandLock_
   CItemCommands commands_{CItemCommands::TaskOrder::kDuplicateFirst};  // window thread
-  std::vector<std::u16string> menuCategories_;
-  CCategoryItemsVariable excluded_;    // guarded by DataLock()
-  CCategoryItemsVariable filterCopy_;  // guarded by DataLock()
-  std::mutex filterLock_;              // the view's category set and time-filter flag
+  CCategoryItemsVariable excluded_;                                    // guarded by DataLock()
+  CCategoryItemsVariable filterCopy_;                                  // guarded by DataLock()
+  CCalendarFilter filter_{u"Today.", categoryFilter_, timeFilterActive_};
 };

@@ -13,6 +13,7 @@
 #include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "settings/SettingsStore.h"
+#include "views/CalendarFilter.h"
 #include "views/DateTimeFormat.h"
 #include "views/DayViewOptions.h"
 #include "views/HourlyStatusBar.h"
@@ -40,14 +41,6 @@ AgendaServices Services() {
 const CViewResources& Res() { return ViewResources(); }
 
 std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Text(id, fallback); }
-
-constexpr int kCmdAllCategories = 14024;
-constexpr int kCmdChooseCategories = 14025;
-constexpr int kCmdNoCategories = 14026;
-constexpr int kCmdShowTasks = 14027;
-constexpr int kCmdTimeFilter = 14028;
-constexpr int kCmdFirstCategory = 11200;
-constexpr int kCmdLastCategory = 11209;
 
 gdi::FontPtr ViewFont(const CViewResources& res, int size, bool bold) {
   if (CFontSet* fonts = ItemFontSet())
@@ -96,11 +89,8 @@ void CView_Week::InitIdentity() {
 bool CView_Week::Activate(WindowId parent) {
   const bool first = !Handle();
   if (!CView::Activate(parent)) return false;
-  if (first) {
-    std::lock_guard lock(filterLock_);
-    categoryFilter_.Parse(Res().TextOption(u"Week.Categories"));
-  }
-  if (timeFilterActive_) WriteFilter();
+  if (first) filter_.Load(Res());
+  if (filter_.TimeActive()) filter_.Save();
   ResetMenu(true);
   ResetBoxes();
   FitToParent(true);
@@ -138,19 +128,11 @@ WeekLayout CView_Week::Layout() {
 }
 
 void CView_Week::GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) {
-  {
-    std::lock_guard lock(filterLock_);
-    out.AssignFrom(categoryFilter_);
-  }
-  noCategories = Res().YesNo(u"Week.NoCategories", false);
+  filter_.Get(Res(), out, noCategories);
 }
 
 void CView_Week::SetCategoryFilter(const CCategoryItemsBase& set, bool noCategories) {
-  {
-    std::lock_guard lock(filterLock_);
-    categoryFilter_.AssignFrom(set);
-  }
-  if (CSettingsStore* s = CurrentSettings()) s->SetFromText(u"Week.NoCategories", noCategories ? u"1" : u"0");
+  filter_.Set(set, noCategories);
 }
 
 void CView_Week::RequestLoadWhenVisible() {
@@ -218,7 +200,7 @@ void CView_Week::Reload() {
 }
 
 void CView_Week::OnFilterChanged() {
-  WriteFilter();
+  filter_.Save();
   ResetMenu(false);
   Reload();
 }
@@ -241,11 +223,6 @@ void CView_Week::UpdateTitle() {
 
 void CView_Week::ResetMenu(bool force) {
   if (force || !MenuBar()) BuildStandardBar();
-}
-
-void CView_Week::WriteFilter() {
-  std::lock_guard lock(filterLock_);
-  if (CSettingsStore* s = CurrentSettings()) s->SetFromText(u"Week.Categories", categoryFilter_.Join());
 }
 
 // ---- Layout, loading and painting ---------------------------------------------------
@@ -299,12 +276,7 @@ void CView_Week::LoadData() {
   const CViewResources& res = Res();
   const AgendaServices services = Services();
   const int first = BoxDay(0);
-  bool timeFilter = false;
-  {
-    std::lock_guard lock(filterLock_);
-    filterCopy_.AssignFrom(categoryFilter_);
-    timeFilter = timeFilterActive_;
-  }
+  const bool timeFilter = filter_.Snapshot(filterCopy_);
   {
     plat::CriticalSectionGuard guard(DataLock());
     excluded_.Clear();
@@ -573,69 +545,12 @@ ui::MenuPtr CView_Week::BuildFullMenu() {
     plat::TryCriticalSectionGuard guard(DataLock());
     if (guard) categories = CategoriesInUse();
   }
-  const bool noCategories = res.YesNo(u"Week.NoCategories", false);
-  std::lock_guard lock(filterLock_);
-  const bool anyFilter = timeFilterActive_ || noCategories || categoryFilter_.Count() > 0;
-  auto filter = ui::Menu::Make();
-  filter->Append(kCmdAllCategories, Str(4300, u"All Categories"), anyFilter ? 0 : ui::menuflag::Checked);
-  filter->Append(kCmdNoCategories, Str(1402, u"No Categories"),
-                 (!timeFilterActive_ && noCategories) ? ui::menuflag::Checked : 0);
-  bool timeDefined = false;
-  if (const AgendaServices s = Services(); s.categories) {
-    CategoryEntry e;
-    for (int i = 0; i < s.categories->Count() && !timeDefined; ++i)
-      timeDefined = s.categories->Entry(i, e) && e.window.enabled;
-  }
-  filter->Append(kCmdTimeFilter, Str(1050, u"Time-based Filter"),
-                 (timeDefined ? 0 : ui::menuflag::Grayed) | (timeFilterActive_ ? ui::menuflag::Checked : 0));
-  menuCategories_ = categories;
-  for (std::size_t i = 0; i < categories.size(); ++i) {
-    const bool in = !timeFilterActive_ && categoryFilter_.Contains(categories[i]);
-    filter->Append(kCmdFirstCategory + static_cast<int>(i), categories[i], in ? ui::menuflag::Checked : 0);
-  }
-  filter->Append(kCmdChooseCategories, Str(4301, u"Choose Categories..."));
-  filter->AppendSeparator();
-  filter->Append(kCmdShowTasks, Str(4302, u"Show Tasks"),
-                 res.YesNo(u"Week.Tasks", true) ? ui::menuflag::Checked : 0);
-  menu->AppendSubmenu(anyFilter ? Str(538, u"Filtered") : Str(485, u"Filter"), filter);
+  filter_.AppendMenu(*menu, res, categories, Services().categories);
   return menu;
 }
 
 void CView_Week::FilterCommand(int commandId) {
-  CSettingsStore* settings = CurrentSettings();
-  auto set = [&](const char16_t* key, bool on) {
-    if (settings) settings->SetFromText(key, on ? u"1" : u"0");
-  };
-  std::unique_lock lock(filterLock_);
-  switch (commandId) {
-    case kCmdAllCategories:
-      categoryFilter_.Clear();
-      set(u"Week.NoCategories", false);
-      timeFilterActive_ = false;
-      break;
-    case kCmdNoCategories:
-      categoryFilter_.Clear();
-      set(u"Week.NoCategories", !Res().YesNo(u"Week.NoCategories", false));
-      timeFilterActive_ = false;
-      break;
-    case kCmdShowTasks:
-      set(u"Week.Tasks", !Res().YesNo(u"Week.Tasks", true));
-      break;
-    case kCmdTimeFilter:
-      timeFilterActive_ = true;
-      break;
-    default: {
-      const std::size_t i = static_cast<std::size_t>(commandId - kCmdFirstCategory);
-      if (i >= menuCategories_.size()) return;
-      categoryFilter_.Clear();
-      categoryFilter_.Add(menuCategories_[i]);
-      set(u"Week.NoCategories", false);
-      timeFilterActive_ = false;
-      break;
-    }
-  }
-  lock.unlock();
-  OnFilterChanged();
+  if (filter_.Handle(Res(), commandId)) OnFilterChanged();
 }
 
 void CView_Week::OnInitMenuPopup(std::uintptr_t menu, int level, bool) {
@@ -646,14 +561,13 @@ void CView_Week::OnCommand(int commandId, WindowId control, int code) {
   ResetMenu(false);
   CView::OnCommand(commandId, control, code);
   if (handled_) return;
+  if (CCalendarFilter::IsFilterCommand(commandId)) {
+    FilterCommand(commandId);
+    SetHandled(0);
+    return;
+  }
   switch (commandId) {
-    case kCmdAllCategories:
-    case kCmdNoCategories:
-    case kCmdShowTasks:
-    case kCmdTimeFilter:
-      FilterCommand(commandId);
-      break;
-    case kCmdChooseCategories:
+    case CCalendarFilter::kCmdChooseCategories:
       LogText(u"Category choice: not available in this build.");
       break;
     case kCmdFullMenu: {
@@ -664,10 +578,6 @@ void CView_Week::OnCommand(int commandId, WindowId control, int code) {
       break;
     }
     default:
-      if (commandId >= kCmdFirstCategory && commandId <= kCmdLastCategory) {
-        FilterCommand(commandId);
-        break;
-      }
       return;
   }
   SetHandled(0);

@@ -24,6 +24,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Font.h"
 #include "views/AgendaView.h"
+#include "views/CalendarFilter.h"
 #include "views/View.h"
 #include "views/WeekLayout.h"
 
@@ -81,7 +82,6 @@ class CView_Week : public CView {
   void LayOutBoxes();
   void ResetBoxes();
   void RequestLoadWhenVisible();
-  void WriteFilter();
   void FilterCommand(int commandId);
   std::vector<std::u16string> CategoriesInUse();
 
@@ -94,9 +94,8 @@ class CView_Week : public CView {
   std::array<int, kWeekDays> boxDays_{};            // guarded by layoutLock_
   std::array<std::u16string, kWeekDays> boxDates_;  // guarded by layoutLock_
   std::atomic<double> ownDate_{0};
-  plat::gdi::Bitmap frame_;  // the off-screen copy: Paint's alone (one paint at a time)
-  std::vector<std::u16string> menuCategories_;
+  plat::gdi::Bitmap frame_;            // the off-screen copy: Paint's alone (one paint at a time)
   CCategoryItemsVariable excluded_;    // guarded by DataLock()
   CCategoryItemsVariable filterCopy_;  // guarded by DataLock()
-  std::mutex filterLock_;              // the view's category set and time-filter flag
+  CCalendarFilter filter_{u"Week.", categoryFilter_, timeFilterActive_};
 };
