@@ -110,5 +110,6 @@ class CView_Today : public CView {
   CItemCommands commands_{CItemCommands::TaskOrder::kDuplicateFirst};  // window thread
   CCategoryItemsVariable excluded_;                                    // guarded by DataLock()
   CCategoryItemsVariable filterCopy_;                                  // guarded by DataLock()
+  // The view's category set and time-filter flag, under the filter's own lock.
   CCalendarFilter filter_{u"Today.", categoryFilter_, timeFilterActive_};
 };

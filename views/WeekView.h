@@ -97,5 +97,6 @@ class CView_Week : public CView {
   plat::gdi::Bitmap frame_;            // the off-screen copy: Paint's alone (one paint at a time)
   CCategoryItemsVariable excluded_;    // guarded by DataLock()
   CCategoryItemsVariable filterCopy_;  // guarded by DataLock()
+  // The view's category set and time-filter flag, under the filter's own lock.
   CCalendarFilter filter_{u"Week.", categoryFilter_, timeFilterActive_};
 };
