@@ -519,6 +519,7 @@ void CApplication::SetUpViewServices() {
   ContactsServices contacts;
   contacts.lists = lists_.get();
   contacts.connection = &pim_;
+  contacts.categories = &categories_;
   contacts.openItem = services.openItem;
   CView_Contacts::SetServices(contacts);
   // Calls, mails, messages and web pages handed to the desktop go to the log and the trace.

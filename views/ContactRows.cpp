@@ -38,6 +38,21 @@ ContactRow CContactRows::MakeRow(ContactPtr contact) const {
   return row;
 }
 
+bool CContactRows::Refresh(ContactPtr contact,
+                           const std::function<std::u16string(std::uint32_t id, int field)>& extraText) {
+  if (!contact) return false;
+  for (ContactRow& row : all_) {
+    if (row.id != contact->id) continue;
+    const std::uint32_t mask = row.mask;
+    options_.extraText = extraText;
+    row = MakeRow(std::move(contact));
+    options_.extraText = nullptr;
+    row.mask = mask;
+    return true;
+  }
+  return false;
+}
+
 bool CContactRows::Matches(const ContactRow& row, std::u16string_view typed) const {
   if (keypad_->FindWordStart(row.reducedName, typed) >= 0) return true;
   if (keypad_->FindWordStart(row.reducedDetail, typed) >= 0) return true;

@@ -104,6 +104,12 @@ class CContactRows {
   // Every row (shown or not), in list order.
   const ContactRow& Row(int index) const { return all_[static_cast<std::size_t>(index)]; }
 
+  // Puts a fresh read of a contact into its row (texts and reduced texts made
+  // again, the match mask kept); extraText gives the smart-search fields the
+  // wrapper does not hold. False when no row has the contact's id.
+  bool Refresh(ContactPtr contact,
+               const std::function<std::u16string(std::uint32_t id, int field)>& extraText);
+
   // Where a shown row matches the typed sequence (kNone when nothing is typed).
   ContactMatch MatchOf(const ContactRow& row) const;
 

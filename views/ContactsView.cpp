@@ -6,7 +6,9 @@
 
 #include "base/Log.h"
 #include "base/WindowMessages.h"
+#include "pim/CategoryRegistry.h"
 #include "pim/PimLists.h"
+#include "platform/controls/TapAndHold.h"
 #include "platform/device/Device.h"
 #include "platform/handoff/Handoff.h"
 #include "platform/store/Tags.h"
@@ -15,6 +17,7 @@
 #include "settings/SettingsStore.h"
 #include "views/ItemDelete.h"
 #include "views/KeypadMatch.h"
+#include "views/TasksSupport.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
 
@@ -38,19 +41,26 @@ const CViewResources& Res() {
 
 std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Text(id, fallback); }
 
+void SetOption(const char16_t* key, const std::u16string& value) {
+  if (CSettingsStore* s = CurrentSettings()) s->SetFromText(key, value);
+}
+
 // Commands of the view.
+constexpr int kCmdFirstCategory = 11200;
+constexpr int kCmdLastCategory = 11209;
+constexpr int kCmdNewContact = 14003;
 constexpr int kCmdClearTyped = 14005;
 constexpr int kCmdDelete = 14010;
 constexpr int kCmdDuplicate = 14015;
+constexpr int kCmdContactCategories = 14016;
+constexpr int kCmdAllCategories = 14024;
+constexpr int kCmdChooseCategories = 14025;
+constexpr int kCmdNoCategories = 14026;
+constexpr int kCmdTimeFilter = 14028;
 constexpr int kCmdBeam = 14030;
 constexpr int kCmdNoSelection = 9999;
-constexpr int kCmdAllCategories = 14024;
-constexpr int kCmdNoCategories = 14026;
-
-// Category filter kinds of the contact list.
-constexpr int kFilterNone = 0;
-constexpr int kFilterNoCategory = 1;
-constexpr int kFilterChosen = 2;
+// The recent categories the filter menu offers.
+constexpr std::size_t kMenuCategories = 5;
 
 ContactRowOptions RowOptions(const CViewResources& res, std::uint32_t (&labels)[kContactExtraFields]) {
   ContactRowOptions o;
@@ -212,21 +222,23 @@ void CView_Contacts::LoadData() {
   const ContactsServices services = Services();
   std::uint32_t labels[kContactExtraFields] = {0, 0, 0};
   const ContactRowOptions options = RowOptions(res, labels);
-  int filterType = kFilterNone;
+  bool timeFilter = false;
   {
     std::lock_guard lock(filterLock_);
     filterCopy_.AssignFrom(categoryFilter_);
+    timeFilter = timeFilterActive_;
   }
-  if (res.YesNo(u"Contacts.NoCategories", false))
-    filterType = kFilterNoCategory;
-  else if (filterCopy_.Count() > 0)
-    filterType = kFilterChosen;
+  // The time-based filter hides the categories outside their time window now.
+  excluded_.Clear();
+  if (timeFilter && services.categories) services.categories->ExcludedNow(excluded_);
+  const TasksFilter filter = ChooseTasksFilter(timeFilter ? &excluded_ : nullptr, filterCopy_,
+                                               res.YesNo(u"Contacts.NoCategories", false));
 
   std::vector<COutlookMobilePIMItemList::ItemPtr> items;
   COutlookMobileContactList* list = services.lists ? &services.lists->Contacts() : nullptr;
   const bool loaded = list && list->IsLoaded();
   if (loaded) {
-    list->MarkFiltered(&filterCopy_, filterType, nullptr, true);
+    list->MarkFiltered(filter.set, filter.mode, nullptr, true);
     items = list->Snapshot();
   }
 
@@ -300,7 +312,17 @@ void CView_Contacts::LoadData() {
     strip_.Adopt(std::move(fresh), gone);
     std::vector<std::uint32_t> order;
     order.reserve(static_cast<std::size_t>(rows_.TotalCount()));
-    for (int i = 0; i < rows_.TotalCount(); ++i) order.push_back(rows_.Row(i).id);
+    // The categories the shown contacts use, for the filter menu.
+    CCategoryItemsVariable used;
+    for (int i = 0; i < rows_.TotalCount(); ++i) {
+      order.push_back(rows_.Row(i).id);
+      const CCategoryItems& categories = rows_.Row(i).contact->categories;
+      for (int c = 0; c < categories.Count() && used.Count() < used.Capacity(); ++c)
+        used.Add(categories.Name(c));
+    }
+    used.SortByName();
+    inUse_.clear();
+    for (int i = 0; i < used.Count(); ++i) inUse_.emplace_back(used.Name(i));
     strip_.Order(order);
     const int index = rows_.ShownIndexOf(selectedId_);
     painter_.Select(index >= 0 ? index : 0);
@@ -514,14 +536,37 @@ void CView_Contacts::CallSelected() {
 
 // ---- Input ------------------------------------------------------------------------
 
+char16_t CView_Contacts::LandscapeKeyCharacter(char16_t character) const {
+  if (!plat::device::Current().IsSmartphone()) return 0;
+  const ui::Size screen = ui::ScreenSize();
+  if (screen.cx <= screen.cy) return 0;
+  const char16_t lower =
+      character == u'W' || character == u'X' ? static_cast<char16_t>(character + 0x20) : character;
+  if (lower != u'w' && lower != u'x') return 0;
+  const char16_t standsFor = lower == u'w' ? u'*' : u'#';
+  const ContactsServices s = Services();
+  std::u16string letters;
+  if ((s.keypad ? *s.keypad : KeypadMap()).KeyLetters(lower, letters, kTypedMax + 1) && letters.size() > 1 &&
+      letters[1] != u'*' && letters[1] != u'#')
+    return letters[1];
+  return standsFor;
+}
+
 void CView_Contacts::OnChar(char16_t character, std::intptr_t) {
   SetHandled(0);
   if (character < 0x20) return;  // Backspace and Enter act on their key's release
   stripFocus_ = false;
+  if (const char16_t key = LandscapeKeyCharacter(character)) character = key;
   TypeCharacter(character);
 }
 
-void CView_Contacts::OnKeyDown(std::uint32_t key, std::intptr_t) {
+void CView_Contacts::OnKeyDown(std::uint32_t key, std::intptr_t keyData) {
+  if (key == ui::key::Right && !stripFocus_) {
+    // The data was busy (a load or a paint): the key comes again once it is free.
+    if (!RereadSelected() && Handle()) ui::Post(Handle(), ui::msg::KeyDown, key, keyData);
+    SetHandled(0);
+    return;
+  }
   plat::TryCriticalSectionGuard guard(DataLock());
   if (!guard) return;
   const bool vertical = strip_.Vertical();
@@ -602,6 +647,38 @@ void CView_Contacts::OnHotKey(int id, std::uint32_t modifiers, std::uint32_t key
   CView::OnHotKey(id, modifiers, key);
 }
 
+bool CView_Contacts::RereadSelected() {
+  std::uint32_t id = 0;
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (!guard) return false;
+    const int index = painter_.Selected();
+    if (index >= 0 && index < rows_.ShownCount()) id = rows_.Shown(index).id;
+  }
+  const ContactsServices services = Services();
+  plat::store::Store* store = services.connection ? services.connection->GetStore() : nullptr;
+  if (id == 0 || !store || !services.lists) return true;
+  // A contact the store no longer has leaves with the store's change notice.
+  plat::store::Item item;
+  if (!store->GetItem(id, item).ok() || item.Kind() != plat::store::ItemKind::kContact) return true;
+  const std::vector<std::uint32_t> tags = services.lists->Contacts().GetTags(false);
+  auto contact = std::make_shared<COutlookMobileContact>();
+  if (!contact->LoadFromStore(item, tags.data(), static_cast<int>(tags.size()), false, 0)) return true;
+  std::uint32_t labels[kContactExtraFields] = {0, 0, 0};
+  const ContactRowOptions options = RowOptions(Res(), labels);
+  auto extraText = [&item, &options](std::uint32_t, int field) {
+    const plat::store::PropValue* v = item.Find(options.extraTags[field]);
+    return v && v->found ? v->text : std::u16string();
+  };
+  {
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (!guard) return false;
+    rows_.Refresh(std::move(contact), extraText);
+  }
+  Redraw();
+  return true;
+}
+
 void CView_Contacts::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
   ResetMenu(false);
   SetHandled(0);
@@ -633,6 +710,14 @@ void CView_Contacts::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
     LayoutLocked();
   }
   Redraw();
+  if (!plat::device::Current().IsSmartphone()) {
+    // A hold opens the contact's menu instead of the tap's action. The menu
+    // is made now, while the contact is at hand.
+    holdMenu_ = BuildContactMenu();
+    const int gesture = ui::RecognizeTapAndHold(Handle(), ui::Point{x, y}, ui::kHoldNotify);
+    holdMenu_.reset();
+    if (gesture == ui::kGestureHold) return;
+  }
   // A tap on the second line acts on it (call, mail, message, web page); a
   // second tap on a selected contact opens it.
   if (onDetail) {
@@ -671,47 +756,112 @@ ui::MenuPtr CView_Contacts::BuildContactMenu() {
   menu->Append(kCmdDuplicate, Str(484, u"Duplicate"));
   menu->Append(kCmdBeam, Str(4708, u"Beam Contact"));
   menu->Append(kCmdDelete, Str(492, u"Delete Contact"));
+  menu->Append(kCmdContactCategories, Str(808, u"Categories..."));
   return menu;
 }
 
-void CView_Contacts::OnContextMenu(WindowId, int x, int y, int, int, bool) {
+void CView_Contacts::OnContextMenu(WindowId, int x, int y, int, int, bool fromKeyboard) {
   SetHandled(0);
   if (plat::device::Current().IsSmartphone()) return;
-  auto menu = BuildContactMenu();
-  if (menu->Count() > 0) ui::TrackPopup(menu, 0, x, y, Handle());
+  auto menu = holdMenu_ ? holdMenu_ : BuildContactMenu();
+  if (menu->Count() == 0) return;
+  if (fromKeyboard && Handle()) {
+    // From the keyboard: at the centre of the selected row.
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) {
+      const ContactListGeometry& g = painter_.Geometry();
+      const ui::Point centre{(g.list.left + g.list.right) / 2,
+                             g.list.top + (painter_.Selected() - g.top) * g.rowHeight + g.rowHeight / 2};
+      const ui::Point screen = ui::ToScreen(Handle(), centre);
+      x = screen.x;
+      y = screen.y;
+    }
+  }
+  ui::TrackPopup(menu, 0, x, y, Handle());
 }
 
 ui::MenuPtr CView_Contacts::BuildFullMenu() {
+  const CViewResources& res = Res();
   auto menu = ui::Menu::Make();
   if (!Typed().empty()) menu->Append(kCmdClearTyped, Str(14503, u"Clear"));
+  menu->Append(kCmdNewContact, Str(482, u"New Contact"));
   auto contact = BuildContactMenu();
-  if (contact->Count() == 0) {
+  const bool selected = contact->Count() > 0;
+  menu->Append(kCmdDuplicate, Str(484, u"Duplicate"), selected ? 0 : ui::menuflag::Grayed);
+  if (selected) {
+    contact->Remove(0);  // duplicate stands in the main menu
+    menu->AppendSubmenu(Str(4301, u"Contact"), contact);
+  } else {
     contact->Append(kCmdNoSelection, u"<>");
     menu->AppendSubmenu(Str(4301, u"Contact"), contact, ui::menuflag::Grayed);
-  } else {
-    menu->AppendSubmenu(Str(4301, u"Contact"), contact);
   }
-  const bool noCategories = Res().YesNo(u"Contacts.NoCategories", false);
-  bool anyChosen = false;
+
+  std::vector<std::u16string> inUse;
   {
-    std::lock_guard lock(filterLock_);
-    anyChosen = categoryFilter_.Count() > 0;
+    plat::TryCriticalSectionGuard guard(DataLock());
+    if (guard) inUse = inUse_;
+  }
+  const bool noCategories = res.YesNo(u"Contacts.NoCategories", false);
+  bool timeDefined = false;
+  if (const ContactsServices s = Services(); s.categories) {
+    CategoryEntry e;
+    for (int i = 0; i < s.categories->Count() && !timeDefined; ++i)
+      timeDefined = s.categories->Entry(i, e) && e.window.enabled;
   }
   auto filter = ui::Menu::Make();
-  filter->Append(kCmdAllCategories, Str(487, u"All Categories"),
-                 (!anyChosen && !noCategories) ? ui::menuflag::Checked : 0);
-  filter->Append(kCmdNoCategories, Str(1402, u"No Categories"), noCategories ? ui::menuflag::Checked : 0);
-  menu->AppendSubmenu((anyChosen || noCategories) ? Str(538, u"Filtered") : Str(485, u"Filter"), filter);
+  std::lock_guard lock(filterLock_);
+  const bool timeOn = timeFilterActive_;
+  const bool ownEmpty = categoryFilter_.Count() == 0;
+  filter->Append(kCmdAllCategories, Str(487, u"All Contacts"),
+                 !timeOn && !noCategories && ownEmpty ? ui::menuflag::Checked : 0);
+  filter->Append(kCmdNoCategories, Str(1402, u"No Category"),
+                 !timeOn && noCategories ? ui::menuflag::Checked : 0);
+  filter->Append(kCmdTimeFilter, Str(1050, u"Time-based Filter"),
+                 (timeDefined ? 0 : ui::menuflag::Grayed) | (timeOn ? ui::menuflag::Checked : 0));
+  menuCategories_ = recent_.Offer(inUse, kMenuCategories);
+  for (std::size_t i = 0; i < menuCategories_.size(); ++i) {
+    const bool in = !timeOn && !noCategories && categoryFilter_.Contains(menuCategories_[i]);
+    filter->Append(kCmdFirstCategory + static_cast<int>(i), menuCategories_[i],
+                   in ? ui::menuflag::Checked : 0);
+  }
+  filter->Append(kCmdChooseCategories, Str(4301, u"Categories..."));
+  const bool anyFilter = timeOn || noCategories || !ownEmpty;
+  menu->AppendSubmenu(anyFilter ? Str(538, u"Filtered") : Str(485, u"Filter"), filter);
   return menu;
 }
 
 void CView_Contacts::FilterCommand(int commandId) {
+  const bool noCategories = Res().YesNo(u"Contacts.NoCategories", false);
   {
     std::lock_guard lock(filterLock_);
-    categoryFilter_.Clear();
+    switch (commandId) {
+      case kCmdAllCategories:
+        categoryFilter_.Clear();
+        SetOption(u"Contacts.NoCategories", u"0");
+        timeFilterActive_ = false;
+        break;
+      case kCmdNoCategories:
+        categoryFilter_.Clear();
+        SetOption(u"Contacts.NoCategories", noCategories ? u"0" : u"1");
+        timeFilterActive_ = false;
+        break;
+      case kCmdTimeFilter:
+        // The categories outside their time windows are worked out by each load.
+        timeFilterActive_ = true;
+        break;
+      default: {
+        const std::size_t i = static_cast<std::size_t>(commandId - kCmdFirstCategory);
+        if (i >= menuCategories_.size()) return;
+        const std::u16string name = menuCategories_[i];
+        categoryFilter_.Clear();
+        categoryFilter_.Add(name);
+        recent_.Use(name);
+        SetOption(u"Contacts.NoCategories", u"0");
+        timeFilterActive_ = false;
+        break;
+      }
+    }
   }
-  const bool none = commandId == kCmdNoCategories && !Res().YesNo(u"Contacts.NoCategories", false);
-  if (CSettingsStore* s = CurrentSettings()) s->SetFromText(u"Contacts.NoCategories", none ? u"1" : u"0");
   OnFilterChanged();
 }
 
@@ -744,7 +894,17 @@ void CView_Contacts::OnCommand(int commandId, WindowId control, int code) {
     }
     case kCmdAllCategories:
     case kCmdNoCategories:
+    case kCmdTimeFilter:
       FilterCommand(commandId);
+      break;
+    case kCmdNewContact:
+      // Contacts are made in the contact editor, which comes with its own part of the program.
+      LogText(u"New contact: the contact editor is not available in this build.");
+      break;
+    case kCmdContactCategories:
+    case kCmdChooseCategories:
+      // The category choice dialog comes with its own part of the program.
+      LogText(u"Category choice: not available in this build.");
       break;
     case kCmdFullMenu: {
       auto menu = BuildFullMenu();
@@ -754,6 +914,10 @@ void CView_Contacts::OnCommand(int commandId, WindowId control, int code) {
       break;
     }
     default:
+      if (commandId >= kCmdFirstCategory && commandId <= kCmdLastCategory) {
+        FilterCommand(commandId);
+        break;
+      }
       return;
   }
   SetHandled(0);

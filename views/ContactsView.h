@@ -14,6 +14,8 @@
 // (typedLock_ guards it for the load thread): a character typed while the
 // lock is busy is kept and matched by the load that holds the lock when it
 // ends, or by the window thread once the lock is free, never left unmatched.
+// The own category set, the time-filter flag and the recent categories are
+// guarded by filterLock_ (held briefly, never while waiting for DataLock()).
 #pragma once
 
 #include <atomic>
@@ -28,8 +30,10 @@
 #include "views/ContactListPainter.h"
 #include "views/ContactPictureStrip.h"
 #include "views/ContactRows.h"
+#include "views/RecentCategories.h"
 #include "views/View.h"
 
+class CCategoryRegistry;
 class CKeypadMap;
 class CPimConnection;
 class CPimLists;
@@ -39,6 +43,8 @@ class CPimLists;
 struct ContactsServices {
   CPimLists* lists = nullptr;
   CPimConnection* connection = nullptr;
+  // The category registry (the time-based filter's windows).
+  CCategoryRegistry* categories = nullptr;
   // The key tables typed keys are matched with (null: the device's, KeypadMap()).
   const CKeypadMap* keypad = nullptr;
   // Opens an item (here: a contact) for the user.
@@ -78,8 +84,12 @@ class CView_Contacts : public CView {
   // Window thread: the Talk key's action on the selected contact.
   void CallSelected();
   plat::ui::MenuPtr BuildFullMenu();
-  // The menu of the selected contact (duplicate, beam, delete); empty without one.
+  // The menu of the selected contact (duplicate, beam, delete, categories);
+  // empty without one.
   plat::ui::MenuPtr BuildContactMenu();
+  // Window thread: reads the selected contact from the store again and
+  // redraws its row (its match stays). False when the data was busy.
+  bool RereadSelected();
 
   // For tests and tools (use under DataLock()).
   CContactRows& Rows() { return rows_; }
@@ -120,6 +130,10 @@ class CView_Contacts : public CView {
   void RunAction(const Target& target, bool explicitField);
   void FilterCommand(int commandId);
   void WriteFilter();
+  // A keypad device with a landscape screen: the "w" and "x" keys stand for
+  // "*" and "#" (or the other character their key letters give); 0 when the
+  // character is typed as it is.
+  char16_t LandscapeKeyCharacter(char16_t character) const;
 
   CContactRows rows_;             // guarded by DataLock()
   CContactListPainter painter_;   // guarded by DataLock()
@@ -138,6 +152,11 @@ class CView_Contacts : public CView {
   std::mutex changedLock_;  // guards changedIds_: contacts whose pictures are fetched again
   std::vector<std::uint32_t> changedIds_;
 
-  std::mutex filterLock_;              // guards the category set (window thread writes, load thread reads)
-  CCategoryItemsVariable filterCopy_;  // load thread
+  std::mutex filterLock_;                       // guards categoryFilter_, timeFilterActive_ and recent_
+  CRecentCategories recent_;                    // guarded by filterLock_
+  CCategoryItemsVariable filterCopy_;           // load thread
+  CCategoryItemsVariable excluded_;             // load thread: the categories outside their time window
+  std::vector<std::u16string> inUse_;           // guarded by DataLock(): categories of the loaded contacts
+  std::vector<std::u16string> menuCategories_;  // window thread: the filter menu's categories
+  plat::ui::MenuPtr holdMenu_;  // window thread: the pressed contact's menu while a hold may come
 };

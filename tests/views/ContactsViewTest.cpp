@@ -7,6 +7,7 @@
 
 #include "ListFixture.h"
 #include "pim/PimLists.h"
+#include "platform/controls/TapAndHold.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/gdi/Bitmap.h"
@@ -21,6 +22,7 @@
 #include "support/TempDir.h"
 #include "views/ContactsView.h"
 #include "views/KeypadMatch.h"
+#include "views/ViewResources.h"
 
 using namespace listtest;
 namespace ui = plat::ui;
@@ -137,6 +139,36 @@ class ContactsViewTest : public ::testing::Test {
     for (char16_t k : keys) ui::Send(view->Handle(), ui::msg::Char, k, 1);
   }
   void KeyUp(std::uint32_t key) { ui::Send(view->Handle(), ui::msg::KeyUp, key, 0); }
+  void Command(int id) { ui::Send(view->Handle(), ui::msg::Command, ui::MakeParam(id, 0), 0); }
+  // A tap: the stylus goes down and comes up at once.
+  void Tap(int x, int y) {
+    ui::Post(view->Handle(), ui::msg::LButtonUp, 0, ui::MakeParam(x, y));
+    ui::Send(view->Handle(), ui::msg::LButtonDown, ui::kStylusDown, ui::MakeParam(x, y));
+  }
+
+  // The filter popup of the full menu.
+  ui::MenuPtr FilterMenu() {
+    auto menu = view->BuildFullMenu();
+    for (std::size_t i = 0; i < menu->Count(); ++i)
+      if (menu->At(i).submenu && menu->At(i).submenu->FindById(14024)) return menu->At(i).submenu;
+    ADD_FAILURE() << "no filter menu";
+    return ui::Menu::Make();
+  }
+
+  // Writes a text property of a stored contact.
+  void StoreText(std::u16string_view fileAs, std::uint32_t tag, const char16_t* text) {
+    std::uint32_t id = 0;
+    {
+      plat::CriticalSectionGuard guard(view->DataLock());
+      for (int i = 0; i < view->Rows().TotalCount(); ++i)
+        if (view->Rows().Row(i).name == fileAs) id = view->Rows().Row(i).id;
+    }
+    ASSERT_NE(id, 0u) << "no contact " << std::string(fileAs.begin(), fileAs.end());
+    plat::store::Item item;
+    ASSERT_TRUE(conn->GetStore()->GetItem(id, item).ok());
+    ASSERT_TRUE(item.SetText(tag, text).ok());
+    ASSERT_TRUE(conn->GetStore()->SaveItem(item).ok());
+  }
 
   std::vector<std::u16string> Shown() {
     plat::CriticalSectionGuard guard(view->DataLock());
@@ -225,12 +257,20 @@ TEST_F(ContactsViewTest, TheContactMenuDuplicatesAndDeletesTheSelectedContact) {
     EXPECT_TRUE(conn->GetFolderItems(plat::store::kFolderContacts, nullptr, false, items));
     return items.Count();
   };
-  EXPECT_EQ(view->BuildFullMenu()->Count(), 2);  // the contact popup and the filter
+  // New contact, duplicate, the contact popup and the filter.
+  auto full = view->BuildFullMenu();
+  ASSERT_EQ(full->Count(), 4u);
+  EXPECT_EQ(full->At(0).id, 14003u);
+  // New contact needs the contact editor: nothing is made without it.
+  Command(14003);
+  EXPECT_EQ(stored(), 5u);
   {
     plat::CriticalSectionGuard guard(view->DataLock());
     view->Painter().Select(RowOf(u"Smith, Anna"));
   }
-  ASSERT_EQ(view->BuildContactMenu()->Count(), 3);
+  auto contact = view->BuildContactMenu();
+  ASSERT_EQ(contact->Count(), 4u);
+  EXPECT_NE(contact->FindById(14016), nullptr);  // the contact's categories
   ui::Send(view->Handle(), ui::msg::Command, ui::MakeParam(14015, 0), 0);
   EXPECT_EQ(stored(), 6u);
   ASSERT_TRUE(r.settings.SetFromText(u"App.ConfirmOnDelete", u"0"));
@@ -300,7 +340,7 @@ TEST_F(ContactsViewTest, ATapOnTheNumberDialsAndTalkActsOnTheSecondLine) {
     g = view->Painter().Geometry();
   }
   const int y = g.list.top + (anna - g.top) * g.rowHeight + g.rowHeight * 3 / 4;  // the second line
-  ui::Send(view->Handle(), ui::msg::LButtonDown, ui::kStylusDown, ui::MakeParam(20, y));
+  Tap(20, y);
   ASSERT_EQ(handed.size(), 1u);
   EXPECT_EQ(handed[0].kind, ho::Kind::Dial);
   EXPECT_EQ(handed[0].uri, "tel:+49%20170%201234567");
@@ -358,7 +398,7 @@ TEST_F(ContactsViewTest, PicturesFillTheStripAndATapOnOneSelectsItsContact) {
   for (int y = g.strip.top; y < g.strip.bottom && !cellX; ++y)
     for (int x = g.strip.left; x < g.strip.right && !cellX; ++x)
       if (painted.GetPixel(x, y) == kPortraitFigure) cellX = x, cellY = y;
-  ui::Send(view->Handle(), ui::msg::LButtonDown, ui::kStylusDown, ui::MakeParam(cellX, cellY));
+  Tap(cellX, cellY);
   {
     plat::CriticalSectionGuard guard(view->DataLock());
     EXPECT_EQ(view->Rows().Shown(view->Painter().Selected()).name, u"Weiß, Jürgen");
@@ -403,6 +443,146 @@ TEST_F(ContactsViewTest, OnALandscapeScreenTheStripStandsAtTheLeftAndLeftMovesTo
   KeyUp(ui::key::Return);
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[1], jurgen);  // the strip's choice selected its contact in the list
+}
+
+TEST_F(ContactsViewTest, TheFilterMenuOffersRecentCategoriesAndTheTimeBasedFilter) {
+  Load();
+  StoreText(u"Smith, Anna", tag::kCategories, u"Work");
+  StoreText(u"Kramer, Cosmo", tag::kCategories, u"Home");
+  ASSERT_EQ(lists->Contacts().Load(false, nullptr, 0), 5);
+  r.categories.Register(u"Work", false);
+  r.categories.Register(u"Home", false);
+  ContactsServices s;
+  s.lists = lists.get();
+  s.connection = conn.get();
+  s.categories = &r.categories;
+  CView_Contacts::SetServices(s);
+  view->LoadData();
+
+  // No category has a time window yet: the time-based filter cannot be chosen.
+  auto filter = FilterMenu();
+  ASSERT_NE(filter->FindById(14028), nullptr);
+  EXPECT_TRUE(filter->FindById(14028)->flags & ui::menuflag::Grayed);
+  EXPECT_TRUE(filter->FindById(14024)->flags & ui::menuflag::Checked);
+  ASSERT_NE(filter->FindById(11201), nullptr);  // the categories in use, by name
+  EXPECT_EQ(filter->FindById(11200)->text, u"Home");
+  EXPECT_EQ(filter->FindById(11201)->text, u"Work");
+  EXPECT_NE(filter->FindById(14025), nullptr);
+
+  Command(11201);
+  view->LoadData();
+  EXPECT_EQ(Shown(), (std::vector<std::u16string>{u"Smith, Anna"}));
+  EXPECT_EQ(ViewResources().TextOption(u"Contacts.Categories"), u"Work");
+  filter = FilterMenu();  // the chosen category comes first, checked
+  EXPECT_EQ(filter->FindById(11200)->text, u"Work");
+  EXPECT_TRUE(filter->FindById(11200)->flags & ui::menuflag::Checked);
+  EXPECT_FALSE(filter->FindById(14024)->flags & ui::menuflag::Checked);
+  Command(14024);
+
+  // Home only from 10:00 to 15:00 on weekdays; it is Monday, 08:00.
+  TimeWindow window;
+  window.enabled = window.weekdayValid = true;
+  window.weekdayFrom = 600;
+  window.weekdayTo = 900;
+  ASSERT_TRUE(r.categories.SetTimeWindow(u"Home", window));
+  filter = FilterMenu();
+  EXPECT_FALSE(filter->FindById(14028)->flags & ui::menuflag::Grayed);
+  Command(14028);
+  view->LoadData();
+  EXPECT_EQ(Shown().size(), 4u);  // everyone but the contact of Home
+  EXPECT_EQ(RowOf(u"Kramer, Cosmo"), -1);
+  filter = FilterMenu();
+  EXPECT_TRUE(filter->FindById(14028)->flags & ui::menuflag::Checked);
+  EXPECT_FALSE(filter->FindById(11200)->flags & ui::menuflag::Checked);
+
+  // In its window the category is shown again.
+  plat::LocalTime noon{};
+  noon.year = 2026;
+  noon.month = 3;
+  noon.day = 9;
+  noon.hour = 12;
+  plat::Clock::Fix(noon);
+  view->LoadData();
+  EXPECT_EQ(Shown().size(), 5u);
+
+  Command(14024);
+  EXPECT_TRUE(FilterMenu()->FindById(14024)->flags & ui::menuflag::Checked);
+}
+
+TEST_F(ContactsViewTest, RightReadsTheSelectedContactAgainAndKeepsItsMatch) {
+  Load();
+  Type(u"sm");
+  ASSERT_EQ(Shown(), (std::vector<std::u16string>{u"Smith, Anna"}));
+  StoreText(u"Smith, Anna", tag::kMobilePhone, u"+49 171 7654321");
+  ui::Send(view->Handle(), ui::msg::KeyDown, ui::key::Right, 0);
+  plat::CriticalSectionGuard guard(view->DataLock());
+  ASSERT_EQ(view->Rows().ShownCount(), 1);  // still matched by the typed keys
+  EXPECT_EQ(view->Rows().Shown(0).detail, u"+49 171 7654321");
+}
+
+TEST_F(ContactsViewTest, OnALandscapeKeypadDeviceWAndXStandForStarAndHash) {
+  // The device table gives "x" a letter of its own; "w" stands for "*" only.
+  const std::vector<KeypadValue> values = {{u"w", u"2A"}, {u"x", u"4A"}};
+  const CKeypadMap keypad = CKeypadMap::ForDevice(true, &values);
+  SetServices(&keypad);
+  Load();
+  struct Case {
+    const char* name;
+    const char* device;
+    int width, height;
+    char16_t typed;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"landscape keypad: w is the star key", "sp-240x320", 320, 240, u'w', {}},
+      {"landscape keypad: x types its key's letter", "sp-240x320", 320, 240, u'x',
+       std::u16string(1, keypad.ReduceTyped(u'J'))},
+      {"portrait keypad: w is a letter", "sp-240x320", 240, 320, u'w',
+       std::u16string(1, keypad.ReduceTyped(u'w'))},
+      {"landscape touch device: w is a letter", "ppc-480x640", 320, 240, u'w',
+       std::u16string(1, keypad.ReduceTyped(u'w'))},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(plat::device::Select(c.device));
+    ui::MakeScreen(c.width, c.height);
+    Command(14005);
+    Type(std::u16string(1, c.typed));
+    EXPECT_EQ(view->Typed(), c.expected) << c.name;
+  }
+  plat::device::Select(plat::device::All().front().name);
+}
+
+TEST_F(ContactsViewTest, AHeldStylusOpensTheContactMenuInsteadOfActing) {
+  Load();
+  const int anna = RowOf(u"Smith, Anna");
+  ContactListGeometry g;
+  {
+    plat::CriticalSectionGuard guard(view->DataLock());
+    g = view->Painter().Geometry();
+  }
+  // The stylus stays down on the real clock; a timer window closes the menu
+  // the hold opens (and notes that it was open).
+  static int menusClosed = 0;
+  menusClosed = 0;
+  ui::DefineClass(ui::WindowClass{u"Test.HoldCloser",
+                                  [](ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
+                                    if (m != ui::msg::Timer) return ui::DefaultProc(w, m, wp, lp);
+                                    if (ui::OpenPopupWindow()) {
+                                      ++menusClosed;
+                                      ui::CancelPopup();
+                                    }
+                                    return std::intptr_t{0};
+                                  }});
+  ui::WindowParams p;
+  p.className = u"Test.HoldCloser";
+  const ui::WindowId closer = ui::MakeWindow(p);
+  plat::Clock::UseRealTime();
+  ui::StartTimer(closer, 1, ui::kHoldMilliseconds + 200);
+  const int y = g.list.top + (anna - g.top) * g.rowHeight + g.rowHeight * 3 / 4;  // the number
+  ui::Send(view->Handle(), ui::msg::LButtonDown, ui::kStylusDown, ui::MakeParam(20, y));
+  ui::StopTimer(closer, 1);
+  EXPECT_EQ(menusClosed, 1);    // the menu was open
+  EXPECT_TRUE(handed.empty());  // and nothing was dialled
 }
 
 }  // namespace
