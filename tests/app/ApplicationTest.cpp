@@ -9,6 +9,7 @@
 
 #include "app/Application.h"
 #include "app/Install.h"
+#include "editing/LinkOpener.h"
 #include "base/Language.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
@@ -278,6 +279,27 @@ TEST_F(ApplicationTest, StoreChangesReachTheRunningProgram) {
     EXPECT_TRUE(trace_.WaitFor("changes 1"));
   });
   EXPECT_NE(made, 0u);
+}
+
+TEST_F(ApplicationTest, LinksTappedInAPreviewGoToTheDesktopHandOff) {
+  // The running program hands a preview's web, mail and phone links to the
+  // desktop; without a display each request is reported in the trace.
+  const struct {
+    LinkRequest::Kind kind;
+    const char16_t* value;
+    const char* line;
+  } cases[] = {
+      {LinkRequest::Kind::Web, u"www.example.org/a b", "handoff web http://www.example.org/a%20b "},
+      {LinkRequest::Kind::Mail, u"ann&bob@example.org?cc=x", "handoff mail mailto:ann%26bob@example.org%3Fcc=x "},
+      {LinkRequest::Kind::Phone, u"+49 170 5550123", "handoff dial tel:+49%20170%205550123 "},
+  };
+  RunApp(u"goto agenda", [&](CApplication&) {
+    ASSERT_TRUE(trace_.WaitFor("loaded 0x8004"));
+    for (const auto& c : cases) OpenLink(LinkRequest{c.kind, c.value, u""});
+  });
+  const auto lines = trace_.With("handoff");
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(cases[i].line, 0), 0u) << lines[i];
 }
 
 TEST_F(ApplicationTest, OpenOfAMissingItemEndsQuietly) {
