@@ -601,6 +601,11 @@ int CCategoryRegistry::Count() const {
   return static_cast<int>(entries_.size());
 }
 
+bool CCategoryRegistry::AnyTimeWindow() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return std::any_of(entries_.begin(), entries_.end(), [](const CategoryEntry& e) { return e.window.enabled; });
+}
+
 int CCategoryRegistry::Capacity() const {
   std::lock_guard<std::mutex> lock(lock_);
   return capacity_;

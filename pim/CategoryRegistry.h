@@ -140,6 +140,8 @@ class CCategoryRegistry : public CPimCategorySink {
 
   int Count() const;
   int Capacity() const;
+  // Whether any category has a time window (the time-based filter can be chosen).
+  bool AnyTimeWindow() const;
   bool Entry(int index, CategoryEntry& out) const;
   bool Special(int which, CategoryEntry& out) const;
   const std::u16string& InfoPath() const { return infoPath_; }

@@ -16,6 +16,7 @@
 #include "views/CalendarFilter.h"
 #include "views/CalendarListWnd.h"
 #include "views/DateTimeFormat.h"
+#include "views/ServiceSlot.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
 
@@ -23,13 +24,9 @@ namespace ui = plat::ui;
 
 namespace {
 
-std::mutex g_servicesLock;
-AgendaServices g_services;
+ServiceSlot<AgendaServices> g_services;
 
-AgendaServices Services() {
-  std::lock_guard lock(g_servicesLock);
-  return g_services;
-}
+AgendaServices Services() { return g_services.Get(); }
 
 // The process-wide resources, read only: the application fills them before
 // any view runs (a view writing them here would race its own threads).
@@ -46,22 +43,10 @@ CView_Agenda::CView_Agenda() : painter_(nullptr) { InitIdentity(); }
 
 CView_Agenda::~CView_Agenda() { Stop(); }
 
-void CView_Agenda::SetServices(const AgendaServices& services) {
-  std::lock_guard lock(g_servicesLock);
-  g_services = services;
-}
+void CView_Agenda::SetServices(const AgendaServices& services) { g_services.Set(services); }
 
 void CView_Agenda::InitIdentity() {
-  ViewIdentity id;
-  id.viewId = ViewId::kAgenda;
-  id.kinds = 7;
-  id.primaryKind = 4;
-  id.iconId = 211;
-  id.nameId = 1300;
-  id.shortNameId = 1320;
-  id.className = u"DM:Agenda";
-  id.title = u"Agenda View";
-  SetIdentity(id);
+  SetIdentity({ViewId::kAgenda, 7, 4, 211, 1300, 1320, u"DM:Agenda", u"Agenda View"});
 }
 
 bool CView_Agenda::Activate(WindowId parent) {

@@ -64,12 +64,7 @@ void CCalendarFilter::AppendMenu(ui::Menu& menu, const CViewResources& res,
                                  const CCategoryRegistry* registry) {
   const bool noCategories = res.YesNo(Key(u"NoCategories"), false);
   const bool showTasks = res.YesNo(Key(u"Tasks"), true);
-  bool timeDefined = false;
-  if (registry) {
-    CategoryEntry e;
-    for (int i = 0; i < registry->Count() && !timeDefined; ++i)
-      timeDefined = registry->Entry(i, e) && e.window.enabled;
-  }
+  const bool timeDefined = registry && registry->AnyTimeWindow();
   std::lock_guard lock(lock_);
   const bool anyFilter = timeActive_ || noCategories || set_.Count() > 0;
   auto filter = ui::Menu::Make();

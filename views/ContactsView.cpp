@@ -17,6 +17,7 @@
 #include "settings/SettingsStore.h"
 #include "views/ItemDelete.h"
 #include "views/KeypadMatch.h"
+#include "views/ServiceSlot.h"
 #include "views/TasksSupport.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
@@ -25,13 +26,9 @@ namespace ui = plat::ui;
 
 namespace {
 
-std::mutex g_servicesLock;
-ContactsServices g_services;
+ServiceSlot<ContactsServices> g_services;
 
-ContactsServices Services() {
-  std::lock_guard lock(g_servicesLock);
-  return g_services;
-}
+ContactsServices Services() { return g_services.Get(); }
 
 const CViewResources& Res() {
   CViewResources& r = ViewResources();
@@ -91,22 +88,11 @@ CView_Contacts::CView_Contacts() : painter_(&ViewResources()) { InitIdentity(); 
 
 CView_Contacts::~CView_Contacts() { Stop(); }
 
-void CView_Contacts::SetServices(const ContactsServices& services) {
-  std::lock_guard lock(g_servicesLock);
-  g_services = services;
-}
+void CView_Contacts::SetServices(const ContactsServices& services) { g_services.Set(services); }
 
 void CView_Contacts::InitIdentity() {
-  ViewIdentity id;
-  id.viewId = ViewId::kContacts;
-  id.kinds = kKindContacts;
-  id.primaryKind = kKindContacts;
-  id.iconId = 213;
-  id.nameId = 1307;
-  id.shortNameId = 1327;
-  id.className = u"DM:Contacts";
-  id.title = u"Contacts View";
-  SetIdentity(id);
+  SetIdentity(
+      {ViewId::kContacts, kKindContacts, kKindContacts, 213, 1307, 1327, u"DM:Contacts", u"Contacts View"});
   std::lock_guard lock(typedLock_);
   typed_.clear();
   ++typedGen_;
@@ -802,12 +788,8 @@ ui::MenuPtr CView_Contacts::BuildFullMenu() {
     if (guard) inUse = inUse_;
   }
   const bool noCategories = res.YesNo(u"Contacts.NoCategories", false);
-  bool timeDefined = false;
-  if (const ContactsServices s = Services(); s.categories) {
-    CategoryEntry e;
-    for (int i = 0; i < s.categories->Count() && !timeDefined; ++i)
-      timeDefined = s.categories->Entry(i, e) && e.window.enabled;
-  }
+  const CCategoryRegistry* registry = Services().categories;
+  const bool timeDefined = registry && registry->AnyTimeWindow();
   auto filter = ui::Menu::Make();
   std::lock_guard lock(filterLock_);
   const bool timeOn = timeFilterActive_;

@@ -15,6 +15,7 @@
 #include "settings/SettingsStore.h"
 #include "views/CalendarFilter.h"
 #include "views/DateTimeFormat.h"
+#include "views/ServiceSlot.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
 
@@ -23,13 +24,9 @@ namespace gdi = plat::gdi;
 
 namespace {
 
-std::mutex g_servicesLock;
-MonthServices g_services;
+ServiceSlot<MonthServices> g_services;
 
-MonthServices Services() {
-  std::lock_guard lock(g_servicesLock);
-  return g_services;
-}
+MonthServices Services() { return g_services.Get(); }
 
 // The process-wide resources, read only: the application fills them before
 // any view runs (a view writing them here would race its own threads).
@@ -75,22 +72,10 @@ CView_Month::CView_Month() : painter_(&Res()) { InitIdentity(); }
 
 CView_Month::~CView_Month() { Stop(); }
 
-void CView_Month::SetServices(const MonthServices& services) {
-  std::lock_guard lock(g_servicesLock);
-  g_services = services;
-}
+void CView_Month::SetServices(const MonthServices& services) { g_services.Set(services); }
 
 void CView_Month::InitIdentity() {
-  ViewIdentity id;
-  id.viewId = ViewId::kMonth;
-  id.kinds = 7;
-  id.primaryKind = 4;
-  id.iconId = 207;
-  id.nameId = 1302;
-  id.shortNameId = 1322;
-  id.className = u"DM:Month";
-  id.title = u"Month View";
-  SetIdentity(id);
+  SetIdentity({ViewId::kMonth, 7, 4, 207, 1302, 1322, u"DM:Month", u"Month View"});
   pressedCell_ = -1;
 }
 

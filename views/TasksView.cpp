@@ -16,6 +16,7 @@
 #include "views/DateTimeFormat.h"
 #include "views/ItemDelete.h"
 #include "views/MessageBoxes.h"
+#include "views/ServiceSlot.h"
 #include "views/TasksSupport.h"
 #include "views/ViewResources.h"
 
@@ -23,15 +24,11 @@ namespace ui = plat::ui;
 
 namespace {
 
-std::mutex g_servicesLock;
-TasksServices g_services;
+ServiceSlot<TasksServices> g_services;
 // Set at start-up, cleared by the first load of the run.
 std::atomic<bool> g_firstLoad{true};
 
-TasksServices Services() {
-  std::lock_guard lock(g_servicesLock);
-  return g_services;
-}
+TasksServices Services() { return g_services.Get(); }
 
 const CViewResources& Res() {
   CViewResources& r = ViewResources();
@@ -82,24 +79,12 @@ CView_Tasks::CView_Tasks() : painter_(nullptr) { InitIdentity(); }
 
 CView_Tasks::~CView_Tasks() { Stop(); }
 
-void CView_Tasks::SetServices(const TasksServices& services) {
-  std::lock_guard lock(g_servicesLock);
-  g_services = services;
-}
+void CView_Tasks::SetServices(const TasksServices& services) { g_services.Set(services); }
 
 void CView_Tasks::ResetFirstLoad() { g_firstLoad.store(true); }
 
 void CView_Tasks::InitIdentity() {
-  ViewIdentity id;
-  id.viewId = ViewId::kTasks;
-  id.kinds = kKindTasks;
-  id.primaryKind = kKindTasks;
-  id.iconId = 208;
-  id.nameId = 1306;
-  id.shortNameId = 1326;
-  id.className = u"DM:Tasks";
-  id.title = u"Tasks View";
-  SetIdentity(id);
+  SetIdentity({ViewId::kTasks, kKindTasks, kKindTasks, 208, 1306, 1326, u"DM:Tasks", u"Tasks View"});
 }
 
 bool CView_Tasks::Activate(WindowId parent) {
@@ -611,12 +596,8 @@ ui::MenuPtr CView_Tasks::BuildFullMenu() {
   menu->AppendSubmenu(Str(715, u"Group By"), groupBy);
 
   const bool noCategories = res.YesNo(u"Tasks.NoCategories", false);
-  bool timeDefined = false;
-  if (const TasksServices s = Services(); s.categories) {
-    CategoryEntry e;
-    for (int i = 0; i < s.categories->Count() && !timeDefined; ++i)
-      timeDefined = s.categories->Entry(i, e) && e.window.enabled;
-  }
+  const CCategoryRegistry* registry = Services().categories;
+  const bool timeDefined = registry && registry->AnyTimeWindow();
   auto filter = ui::Menu::Make();
   std::lock_guard lock(filterLock_);
   const bool timeOn = timeFilterActive_;

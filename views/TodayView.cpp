@@ -15,6 +15,7 @@
 #include "views/DateTimeFormat.h"
 #include "views/DayViewOptions.h"
 #include "views/HourlyStatusBar.h"
+#include "views/ServiceSlot.h"
 #include "views/SoftKeyMenu.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
@@ -24,13 +25,9 @@ namespace gdi = plat::gdi;
 
 namespace {
 
-std::mutex g_servicesLock;
-AgendaServices g_services;
+ServiceSlot<AgendaServices> g_services;
 
-AgendaServices Services() {
-  std::lock_guard lock(g_servicesLock);
-  return g_services;
-}
+AgendaServices Services() { return g_services.Get(); }
 
 // The process-wide resources, read only: the application fills them before
 // any view runs (a view writing them here would race its own threads).
@@ -82,22 +79,10 @@ CView_Today::CView_Today() : list_(nullptr) { InitIdentity(); }
 
 CView_Today::~CView_Today() { Stop(); }
 
-void CView_Today::SetServices(const AgendaServices& services) {
-  std::lock_guard lock(g_servicesLock);
-  g_services = services;
-}
+void CView_Today::SetServices(const AgendaServices& services) { g_services.Set(services); }
 
 void CView_Today::InitIdentity() {
-  ViewIdentity id;
-  id.viewId = ViewId::kToday;
-  id.kinds = 7;
-  id.primaryKind = 4;
-  id.iconId = 202;
-  id.nameId = 1303;
-  id.shortNameId = 1323;
-  id.className = u"DM:Today";
-  id.title = u"Today View";
-  SetIdentity(id);
+  SetIdentity({ViewId::kToday, 7, 4, 202, 1303, 1323, u"DM:Today", u"Today View"});
 }
 
 bool CView_Today::Activate(WindowId parent) {

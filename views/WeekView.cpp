@@ -19,6 +19,7 @@
 #include "views/HourlyStatusBar.h"
 #include "views/ItemLine.h"
 #include "views/RowList.h"
+#include "views/ServiceSlot.h"
 #include "views/SoftKeyMenu.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
@@ -28,13 +29,9 @@ namespace gdi = plat::gdi;
 
 namespace {
 
-std::mutex g_servicesLock;
-AgendaServices g_services;
+ServiceSlot<AgendaServices> g_services;
 
-AgendaServices Services() {
-  std::lock_guard lock(g_servicesLock);
-  return g_services;
-}
+AgendaServices Services() { return g_services.Get(); }
 
 // The process-wide resources, read only: the application fills them before
 // any view runs (a view writing them here would race its own threads).
@@ -68,22 +65,10 @@ CView_Week::CView_Week() { InitIdentity(); }
 
 CView_Week::~CView_Week() { Stop(); }
 
-void CView_Week::SetServices(const AgendaServices& services) {
-  std::lock_guard lock(g_servicesLock);
-  g_services = services;
-}
+void CView_Week::SetServices(const AgendaServices& services) { g_services.Set(services); }
 
 void CView_Week::InitIdentity() {
-  ViewIdentity id;
-  id.viewId = ViewId::kWeek;
-  id.kinds = 7;
-  id.primaryKind = 4;
-  id.iconId = 210;
-  id.nameId = 1301;
-  id.shortNameId = 1321;
-  id.className = u"DM:Week7";
-  id.title = u"Week View";
-  SetIdentity(id);
+  SetIdentity({ViewId::kWeek, 7, 4, 210, 1301, 1321, u"DM:Week7", u"Week View"});
 }
 
 bool CView_Week::Activate(WindowId parent) {
