@@ -30,11 +30,9 @@ std::atomic<bool> g_firstLoad{true};
 
 TasksServices Services() { return g_services.Get(); }
 
-const CViewResources& Res() {
-  CViewResources& r = ViewResources();
-  if (!r.settings) r.settings = CurrentSettings();
-  return r;
-}
+// The process-wide resources, read only: the application fills them before
+// any view runs (a view writing them here would race its own threads).
+const CViewResources& Res() { return ViewResources(); }
 
 std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Text(id, fallback); }
 
