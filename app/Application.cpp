@@ -27,6 +27,7 @@
 #include "platform/fs/DeviceFs.h"
 #include "platform/gdi/Dpi.h"
 #include "platform/handoff/Handoff.h"
+#include "platform/registry/SyncMark.h"
 #include "platform/testkit/Driver.h"
 #include "platform/text/Print.h"
 #include "platform/text/Utf.h"
@@ -52,8 +53,6 @@ std::atomic<CApplication*> g_current{nullptr};
 std::atomic<bool> g_closeRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-constexpr char16_t kDateTimeKey[] = u"System\\State\\DateTime";
-constexpr char16_t kSyncKey[] = u"System\\State\\ActiveSync";
 
 // The main window covers the screen (the device profile's size when no
 // screen is open).
@@ -194,6 +193,7 @@ bool CApplication::SetUpDataFiles() {
   settings_.SetDeviceLine(std::u16string(device_->Description().View()));
   settingsLoaded_ = settings_.Load();
   if (!CurrentSettings()) SetCurrentSettings(&settings_);
+  ApplyFontOptions();
 
   colours_.SetUp(std::u16string(folders.DataFile(CDataFolders::kColoursFile).View()));
   colours_.SetEventColourSink(
@@ -203,6 +203,17 @@ bool CApplication::SetUpDataFiles() {
                    folders.FolderPath(CDataFolders::kAssigned).View());
   if (folders.DeleteLeftOverUpdate()) Trace("removed a left-over update package");
   return true;
+}
+
+void CApplication::ApplyFontOptions() {
+  // The item set follows the user's face; both sets follow the rendering choice.
+  const bool clearType = settings_.YesNo(u"App.Cleartype", true);
+  if (CFontSet* items = ItemFontSet()) {
+    const std::u16string face = settings_.TextValue(u"App.Font");
+    items->SetFace(face.c_str());
+    items->SetClearType(clearType);
+  }
+  if (CFontSet* ui = InterfaceFontSet()) ui->SetClearType(clearType);
 }
 
 void CApplication::Refresh() {
@@ -547,27 +558,34 @@ void CApplication::SetUpViewServices() {
 
 void CApplication::SetUpRegistryNotifications() {
   const ui::WindowId main = MainWindow();
-  clockWatch_ = reg::Watch(reg::Hive::LocalMachine, kDateTimeKey, u"Time",
-                           [main] { ui::Post(main, kMsgClockOrSync, 1, 0); });
-  syncWatch_ = reg::Watch(reg::Hive::LocalMachine, kSyncKey, u"Synchronizing",
+  // The clock: the hour or the day turning over, the wall clock set, the zone changed.
+  dayWatch_ = std::make_unique<plat::DayWatch>([main] { ui::Post(main, kMsgClockOrSync, 1, 0); });
+  // Synchronisation: marked in the registry by whichever process writes the store in bulk.
+  registryFiles_ = std::make_unique<reg::FileWatch>();
+  syncWatch_ = reg::Watch(reg::Hive::LocalMachine, reg::kSyncStateKey, reg::kSyncStateValue,
                           [main] { ui::Post(main, kMsgClockOrSync, 2, 0); });
   Trace("registry notifications");
 }
 
 void CApplication::CloseRegistryNotifications() {
-  if (clockWatch_) reg::Unwatch(clockWatch_);
   if (syncWatch_) reg::Unwatch(syncWatch_);
-  clockWatch_ = syncWatch_ = 0;
+  syncWatch_ = 0;
+  registryFiles_.reset();
+  dayWatch_.reset();
 }
 
 void CApplication::OnRegistryNotification(int which) {
   if (which == 1) {
+    const double before = viewManager_.CurrentDate();
     viewManager_.OnClockTick(plat::Clock::NowOle());
+    if (viewManager_.CurrentDate() != before)
+      Trace("clock: the views moved to " + plat::ToUtf8(ShortDate(viewManager_.CurrentDate())));
   } else if (which == 2) {
-    const auto value = reg::GetNumber(reg::Hive::LocalMachine, kSyncKey, u"Synchronizing");
-    if (!value) return;
-    if (*value != 0) pim_.Suspend();
+    const bool syncing = reg::SyncInProgress();
+    if (syncing == pim_.IsSuspended()) return;
+    if (syncing) pim_.Suspend();
     else pim_.Resume();
+    Trace(syncing ? "synchronising: store changes held" : "synchronised: store changes taken in");
   }
 }
 
@@ -603,6 +621,7 @@ bool CApplication::OnAppCommand(int commandId) {
     case kCmdOptions: {
       CView* view = viewManager_.CurrentView();
       if (view && view->ShowOptions(main) == kNoOptionsPage) LogText(u"General settings: not available in this build.");
+      ApplyFontOptions();
       if (writesFiles_) {
         settings_.Save();
         colours_.Save();

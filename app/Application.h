@@ -33,6 +33,7 @@
 #include "pim/PimLists.h"
 #include "platform/instance/Instance.h"
 #include "platform/registry/Registry.h"
+#include "platform/time/DayWatch.h"
 #include "platform/window/Window.h"
 #include "settings/SettingsStore.h"
 #include "views/AgendaView.h"
@@ -157,6 +158,8 @@ class CApplication {
   void PaintSplash(plat::ui::WindowId w);
   // Hands the drawing code and the Agenda what they read (before any view runs).
   void SetUpViewServices();
+  // The item font set takes "App.Font"; both sets take "App.Cleartype".
+  void ApplyFontOptions();
   void SetUpRegistryNotifications();
   void CloseRegistryNotifications();
   void OnRegistryNotification(int which);
@@ -187,7 +190,8 @@ class CApplication {
   bool viewServicesSet_ = false;
   std::atomic<std::uint32_t> mainWindow_{0};
   plat::ui::WindowId startMenuBar_;
-  plat::registry::WatchId clockWatch_ = 0;
+  std::unique_ptr<plat::DayWatch> dayWatch_;
+  std::unique_ptr<plat::registry::FileWatch> registryFiles_;
   plat::registry::WatchId syncWatch_ = 0;
   std::atomic<bool> started_{false};
   bool settingsLoaded_ = false;

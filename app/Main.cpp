@@ -10,6 +10,7 @@
 #include "app/Application.h"
 #include "app/Install.h"
 #include "base/Language.h"
+#include "base/Version.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/text/Utf.h"
@@ -20,7 +21,7 @@ namespace {
 int Usage(const char* message) {
   std::fprintf(stderr, "daymire: %s\n", message);
   std::fprintf(stderr,
-               "usage: daymire [--root DIR] [--device NAME] [--clock YYYY-MM-DDTHH:MM] [--headless]\n"
+               "usage: daymire [--version] [--root DIR] [--device NAME] [--clock YYYY-MM-DDTHH:MM] [--headless]\n"
                "               [--script FILE] [--trace] [verb ...]\n");
   return 2;
 }
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
       trace = true;
     } else if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
       Usage("the personal-information manager");
+      return 0;
+    } else if (std::strcmp(a, "--version") == 0) {
+      std::printf("daymire %s\n", plat::ToUtf8(VersionText().View()).c_str());
       return 0;
     } else if (a[0] == '-' && a[1] == '-') {
       return Usage((std::string("unknown option ") + a).c_str());

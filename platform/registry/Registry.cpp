@@ -47,6 +47,7 @@ struct State {
   Node hives[3];
   int batchDepth = 0;
   bool dirty = false;  // memory holds changes the file does not
+  std::string fileText;  // the file as this process last read or wrote it
 };
 
 State& S() {
@@ -183,7 +184,9 @@ std::string Serialise(const State& s) {
 
 bool WriteLocked(State& s) {
   if (s.fileBlocked) return false;
-  if (!fs::WriteFileAtomic(kFileName, Serialise(s))) return false;
+  std::string text = Serialise(s);
+  if (!fs::WriteFileAtomic(kFileName, text)) return false;
+  s.fileText = std::move(text);
   s.dirty = false;
   return true;
 }
@@ -355,10 +358,14 @@ void LoadLocked(State& s) {
   s.fileBlocked = false;
   s.loaded = true;
   s.loadedRoot = fs::Root();
+  s.fileText.clear();
   if (!fs::FileExists(kFileName)) return;
   auto text = fs::ReadFile(kFileName);
   std::optional<std::string> error = text ? Parse(*text, s.hives) : std::optional<std::string>("cannot be read");
-  if (!error) return;
+  if (!error) {
+    s.fileText = std::move(*text);
+    return;
+  }
   for (auto& h : s.hives) h = Node{};
   // Keep the damaged file for inspection, under the first free name.
   std::u16string aside;
@@ -454,6 +461,39 @@ void CollectValues(Hive hive, const Node& node, std::vector<std::u16string>& key
     CollectValues(hive, *sub, key, out);
     key.pop_back();
   }
+}
+
+// The value at a key path of a tree; null when the key or the value is missing.
+const Value* FindValue(const Node (&hives)[3], const Change& at) {
+  const Node* node = &hives[static_cast<int>(at.hive)];
+  for (const auto& part : at.key) {
+    node = Child(const_cast<Node*>(node), part);
+    if (node == nullptr) return nullptr;
+  }
+  auto index = ValueIndex(node, at.name);
+  return index ? &node->values[*index].second : nullptr;
+}
+
+// Every value that differs between two trees (present in one only, or with
+// other data).
+std::vector<Change> Differences(const Node (&before)[3], const Node (&after)[3]) {
+  std::vector<Change> all;
+  for (int h = 0; h < 3; ++h) {
+    std::vector<std::u16string> key;
+    CollectValues(static_cast<Hive>(h), before[h], key, all);
+    CollectValues(static_cast<Hive>(h), after[h], key, all);
+  }
+  std::vector<Change> out;
+  for (const Change& c : all) {
+    const Value* a = FindValue(before, c);
+    const Value* b = FindValue(after, c);
+    if ((a == nullptr) != (b == nullptr) || (a && !(*a == *b))) {
+      bool seen = false;
+      for (const Change& o : out) seen = seen || (o.hive == c.hive && EqualNoCase(o.name, c.name) && SameKey(o.key, c.key));
+      if (!seen) out.push_back(c);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -703,6 +743,24 @@ bool Flush() {
   EnsureLoadedLocked(s);
   if (!s.dirty) return true;
   return WriteLocked(s);
+}
+
+bool RefreshFromFile() {
+  std::vector<Change> changed;
+  {
+    State& s = S();
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (!s.loaded || s.loadedRoot != fs::Root() || s.dirty || s.fileBlocked) return false;
+    auto text = fs::ReadFile(kFileName);
+    if (!text || *text == s.fileText) return false;
+    Node fresh[3];
+    if (Parse(*text, fresh)) return false;  // not a whole registry file: keep what is in memory
+    changed = Differences(s.hives, fresh);
+    for (int h = 0; h < 3; ++h) s.hives[h] = std::move(fresh[h]);
+    s.fileText = std::move(*text);
+  }
+  Notify(changed);
+  return true;
 }
 
 void Reload() {

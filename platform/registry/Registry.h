@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +89,31 @@ bool Flush();
 
 // Forgets what is in memory; the next call loads the file again.
 void Reload();
+
+// Other processes write the same file (a tool, an import). When the file
+// differs from what this process last read or wrote, memory takes the file's
+// contents and the watches of the values that changed are called (on this
+// thread). False when nothing was taken: the file is unchanged, cannot be
+// read or is not a whole registry file, or this process holds changes of its
+// own not yet written (a batch).
+bool RefreshFromFile();
+
+// While it lives, a thread watches the device root for writes of the
+// registry file by other processes and calls RefreshFromFile for them, so
+// Watch callbacks learn of other processes' changes too. The root is the one
+// current when it was made.
+class FileWatch {
+ public:
+  FileWatch();
+  ~FileWatch();
+  FileWatch(const FileWatch&) = delete;
+  FileWatch& operator=(const FileWatch&) = delete;
+  bool Watching() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Holds back the file writes of the changes made while it lives (on any
 // thread) and writes once when the last batch ends. Changes inside a batch are

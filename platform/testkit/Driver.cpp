@@ -1,5 +1,6 @@
 #include "platform/testkit/Driver.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include "platform/controls/TapAndHold.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
+#include "platform/time/Time.h"
 #include "platform/window/Window.h"
 
 namespace plat::testkit {
@@ -144,6 +146,21 @@ bool ParseScript(std::string_view script, std::vector<Step>& steps, std::string&
       if (words.size() != 2) return fail("screenshot needs one file");
       st.kind = Step::Kind::Screenshot;
       st.text = std::string(words[1]);
+    } else if (cmd == "clock") {
+      const std::string how = words.size() == 3 ? Lower(words[1]) : "";
+      if (how == "advance") {
+        long long minutes = 0;
+        if (!ParseInt(words[2], minutes) || minutes <= 0 || minutes > 60LL * 24 * 366)
+          return fail("clock advance needs minutes (1 to a year)");
+        st.kind = Step::Kind::ClockAdvance;
+        st.minutes = minutes;
+      } else if (how == "set") {
+        if (!ParseIsoLocal(std::string(words[2]).c_str())) return fail("clock set needs YYYY-MM-DDTHH:MM");
+        st.kind = Step::Kind::ClockSet;
+        st.text = std::string(words[2]);
+      } else {
+        return fail("clock needs advance MINUTES or set YYYY-MM-DDTHH:MM");
+      }
     } else if (cmd == "dump") {
       if (words.size() != 1) return fail("dump takes nothing");
       st.kind = Step::Kind::Dump;
@@ -220,6 +237,26 @@ bool Driver::Hold(int x, int y) {
   return WaitIdle();
 }
 
+bool Driver::AdvanceClock(long long minutes) {
+  if (!Clock::IsFixed()) return false;
+  // In steps the tick counter takes (a day at most each).
+  for (long long left = minutes; left > 0;) {
+    const long long step = std::min<long long>(left, 24 * 60);
+    Clock::Advance(static_cast<std::uint32_t>(step * 60000));
+    left -= step;
+  }
+  ui::ClockMoved();
+  return WaitIdle();
+}
+
+bool Driver::SetClock(const std::string& isoLocal) {
+  if (!Clock::IsFixed()) return false;
+  const auto when = ParseIsoLocal(isoLocal.c_str());
+  if (!when || !Clock::Fix(*when)) return false;
+  ui::ClockMoved();
+  return WaitIdle();
+}
+
 bool Driver::Key(std::uint32_t vk) {
   Inject(ui::InputKind::KeyDown, 0, 0, vk);
   if (vk == ui::key::Return) Inject(ui::InputKind::Char, 0, 0, u'\r');
@@ -278,6 +315,8 @@ bool Driver::Run(const std::vector<Step>& steps, std::ostream& out, std::string&
         if (ok) out << "screenshot " << st.text << '\n';
         break;
       case Step::Kind::Dump: out << Dump(); break;
+      case Step::Kind::ClockAdvance: ok = AdvanceClock(st.minutes); break;
+      case Step::Kind::ClockSet: ok = SetClock(st.text); break;
     }
     if (!ok) {
       error = "line " + std::to_string(st.line) + ": " +

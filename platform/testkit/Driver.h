@@ -5,12 +5,14 @@
 //
 //   tap X Y        hold X Y        key NAME        type TEXT
 //   wait-idle      answer ID       screenshot FILE dump
+//   clock advance MINUTES          clock set YYYY-MM-DDTHH:MM
 //
 // one command a line ('#' starts a comment). Key names: up, down, left,
 // right, enter (action), softleft (f1), softright (f2), back (escape), talk,
 // hangup, star (*), hash (#), 0-9, a-z, space, backspace, delete, home, end,
 // or a number (0x1B). Answer ids: ok, cancel, abort, retry, ignore, yes, no,
-// or a number.
+// or a number. The clock commands need a fixed clock (--clock): they move it
+// as if that time had passed (timers due meanwhile run) or set it anew.
 //
 // The driver runs on a thread other than the input thread, whose message
 // loop must be running (see UiThread for tests).
@@ -32,13 +34,14 @@ std::uint32_t KeyByName(std::string_view name);
 int AnswerByName(std::string_view name);
 
 struct Step {
-  enum class Kind { Tap, Hold, Key, Type, WaitIdle, Answer, Screenshot, Dump };
+  enum class Kind { Tap, Hold, Key, Type, WaitIdle, Answer, Screenshot, Dump, ClockAdvance, ClockSet };
   Kind kind = Kind::WaitIdle;
   int x = 0;
   int y = 0;
   std::uint32_t key = 0;
   int answer = 0;
-  std::string text;  // Type (UTF-8) and Screenshot (path)
+  std::string text;  // Type (UTF-8), Screenshot (path), ClockSet (the time)
+  long long minutes = 0;  // ClockAdvance
   int line = 0;
 };
 
@@ -62,6 +65,9 @@ class Driver {
   bool WaitIdle();
   bool Answer(int answer);
   bool Screenshot(const std::string& path);
+  // Move a fixed clock; false on the real clock or an invalid time.
+  bool AdvanceClock(long long minutes);
+  bool SetClock(const std::string& isoLocal);
   std::string Dump();
 
   // Runs parsed steps; dumps go to `out`. False with `error` on the first failure.

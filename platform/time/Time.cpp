@@ -218,6 +218,20 @@ void SetTimeZone(const std::string& name) {
   tzset();
 }
 
+void ReloadTimeZone() {
+  std::lock_guard<std::mutex> lock(ZoneMutex());
+  // The C library reads the zone again only when TZ names another zone than
+  // the one it read last, so name UTC for a moment and then the zone again.
+  const char* tz = std::getenv("TZ");
+  const bool hadZone = tz != nullptr;
+  const std::string saved = hadZone ? tz : "";
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  if (hadZone) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
 std::optional<LocalTime> ParseIsoLocal(const char* text) {
   if (!text) return std::nullopt;
   auto digits = [&](std::size_t at, std::size_t count, int& value) {

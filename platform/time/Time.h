@@ -75,6 +75,9 @@ int UtcOffsetMinutes(FileTime utc);
 // process environment, so call it at start-up or in tests, while no other
 // thread reads environment variables.
 void SetTimeZone(const std::string& name);
+// Reads the zone's rules again (the system's zone file may have been replaced
+// or changed since the process read it); the TZ variable stays as it is.
+void ReloadTimeZone();
 
 int DaysInMonth(int year, int month);  // 0 for a month outside 1..12
 bool IsLeapYear(int year);

@@ -16,6 +16,7 @@
 #include "platform/store/Item.h"
 #include "platform/store/Tags.h"
 #include "platform/instance/Instance.h"
+#include "platform/registry/SyncMark.h"
 #include "platform/text/Utf.h"
 #include "platform/testkit/Driver.h"
 #include "platform/time/Clock.h"
@@ -339,6 +340,33 @@ TEST_F(ApplicationTest, TheRunningInstanceRemovesStaleSideFilesAtStart) {
   RunApp(u"", [&](CApplication&) { EXPECT_TRUE(trace_.WaitFor("splash ended")); });
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "Program Files/Daymire/.dmtmp-Ab12Cd"));
   EXPECT_EQ(trace_.With("removed"), std::vector<std::string>{"removed 1 stale side files"});
+}
+
+TEST_F(ApplicationTest, TheViewsMoveToTheNewDayWhenTheClockPassesMidnight) {
+  const double today = Today();
+  RunApp(u"goto agenda", [&](CApplication& app) {
+    tk::Driver driver;
+    ASSERT_TRUE(driver.AdvanceClock(1));  // the notifications are set up a moment after the start
+    ASSERT_TRUE(trace_.WaitFor("registry notifications"));
+    ASSERT_TRUE(driver.SetClock("2026-03-10T23:50"));
+    EXPECT_EQ(app.ViewManager().CurrentDate(), today);
+    ASSERT_TRUE(driver.AdvanceClock(20));  // 00:10 the next day
+    EXPECT_EQ(app.ViewManager().CurrentDate(), today + 1);
+  });
+}
+
+TEST_F(ApplicationTest, AProcessMarkedAsSynchronisingHoldsTheStoreChangesBack) {
+  RunApp(u"goto agenda", [&](CApplication& app) {
+    ASSERT_TRUE(tk::Driver().AdvanceClock(1));  // the notifications are set up a moment after the start
+    ASSERT_TRUE(trace_.WaitFor("registry notifications"));
+    {
+      const plat::registry::SyncMark importing;
+      ASSERT_TRUE(trace_.WaitFor("synchronising: store changes held"));
+      EXPECT_TRUE(app.Pim().IsSuspended());
+    }
+    ASSERT_TRUE(trace_.WaitFor("synchronised: store changes taken in"));
+    EXPECT_FALSE(app.Pim().IsSuspended());
+  });
 }
 
 TEST(ApplicationScaleTest, DesignPixels) {

@@ -1,6 +1,8 @@
 // dmtool import / export: iCalendar and vCard files in and out of the PIM store
 // of the device root, through the store's object model (a running program sees
-// the changes as notifications from another process).
+// the changes as notifications from another process). An import marks the
+// device as synchronising while it runs, so a running program takes its
+// changes in once at the end.
 //
 //   import FILE...
 //       per file: "file<TAB>PATH", then "appointments", "tasks", "contacts",
@@ -33,6 +35,7 @@
 #include "pim/exchange/Exporter.h"
 #include "pim/exchange/Importer.h"
 #include "platform/fs/DeviceFs.h"
+#include "platform/registry/SyncMark.h"
 #include "tools/dmtool/Subcommand.h"
 #include "tools/support/SampleCalendar.h"
 
@@ -61,6 +64,8 @@ int RunImport(const dmtool::GlobalOptions&, const dmtool::Args& args) {
     if (a.size() > 1 && a[0] == '-' && a[1] == '-') return dmtool::UsageError("import: unknown option " + a);
   CPimConnection c;
   if (!Logon(c, "import")) return 1;
+  // A running program holds back its reaction to each stored item until the end.
+  const plat::registry::SyncMark synchronising;
   CExchangeImporter importer(*c.GetStore());
   constexpr int kWriteFailed = 3;
   int rc = 0;

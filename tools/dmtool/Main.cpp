@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/Version.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Time.h"
 #include "tools/dmtool/Subcommand.h"
 #include "tools/dmtool/Setup.h"
@@ -39,7 +41,7 @@ void PrintUsage() {
   auto subjects = dmtool::Subjects();
   std::sort(subjects.begin(), subjects.end(),
             [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
-  std::printf("usage: dmtool [--root DIR] [--device NAME] [--clock YYYY-MM-DDTHH:MM] SUBJECT ...\n\n");
+  std::printf("usage: dmtool [--version] [--root DIR] [--device NAME] [--clock YYYY-MM-DDTHH:MM] SUBJECT ...\n\n");
   for (const auto& s : subjects) std::printf("  %-10s %s\n", s.name, s.usage);
 }
 
@@ -63,6 +65,9 @@ int main(int argc, char** argv) {
       if (!value(options.clock)) return dmtool::UsageError("--clock needs YYYY-MM-DDTHH:MM");
     } else if (a == "-h" || a == "--help" || a == "help") {
       PrintUsage();
+      return 0;
+    } else if (a == "--version") {
+      std::printf("dmtool %s\n", plat::ToUtf8(VersionText().View()).c_str());
       return 0;
     } else {
       break;

@@ -1,0 +1,145 @@
+#include "platform/time/DayWatch.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "platform/time/Clock.h"
+#include "platform/time/Time.h"
+
+namespace plat {
+
+namespace {
+
+constexpr char kZoneFolder[] = "/etc";
+
+bool IsZoneFile(const char* name) {
+  return std::strcmp(name, "localtime") == 0 || std::strcmp(name, "timezone") == 0;
+}
+
+// The next full local hour of the real clock, as seconds since the epoch.
+std::time_t NextRealHour() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  tm.tm_min = 0;
+  tm.tm_sec = 0;
+  tm.tm_hour += 1;
+  tm.tm_isdst = -1;
+  std::time_t next = std::mktime(&tm);
+  // Across a change of the zone's offset mktime may land on or before now.
+  if (next <= now) next = now - now % 3600 + 3600;
+  return next;
+}
+
+// Hours since the OLE epoch of a local time (the hour the clock stands in).
+std::int64_t HourOf(double ole) { return static_cast<std::int64_t>(std::floor(ole * 24.0 + 1e-7)); }
+
+}  // namespace
+
+struct DayWatch::Impl {
+  Callback callback;
+  int timer = -1;
+  int zones = -1;
+  int stop = -1;
+  std::thread thread;
+  int listener = 0;
+  std::mutex hourLock;
+  std::int64_t lastHour = 0;
+
+  bool ArmTimer() {
+    itimerspec spec{};
+    spec.it_value.tv_sec = NextRealHour();
+    return timerfd_settime(timer, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
+  }
+
+  void Run() {
+    pollfd fds[3] = {{stop, POLLIN, 0}, {timer, POLLIN, 0}, {zones, POLLIN, 0}};
+    const nfds_t count = zones >= 0 ? 3 : 2;
+    for (;;) {
+      if (poll(fds, count, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[0].revents) return;
+      bool tell = false;
+      if (fds[1].revents) {
+        std::uint64_t expirations = 0;
+        // A wall clock set while armed makes the read fail with ECANCELED.
+        const ssize_t n = read(timer, &expirations, sizeof expirations);
+        if (n == sizeof expirations || (n < 0 && errno == ECANCELED)) tell = true;
+        ArmTimer();
+      }
+      if (count == 3 && fds[2].revents) {
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t n = read(zones, buffer, sizeof buffer);
+        bool zoneChanged = false;
+        for (ssize_t at = 0; n > 0 && at < n;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+          if (event->len > 0 && IsZoneFile(event->name)) zoneChanged = true;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        if (zoneChanged) {
+          ReloadTimeZone();
+          ArmTimer();  // the next full hour may be another moment now
+          tell = true;
+        }
+      }
+      if (tell) callback();
+    }
+  }
+
+  void OnFixedClockMoved() {
+    if (!Clock::IsFixed()) return;
+    const std::int64_t hour = HourOf(Clock::NowOle());
+    {
+      std::lock_guard<std::mutex> lock(hourLock);
+      if (hour == lastHour) return;
+      lastHour = hour;
+    }
+    callback();
+  }
+};
+
+DayWatch::DayWatch(Callback callback) : impl_(std::make_unique<Impl>()) {
+  Impl& d = *impl_;
+  d.callback = std::move(callback);
+  d.lastHour = HourOf(Clock::NowOle());
+  d.listener = Clock::AddListener([&d] { d.OnFixedClockMoved(); });
+  d.timer = timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK);
+  d.stop = eventfd(0, EFD_CLOEXEC);
+  if (d.timer < 0 || d.stop < 0 || !d.ArmTimer()) return;
+  d.zones = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (d.zones >= 0 &&
+      inotify_add_watch(d.zones, kZoneFolder, IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB) < 0) {
+    close(d.zones);
+    d.zones = -1;
+  }
+  d.thread = std::thread([&d] { d.Run(); });
+}
+
+DayWatch::~DayWatch() {
+  Impl& d = *impl_;
+  Clock::RemoveListener(d.listener);
+  if (d.thread.joinable()) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(d.stop, &one, sizeof one);
+    d.thread.join();
+  }
+  for (int fd : {d.timer, d.zones, d.stop})
+    if (fd >= 0) close(fd);
+}
+
+bool DayWatch::Watching() const { return impl_->thread.joinable(); }
+
+}  // namespace plat
