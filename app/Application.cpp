@@ -16,6 +16,7 @@
 #include "base/Language.h"
 #include "base/Log.h"
 #include "base/Version.h"
+#include "editing/DatePickerDlg.h"
 #include "editing/DialogWnd.h"
 #include "editing/ItemPreviewHost.h"
 #include "editing/LinkOpener.h"
@@ -32,6 +33,7 @@
 #include "platform/text/Print.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
+#include "settings/pages/PickerOptionEditors.h"
 #include "views/ContactsView.h"
 #include "views/DateTimeFormat.h"
 #include "views/MessageBoxes.h"
@@ -507,6 +509,7 @@ void CApplication::SetUpViewServices() {
                                [] { return Today(); }});
   SetTitleStripMetrics(res.dpiY);
   SetDialogServices(&colours_, [](int iconId, int size) { return ModuleIcon(iconId, size); });
+  RegisterPickerOptionEditors();
   services.openItem = [this](plat::store::ItemKind kind, std::uint32_t id, double start, double end) {
     Trace("open item " + std::to_string(id) + " kind " + std::to_string(static_cast<int>(kind)));
     if (kind != plat::store::ItemKind::kAppointment && kind != plat::store::ItemKind::kTask) {
@@ -635,9 +638,16 @@ bool CApplication::OnAppCommand(int commandId) {
     case kCmdShowToday:
       viewManager_.SetDate(plat::Clock::NowOle(), true);
       return true;
-    case kCmdPickDate:
-      LogText(u"Date picker: not available in this build.");
+    case kCmdPickDate: {
+      double date = viewManager_.CurrentDate();
+      const DatePickSettings s = CurrentDatePickSettings();
+      CFontSet* fonts = InterfaceFontSet();
+      if (PickDate(main, kDialogTemplateCaptioned, std::u16string(LoadText(2100).View()), &date, false, s.daysFirst,
+                   s.weekMethod, s.firstWeekday, fonts ? fonts->GetFont(9, 0) : nullptr,
+                   fonts ? fonts->GetFont(9, 1) : nullptr) == kPickDateChosen)
+        viewManager_.SetDate(date, true);
       return true;
+    }
     case kCmdViewSelection:
       LogText(u"View selection: not available in this build.");
       return true;

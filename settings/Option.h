@@ -336,6 +336,7 @@ class COptionTime : public COption {
   void SetValue(std::uint32_t minutes) { value_ = minutes > 1439 ? 720 : minutes; isNone_ = false; }
   bool IsNone() const { return isNone_; }
   void SetNone(bool none) { isNone_ = none && noneAllowed_; }
+  bool NoneAllowed() const { return noneAllowed_; }
 
  private:
   std::uint32_t value_ = 0;
@@ -363,6 +364,7 @@ class COptionDuration : public COption {
   void SetValue(std::uint32_t minutes) { value_ = minutes > maximum_ ? maximum_ : minutes; isNone_ = false; }
   bool IsNone() const { return isNone_; }
   void SetNone(bool none) { isNone_ = none && noneAllowed_; }
+  bool NoneAllowed() const { return noneAllowed_; }
 
  private:
   std::uint32_t value_ = 0;

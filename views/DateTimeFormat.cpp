@@ -64,21 +64,6 @@ std::u16string Quote(std::u16string_view text) {
   return out + u"'";
 }
 
-// The single character that tells the day apart where the country code is 86:
-// the third of the abbreviated name (of the full name when that is shorter).
-std::u16string ThirdCharacter(int weekday, const LocaleInfo& info) {
-  const std::u16string& a = info.dayAbbrev[SafeWeekday(weekday)];
-  if (a.size() >= 3) return a.substr(2, 1);
-  const std::u16string& f = info.dayNames[SafeWeekday(weekday)];
-  if (f.size() >= 3) return f.substr(2, 1);
-  return a.substr(a.empty() ? 0 : a.size() - 1, 1);
-}
-
-std::u16string DayLetterOf(int weekday, const LocaleInfo& info) {
-  if (info.countryCode == 86) return ThirdCharacter(weekday, info);
-  return info.dayAbbrev[SafeWeekday(weekday)].substr(0, 1);
-}
-
 int Uses24(const LocaleInfo& info) { return info.clock24; }
 
 std::u16string DesignatorLetter(int hour, const LocaleInfo& info) {
@@ -244,24 +229,17 @@ std::u16string CompactTimeHour(double date, bool alwaysMinutes) {
   return s;
 }
 
-std::u16string MonthName(int month) {
-  if (month < 1 || month > 12) return {};
-  return Loc()->monthNames[month - 1];
-}
-
-std::u16string DayLetter(int weekday) { return DayLetterOf(weekday, *Loc()); }
-
 std::u16string DayShort2(int weekday) {
   auto info = Loc();
   const std::u16string& a = info->dayAbbrev[SafeWeekday(weekday)];
-  if (info->countryCode == 86) return ThirdCharacter(weekday, *info);
+  if (info->countryCode == 86) return DayThirdCharacter(weekday, *info);
   return a.substr(0, 2);
 }
 
 std::u16string DayShort3(int weekday) {
   auto info = Loc();
   const std::u16string& a = info->dayAbbrev[SafeWeekday(weekday)];
-  if (info->countryCode == 86 && a.size() < 4) return ThirdCharacter(weekday, *info);
+  if (info->countryCode == 86 && a.size() < 4) return DayThirdCharacter(weekday, *info);
   return a.size() <= 3 ? a : a.substr(0, 3);
 }
 
@@ -269,43 +247,6 @@ std::u16string DayName(int weekday) { return Loc()->dayNames[SafeWeekday(weekday
 
 bool Uses24HourClock() { return Loc()->clock24; }
 bool MonthBeforeDay() { return Loc()->dateOrder != plat::locale::DateOrder::DayMonthYear; }
-
-int WeekNumber(int method, int firstWeekday, double date) {
-  long day = DayNumber(date);
-  plat::LocalTime t;
-  if (!ToTime(static_cast<double>(day), t)) return 0;
-  if (method == 0 || method == 2) {
-    // ISO 8601 from the Julian day number (day 0 of the OLE calendar is JDN 2415019).
-    long long j = day + 2415019LL;
-    long long d4 = (((j + 31741 - (j % 7)) % 146097) % 36524) % 1461;
-    long long l = d4 / 1460;
-    long long d1 = ((d4 - l) % 365) + l;
-    return static_cast<int>(d1 / 7 + 1);
-  }
-  auto jan1 = [](int year) {
-    plat::LocalTime j;
-    j.year = year;
-    j.month = 1;
-    j.day = 1;
-    double d;
-    return plat::ToOleDate(j, d) ? static_cast<long>(d) : 0L;
-  };
-  if (method == 3) {
-    int first = SafeWeekday(firstWeekday);
-    auto start = [&](int year) {
-      long s = jan1(year);
-      if (first == 1 || first == 0 || first == 6) {
-        int wd = WeekdayOf(static_cast<double>(s));
-        s += (first - wd + 7) % 7;
-      }
-      return s;
-    };
-    long s = start(t.year);
-    if (day < s) s = start(t.year - 1);
-    return static_cast<int>((day - s + 7) / 7);
-  }
-  return static_cast<int>((day - jan1(t.year) + 7) / 7);
-}
 
 bool BuildDatePicture(int type, std::u16string& out, bool addWeek, bool weekAfter) {
   return BuildDatePicture(type, out, addWeek, weekAfter, *Loc());

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/CalendarTexts.h"
 #include "platform/locale/Locale.h"
 #include "platform/time/Time.h"
 
@@ -46,17 +47,13 @@ std::u16string MediumDate(double date, std::u16string* picture = nullptr);
 std::u16string MediumDatePicture(const plat::locale::LocaleInfo& info);
 std::u16string CompactTime(double date);                      // 9:30a
 std::u16string CompactTimeHour(double date, bool alwaysMinutes);  // 9a, 9:30a, 21:00
-std::u16string MonthName(int month);                          // 1..12
-std::u16string DayLetter(int weekday);
 std::u16string DayShort2(int weekday);
 std::u16string DayShort3(int weekday);
 std::u16string DayName(int weekday);
 bool Uses24HourClock();
 bool MonthBeforeDay();
 
-// Week numbers: method 0 and 2 ISO 8601, 1 from 1 January, 3 first full week
-// starting on firstWeekday.
-int WeekNumber(int method, int firstWeekday, double date);
+// MonthName, DayLetter and WeekNumber: base/CalendarTexts.h.
 
 // The picture of a date option type (0-11, 20-41, 50-59); false for others.
 bool BuildDatePicture(int type, std::u16string& out, bool addWeek, bool weekAfter);
