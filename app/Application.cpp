@@ -21,7 +21,9 @@
 #include "editing/LinkOpener.h"
 #include "editing/LinkFinder.h"
 #include "editing/PreviewContent.h"
+#include "editing/TextPickerServices.h"
 #include "platform/controls/SoftKeyBar.h"
+#include "settings/pages/TextOptionEditors.h"
 #include "platform/device/Device.h"
 #include "platform/display/Display.h"
 #include "platform/fs/DeviceFs.h"
@@ -496,6 +498,8 @@ void CApplication::SetUpViewServices() {
                                [] { return Today(); }});
   SetTitleStripMetrics(res.dpiY);
   SetDialogServices(&colours_, [](int iconId, int size) { return ModuleIcon(iconId, size); });
+  SetTextPickerServices({&settings_, &pim_});
+  RegisterTextOptionEditors();
   services.openItem = [this](plat::store::ItemKind kind, std::uint32_t id, double start, double end) {
     Trace("open item " + std::to_string(id) + " kind " + std::to_string(static_cast<int>(kind)));
     if (kind != plat::store::ItemKind::kAppointment && kind != plat::store::ItemKind::kTask) {
