@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 
 #include "platform/controls/Clipboard.h"
@@ -60,6 +61,18 @@ bool Multi(WindowId w) { return (Style(w) & editstyle::Multiline) != 0; }
 
 gdi::FontPtr FontOf(const EditData& d) { return d.font ? d.font : ControlsFont(); }
 
+// Wrapped paragraphs of each multi-line edit, by paragraph text: an edit
+// wraps again only the paragraph it changed, so long texts stay quick to type
+// in. Each paragraph (the text between hard line breaks) wraps on its own,
+// as the drawing layer breaks paragraphs independently too.
+struct WrapCache {
+  const gdi::Font* font = nullptr;
+  int width = 0;
+  std::unordered_map<std::u16string, std::vector<gdi::TextLine>> paragraphs;
+};
+std::mutex g_wrapMu;
+std::map<std::uint32_t, WrapCache> g_wraps;
+
 std::vector<gdi::TextLine> Lines(WindowId w, const std::u16string& text, const gdi::Font& font) {
   if (!Multi(w)) {
     gdi::TextLine one;
@@ -67,7 +80,40 @@ std::vector<gdi::TextLine> Lines(WindowId w, const std::u16string& text, const g
     one.length = text.size();
     return {one};
   }
-  return gdi::WrapText(font, text, ClientRect(w).Width() - 2 * Margin());
+  int width = ClientRect(w).Width() - 2 * Margin();
+  std::lock_guard lk(g_wrapMu);
+  WrapCache& cache = g_wraps[w.value];
+  if (cache.font != &font || cache.width != width) {
+    cache.paragraphs.clear();
+    cache.font = &font;
+    cache.width = width;
+  }
+  std::unordered_map<std::u16string, std::vector<gdi::TextLine>> used;
+  std::vector<gdi::TextLine> lines;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n' && text[end] != 0x2029) ++end;
+    std::u16string para = text.substr(start, end - start);
+    auto it = used.find(para);
+    if (it == used.end()) {
+      auto hit = cache.paragraphs.find(para);
+      std::vector<gdi::TextLine> wrapped =
+          hit != cache.paragraphs.end() ? std::move(hit->second) : gdi::WrapText(font, para, width);
+      it = used.emplace(para, std::move(wrapped)).first;
+    }
+    bool hardBreak = end < text.size();
+    for (std::size_t i = 0; i < it->second.size(); ++i) {
+      gdi::TextLine l = it->second[i];
+      l.start += start;
+      l.hardBreak = hardBreak && i + 1 == it->second.size();
+      lines.push_back(l);
+    }
+    if (!hardBreak) break;
+    start = end + ((text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ? 2 : 1);
+  }
+  cache.paragraphs = std::move(used);
+  return lines;
 }
 
 // The line holding the caret (the later line at a soft break).
@@ -312,6 +358,10 @@ std::intptr_t EditProc(WindowId w, std::uint32_t m, std::uintptr_t wp, std::intp
     }
     case msg::Destroy: {
       StopTimer(w, kBackHoldTimer);
+      {
+        std::lock_guard lk(g_wrapMu);
+        g_wraps.erase(w.value);
+      }
       std::lock_guard lk(g_mu);
       g_edits.erase(w.value);
       return 0;

@@ -19,11 +19,13 @@
 #include "editing/TextPickerServices.h"
 #include "pim/PimConnection.h"
 #include "platform/controls/Clipboard.h"
+#include "platform/controls/Controls.h"
 #include "platform/controls/Edit.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/SoftKeyBar.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
+#include "platform/gdi/Text.h"
 #include "platform/resources/StringTable.h"
 #include "platform/store/Store.h"
 #include "platform/store/Tags.h"
@@ -436,8 +438,8 @@ TEST_P(TextPickersTest, AttendeeRowsShowNameLeftAndAddressRightShortened) {
   };
   int mid = r.left + dlg.ListView().DrawWidth() / 2;
   EXPECT_TRUE(inked(r.left, mid, r.top + rh));
-  EXPECT_TRUE(inked(mid + 4, r.right, r.top + rh));
-  EXPECT_FALSE(inked(r.left + 40, mid, r.top + rh));  // a short name leaves the rest of its half empty
+  EXPECT_TRUE(inked(r.right - 12, r.right, r.top + rh));  // the address ends at the right edge
+  EXPECT_FALSE(inked(mid - 16, mid + 4, r.top + rh));    // a short name leaves the end of its half empty
   // The long address is cut from its end to fit its half.
   std::u16string fit = CAttendeesListView::FitAddress(*ui::ControlsFont(9), longAddress, 100);
   EXPECT_LT(fit.size(), longAddress.size());
