@@ -23,10 +23,9 @@ constexpr std::uint32_t kCmdChoose = 11000;
 constexpr std::uint32_t kCmdNoChoice = 11003;
 
 const plat::store::PropTag kEmailTags[] = {tag::kEmail1, tag::kEmail2, tag::kEmail3};
-const plat::store::PropTag kPhoneTags[] = {tag::kMobilePhone, tag::kWorkPhone,    tag::kWorkPhone2,
-                                           tag::kHomePhone,   tag::kHomePhone2,   tag::kCarPhone,
-                                           tag::kRadioPhone,  tag::kCompanyPhone, tag::kAssistantPhone,
-                                           tag::kPager};
+const plat::store::PropTag kPhoneTags[] = {
+    tag::kMobilePhone, tag::kWorkPhone,  tag::kWorkPhone2,   tag::kHomePhone,      tag::kHomePhone2,
+    tag::kCarPhone,    tag::kRadioPhone, tag::kCompanyPhone, tag::kAssistantPhone, tag::kPager};
 
 std::u16string RowText(const ChooserRow& r) {
   if (r.value.empty()) return r.name;
@@ -97,8 +96,8 @@ std::intptr_t CContactChooserDlg::OnInitDialog(ui::WindowId w, std::uintptr_t wp
   menu->Append(kCmdChoose, PickerLabel(442));
   menu->Append(kCmdNoChoice, PickerLabel(443));
   CreateMenuBar(w, menu, true);
-  box_ = ui::MakeEdit(w, ui::Rect{0, 0, 10, 10}, kPickerBoxId, ui::style::Border | ui::style::TabStop |
-                                                                     ui::editstyle::AutoHScroll);
+  box_ = ui::MakeEdit(w, ui::Rect{0, 0, 10, 10}, kPickerBoxId,
+                      ui::style::Border | ui::style::TabStop | ui::editstyle::AutoHScroll);
   list_ = ui::MakeListView(w, ui::Rect{0, 0, 10, 10}, kPickerListId);
   if (CFontSet* fonts = InterfaceFontSet()) {
     if (auto f = fonts->GetFont(10, 0)) ui::SetEditFont(box_, f);
@@ -107,7 +106,8 @@ std::intptr_t CContactChooserDlg::OnInitDialog(ui::WindowId w, std::uintptr_t wp
   // Up and Down in the text box move through the rows; Enter chooses.
   ui::WindowProc boxProc = ui::GetProc(box_);
   ui::SetProc(box_, [this, boxProc](ui::WindowId b, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
-    if (m == ui::msg::KeyDown && (wp == ui::key::Up || wp == ui::key::Down)) return ui::Send(list_, m, wp, lp);
+    if (m == ui::msg::KeyDown && (wp == ui::key::Up || wp == ui::key::Down))
+      return ui::Send(list_, m, wp, lp);
     if (m == ui::msg::KeyDown && wp == ui::key::Return) {
       Choose();
       return std::intptr_t{0};
@@ -123,14 +123,18 @@ std::intptr_t CContactChooserDlg::OnInitDialog(ui::WindowId w, std::uintptr_t wp
 
 void CContactChooserDlg::LayoutControls(ui::WindowId, const ui::Rect& client) {
   int boxH = ui::Scaled(22), gap = ui::Scaled(2);
-  if (box_) ui::Place(box_, ui::Rect{client.left + gap, client.top + gap, client.right - gap, client.top + gap + boxH});
-  if (list_) ui::Place(list_, ui::Rect{client.left, client.top + boxH + 2 * gap, client.right, client.bottom});
+  if (box_)
+    ui::Place(box_,
+              ui::Rect{client.left + gap, client.top + gap, client.right - gap, client.top + gap + boxH});
+  if (list_)
+    ui::Place(list_, ui::Rect{client.left, client.top + boxH + 2 * gap, client.right, client.bottom});
 }
 
 void CContactChooserDlg::Refill() {
   shown_ = FilterRows(all_, ui::Text(box_));
   ui::ListClear(list_);
-  for (std::size_t i = 0; i < shown_.size(); ++i) ui::ListInsertRow(list_, -1, RowText(shown_[i]), static_cast<std::intptr_t>(i));
+  for (std::size_t i = 0; i < shown_.size(); ++i)
+    ui::ListInsertRow(list_, -1, RowText(shown_[i]), static_cast<std::intptr_t>(i));
   if (!shown_.empty()) ui::ListSelect(list_, 0);
 }
 
@@ -146,9 +150,12 @@ void CContactChooserDlg::Choose() {
   std::u16string typed = ui::Text(box_);
   while (!typed.empty() && (typed.back() == u' ' || typed.back() == u'\t')) typed.pop_back();
   if (typed.empty()) return;  // nothing to choose: stay open
-  if (property_ == ContactProperty::kEmail) choice_ = ContactChoice{typed, typed};
-  else if (property_ == ContactProperty::kPhone) choice_ = ContactChoice{{}, typed};
-  else choice_ = ContactChoice{typed, {}};
+  if (property_ == ContactProperty::kEmail)
+    choice_ = ContactChoice{typed, typed};
+  else if (property_ == ContactProperty::kPhone)
+    choice_ = ContactChoice{{}, typed};
+  else
+    choice_ = ContactChoice{typed, {}};
   EndDialogWith(1);
 }
 
@@ -176,8 +183,10 @@ void CContactChooserDlg::OnHotKey(ui::WindowId, int, std::uint32_t modifiers, st
     }
     return;
   }
-  if (backToBox_) ui::SendBackToFocusWindow(modifiers);
-  else EndDialogWith(0);
+  if (backToBox_)
+    ui::SendBackToFocusWindow(modifiers);
+  else
+    EndDialogWith(0);
   backToBox_ = false;
 }
 

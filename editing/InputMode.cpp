@@ -23,9 +23,12 @@ InputModeChoice InputModeFor(std::uint32_t preference, std::uint32_t lastMode) {
   InputModeChoice c;
   std::uint32_t group = preference / 3;
   std::uint32_t caps = preference % 3;
-  if (group == 0) c.mode = ui::inputmode::Spell;
-  else if (group == 1) c.mode = ui::inputmode::Predictive;
-  else c.mode = lastMode == 3 ? ui::inputmode::Predictive : ui::inputmode::Spell;
+  if (group == 0)
+    c.mode = ui::inputmode::Spell;
+  else if (group == 1)
+    c.mode = ui::inputmode::Predictive;
+  else
+    c.mode = lastMode == 3 ? ui::inputmode::Predictive : ui::inputmode::Spell;
   c.capitalFirst = caps >= 1;
   c.capitalEveryWord = caps == 2;
   return c;

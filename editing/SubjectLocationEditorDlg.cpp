@@ -30,7 +30,8 @@ bool Keypad() { return plat::device::Current().IsSmartphone(); }
 // (the shell's "HasKeyboard" value, read once).
 bool HasKeyboard() {
   static const bool has = [] {
-    auto v = plat::registry::GetNumber(plat::registry::Hive::CurrentUser, u"Software\\Microsoft\\Shell", u"HasKeyboard");
+    auto v = plat::registry::GetNumber(plat::registry::Hive::CurrentUser, u"Software\\Microsoft\\Shell",
+                                       u"HasKeyboard");
     return v && *v != 0;
   }();
   return has;
@@ -48,9 +49,12 @@ std::u16string CutAt(std::u16string_view s, std::size_t max) {
 
 const char16_t* CSubjectLocationEditorDlg::ListKey(int mode) {
   switch (mode) {
-    case kLocation: return u"App.ApptLocn";
-    case kTaskSubject: return u"App.TaskSubj";
-    default: return u"App.ApptSubj";
+    case kLocation:
+      return u"App.ApptLocn";
+    case kTaskSubject:
+      return u"App.TaskSubj";
+    default:
+      return u"App.ApptSubj";
   }
 }
 
@@ -75,8 +79,10 @@ std::u16string CSubjectLocationEditorDlg::JoinEntries(const std::vector<std::u16
 std::u16string CSubjectLocationEditorDlg::EntryFromText(std::u16string_view text) {
   std::u16string s(text);
   for (char16_t& c : s) {
-    if (c == u',') c = u';';
-    else if (c == u'=') c = u'-';
+    if (c == u',')
+      c = u';';
+    else if (c == u'=')
+      c = u'-';
   }
   while (!s.empty() && (s.back() == u' ' || s.back() == u'\t')) s.pop_back();
   return CutAt(s, kEntryMax);
@@ -88,8 +94,8 @@ int CSubjectLocationEditorDlg::Run(ui::WindowId parent, std::u16string& text, co
   return dlg.RunDialog(parent, text, title, mode);
 }
 
-int CSubjectLocationEditorDlg::RunDialog(ui::WindowId parent, std::u16string& text, const std::u16string& title,
-                                         int mode) {
+int CSubjectLocationEditorDlg::RunDialog(ui::WindowId parent, std::u16string& text,
+                                         const std::u16string& title, int mode) {
   given_ = text;
   mode_ = mode;
   settings_ = CurrentTextPickerServices().settings;
@@ -98,8 +104,8 @@ int CSubjectLocationEditorDlg::RunDialog(ui::WindowId parent, std::u16string& te
   return 1;
 }
 
-std::intptr_t CSubjectLocationEditorDlg::OnInitDialog(ui::WindowId w, std::uintptr_t wparam, std::intptr_t lparam,
-                                                      unsigned flags) {
+std::intptr_t CSubjectLocationEditorDlg::OnInitDialog(ui::WindowId w, std::uintptr_t wparam,
+                                                      std::intptr_t lparam, unsigned flags) {
   CDialogWnd::OnInitDialog(w, wparam, lparam, flags);
   auto edit = ui::Menu::Make();
   edit->Append(kCmdCopy, PickerLabel(420));
@@ -123,7 +129,8 @@ std::intptr_t CSubjectLocationEditorDlg::OnInitDialog(ui::WindowId w, std::uintp
                       ui::style::Border | ui::style::TabStop | ui::editstyle::AutoHScroll, {},
                       ui::editstyle::ExClearOnBackHold);
   list_ = ui::MakeListView(w, ui::Rect{0, 0, 10, 10}, kPickerListId);
-  if (!ui::IsClassDefined(kRuleClass)) ui::DefineClass(ui::WindowClass{kRuleClass, ui::DefaultProc, 0x000000});
+  if (!ui::IsClassDefined(kRuleClass))
+    ui::DefineClass(ui::WindowClass{kRuleClass, ui::DefaultProc, 0x000000});
   ui::WindowParams rp;
   rp.className = kRuleClass;
   rp.style = ui::style::Child | ui::style::Visible;
@@ -210,8 +217,10 @@ void CSubjectLocationEditorDlg::OnHotKey(ui::WindowId, int, std::uint32_t modifi
   }
   bool forwarded = backToBox_;
   backToBox_ = false;
-  if (forwarded) ui::SendBackToFocusWindow(modifiers);
-  else Accept();
+  if (forwarded)
+    ui::SendBackToFocusWindow(modifiers);
+  else
+    Accept();
 }
 
 std::vector<std::u16string> CSubjectLocationEditorDlg::Entries() const {
@@ -262,8 +271,10 @@ void CSubjectLocationEditorDlg::AddToList() {
   std::vector<std::u16string> entries = Entries();
   // The same entry again moves to the top rather than being listed twice.
   auto same = std::find(entries.begin(), entries.end(), entry);
-  if (same != entries.end()) entries.erase(same);
-  else if (entries.size() >= kRememberedMax) return;
+  if (same != entries.end())
+    entries.erase(same);
+  else if (entries.size() >= kRememberedMax)
+    return;
   entries.insert(entries.begin(), entry);
   FillList(entries, 0);
 }
@@ -288,7 +299,8 @@ void CSubjectLocationEditorDlg::RemoveEntry() {
   ui::ListSelect(list_, sel > 0 ? sel - 1 : 0);
 }
 
-void CSubjectLocationEditorDlg::OnCommand(ui::WindowId w, std::uint32_t id, ui::WindowId, std::uint32_t code) {
+void CSubjectLocationEditorDlg::OnCommand(ui::WindowId w, std::uint32_t id, ui::WindowId,
+                                          std::uint32_t code) {
   bool boxFocused = ui::FocusedWindow() == box_;
   bool listFocused = ui::FocusedWindow() == list_;
   if (id == static_cast<std::uint32_t>(kPickerListId)) {

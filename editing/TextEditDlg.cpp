@@ -23,7 +23,8 @@ bool Keypad() { return plat::device::Current().IsSmartphone(); }
 
 }  // namespace
 
-int CTextEditDlg::Run(ui::WindowId parent, std::u16string& text, const std::u16string& title, bool multiLine) {
+int CTextEditDlg::Run(ui::WindowId parent, std::u16string& text, const std::u16string& title,
+                      bool multiLine) {
   CTextEditDlg dlg;
   return dlg.RunDialog(parent, text, title, multiLine);
 }
@@ -59,7 +60,8 @@ std::intptr_t CTextEditDlg::OnInitDialog(ui::WindowId w, std::uintptr_t wparam, 
 
   std::uint32_t style = ui::style::TabStop;
   if (multiLine_)
-    style |= ui::style::VScroll | ui::editstyle::Multiline | ui::editstyle::AutoVScroll | ui::editstyle::WantReturn;
+    style |= ui::style::VScroll | ui::editstyle::Multiline | ui::editstyle::AutoVScroll |
+             ui::editstyle::WantReturn;
   else
     style |= ui::style::Border | ui::editstyle::AutoHScroll;
   box_ = ui::MakeEdit(w, ui::Rect{0, 0, 10, 10}, kBoxId, style, {}, ui::editstyle::ExClearOnBackHold);
@@ -83,8 +85,11 @@ std::intptr_t CTextEditDlg::OnInitDialog(ui::WindowId w, std::uintptr_t wparam, 
 void CTextEditDlg::LayoutControls(ui::WindowId, const ui::Rect& client) {
   if (!box_) return;
   int m = ui::Scaled(2);
-  if (multiLine_) ui::Place(box_, ui::Rect{client.left + m, client.top, client.right - m, client.bottom});
-  else ui::Place(box_, ui::Rect{client.left + m, client.top + m, client.right - m, client.top + m + ui::Scaled(22)});
+  if (multiLine_)
+    ui::Place(box_, ui::Rect{client.left + m, client.top, client.right - m, client.bottom});
+  else
+    ui::Place(box_,
+              ui::Rect{client.left + m, client.top + m, client.right - m, client.top + m + ui::Scaled(22)});
 }
 
 void CTextEditDlg::OnSetFocus(ui::WindowId) {
@@ -108,8 +113,10 @@ void CTextEditDlg::OnHotKey(ui::WindowId, int, std::uint32_t modifiers, std::uin
   }
   bool forwarded = backToBox_;
   backToBox_ = false;
-  if (forwarded) ui::SendBackToFocusWindow(modifiers);
-  else Accept();
+  if (forwarded)
+    ui::SendBackToFocusWindow(modifiers);
+  else
+    Accept();
 }
 
 void CTextEditDlg::Ok() {

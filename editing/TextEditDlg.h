@@ -20,7 +20,8 @@ class CTextEditDlg : public CDialogWnd {
 
   // 1 when OK was chosen, the text passed Validate and differs from `text`
   // (which then holds it); 0 otherwise.
-  static int Run(plat::ui::WindowId parent, std::u16string& text, const std::u16string& title, bool multiLine);
+  static int Run(plat::ui::WindowId parent, std::u16string& text, const std::u16string& title,
+                 bool multiLine);
   int RunDialog(plat::ui::WindowId parent, std::u16string& text, const std::u16string& title, bool multiLine);
 
   std::intptr_t OnInitDialog(plat::ui::WindowId w, std::uintptr_t wparam, std::intptr_t lparam,

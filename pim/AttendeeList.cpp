@@ -20,7 +20,8 @@ int AttendeeList::Load(const std::vector<Attendee>& recipients) {
   edited_ = false;
   capacity_ = 0;
   loaded_.reserve(recipients.size());
-  for (const Attendee& a : recipients) loaded_.push_back(AttendeeRecord{Cut(a.name.View()), Cut(a.address.View())});
+  for (const Attendee& a : recipients)
+    loaded_.push_back(AttendeeRecord{Cut(a.name.View()), Cut(a.address.View())});
   return static_cast<int>(loaded_.size());
 }
 
@@ -57,6 +58,7 @@ void AttendeeList::Clear() {
 bool AttendeeList::WriteTo(std::vector<Attendee>& recipients) const {
   if (!edited_) return false;
   recipients.clear();
-  for (const AttendeeRecord& r : GetRecords()) recipients.push_back(Attendee{CeString(r.name), CeString(r.address)});
+  for (const AttendeeRecord& r : GetRecords())
+    recipients.push_back(Attendee{CeString(r.name), CeString(r.address)});
   return true;
 }

@@ -12,8 +12,10 @@ std::optional<std::u16string> g_text;
 
 void SetClipboardBackend(ClipboardBackend backend) {
   std::lock_guard lk(g_mu);
-  if (backend.set && backend.get) g_backend = std::move(backend);
-  else g_backend = {};
+  if (backend.set && backend.get)
+    g_backend = std::move(backend);
+  else
+    g_backend = {};
 }
 
 bool SetClipboardText(const std::u16string& text) {
@@ -21,8 +23,10 @@ bool SetClipboardText(const std::u16string& text) {
   {
     std::lock_guard lk(g_mu);
     if (!g_backend.set) {
-      if (text.empty()) g_text.reset();
-      else g_text = text;
+      if (text.empty())
+        g_text.reset();
+      else
+        g_text = text;
       return true;
     }
     b = g_backend;

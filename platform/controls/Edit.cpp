@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_map>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/controls/Clipboard.h"
 #include "platform/controls/Controls.h"
@@ -50,7 +50,8 @@ bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // An offset moved back off the middle of a pair or a "\r\n".
 std::size_t Snap(std::u16string_view t, std::size_t at) {
   at = std::min(at, t.size());
-  if (at > 0 && at < t.size() && ((IsHigh(t[at - 1]) && IsLow(t[at])) || (t[at - 1] == u'\r' && t[at] == u'\n')))
+  if (at > 0 && at < t.size() &&
+      ((IsHigh(t[at - 1]) && IsLow(t[at])) || (t[at - 1] == u'\r' && t[at] == u'\n')))
     --at;
   return at;
 }
@@ -137,20 +138,25 @@ void Reveal(WindowId w, EditData& d, const std::u16string& text) {
     int lh = std::max(font->Metrics().height, 1);
     int y = static_cast<int>(LineOf(lines, d.caret)) * lh;
     int view = r.Height() - 2 * Margin();
-    if (y < d.scrollY) d.scrollY = y;
-    else if (y + lh > d.scrollY + view) d.scrollY = std::max(0, y + lh - view);
+    if (y < d.scrollY)
+      d.scrollY = y;
+    else if (y + lh > d.scrollY + view)
+      d.scrollY = std::max(0, y + lh - view);
     return;
   }
   // Measuring a very long line is costly: measure only the part around the caret.
   int x = CaretX(*font, std::u16string_view(text).substr(0, d.caret), d.caret);
   int view = r.Width() - 2 * Margin();
-  if (x < d.scrollX) d.scrollX = std::max(0, x - view / 3);
-  else if (x > d.scrollX + view - 1) d.scrollX = x - view + 1;
+  if (x < d.scrollX)
+    d.scrollX = std::max(0, x - view / 3);
+  else if (x > d.scrollX + view - 1)
+    d.scrollX = x - view + 1;
 }
 
 void Changed(WindowId w) {
   Invalidate(w);
-  if (WindowId p = Parent(w)) Send(p, msg::Command, MakeParam(ControlId(w), static_cast<int>(kEditChanged)), w.value);
+  if (WindowId p = Parent(w))
+    Send(p, msg::Command, MakeParam(ControlId(w), static_cast<int>(kEditChanged)), w.value);
 }
 
 void Paint(WindowId w) {
@@ -168,7 +174,8 @@ void Paint(WindowId w) {
   int lh = font->Metrics().height;
   int y0 = Multi(w) ? Margin() : (r.Height() - lh) / 2;
   int x0 = Margin() - (Multi(w) ? 0 : d.scrollX);
-  std::size_t s0 = std::min({d.anchor, d.caret, text.size()}), s1 = std::min(std::max(d.anchor, d.caret), text.size());
+  std::size_t s0 = std::min({d.anchor, d.caret, text.size()}),
+              s1 = std::min(std::max(d.anchor, d.caret), text.size());
   bool focused = FocusedWindow() == w;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     int y = y0 + static_cast<int>(i) * lh - d.scrollY;
@@ -215,8 +222,8 @@ bool Replace(WindowId w, std::u16string_view s, bool notify = true) {
     std::size_t kept = text.size() - (b - a);
     room = d.limit > kept ? std::min(room, d.limit - kept) : 0;
     // Never keep half of a pair or of a line break.
-    if (room < s.size() && room > 0 && ((IsHigh(s[room - 1]) && IsLow(s[room])) ||
-                                        (s[room - 1] == u'\r' && s[room] == u'\n')))
+    if (room < s.size() && room > 0 &&
+        ((IsHigh(s[room - 1]) && IsLow(s[room])) || (s[room - 1] == u'\r' && s[room] == u'\n')))
       --room;
   }
   s = s.substr(0, room);
@@ -228,8 +235,10 @@ bool Replace(WindowId w, std::u16string_view s, bool notify = true) {
   Reveal(w, d, text);
   Put(w, d);
   SetText(w, text);
-  if (notify) Changed(w);
-  else Invalidate(w);
+  if (notify)
+    Changed(w);
+  else
+    Invalidate(w);
   return true;
 }
 
@@ -276,15 +285,21 @@ void MoveCaret(WindowId w, std::uint32_t vk) {
   bool extend = IsKeyDown(key::Shift);
   std::size_t s0 = std::min(d.anchor, d.caret), s1 = std::max(d.anchor, d.caret);
   std::size_t li = LineOf(lines, d.caret);
-  auto lineView = [&](std::size_t i) { return std::u16string_view(text).substr(lines[i].start, lines[i].length); };
+  auto lineView = [&](std::size_t i) {
+    return std::u16string_view(text).substr(lines[i].start, lines[i].length);
+  };
   switch (vk) {
     case key::Left:
-      if (!extend && s0 != s1) d.caret = s0;
-      else d.caret = PreviousCharacter(text, d.caret);
+      if (!extend && s0 != s1)
+        d.caret = s0;
+      else
+        d.caret = PreviousCharacter(text, d.caret);
       break;
     case key::Right:
-      if (!extend && s0 != s1) d.caret = s1;
-      else d.caret = NextCharacter(text, d.caret);
+      if (!extend && s0 != s1)
+        d.caret = s1;
+      else
+        d.caret = NextCharacter(text, d.caret);
       break;
     case key::Home:
       d.caret = lines[li].start;
@@ -319,11 +334,13 @@ void TapAt(WindowId w, Point p) {
   int lh = font->Metrics().height;
   int y0 = Multi(w) ? Margin() : 0;
   std::size_t li = Multi(w) ? static_cast<std::size_t>(std::clamp((p.y + d.scrollY - y0) / std::max(lh, 1), 0,
-                                                                   static_cast<int>(lines.size()) - 1))
+                                                                  static_cast<int>(lines.size()) - 1))
                             : 0;
   int x = p.x - Margin() + (Multi(w) ? 0 : d.scrollX);
-  d.caret = d.anchor = Snap(
-      text, lines[li].start + gdi::OffsetAtX(*font, std::u16string_view(text).substr(lines[li].start, lines[li].length), x));
+  d.caret = d.anchor =
+      Snap(text,
+           lines[li].start +
+               gdi::OffsetAtX(*font, std::u16string_view(text).substr(lines[li].start, lines[li].length), x));
   Put(w, d);
   Invalidate(w);
 }
@@ -388,10 +405,14 @@ std::intptr_t EditProc(WindowId w, std::uint32_t m, std::uintptr_t wp, std::intp
         if (ExStyle(w) & editstyle::ExClearOnBackHold) StartTimer(w, kBackHoldTimer, kBackHoldMilliseconds);
         Erase(w, true);
       } else if (IsKeyDown(key::Control) && (wp == 'A' || wp == 'C' || wp == 'X' || wp == 'V')) {
-        if (wp == 'A') EditSelectAll(w);
-        else if (wp == 'C') CopySelection(w, false);
-        else if (wp == 'X') CopySelection(w, true);
-        else Paste(w);
+        if (wp == 'A')
+          EditSelectAll(w);
+        else if (wp == 'C')
+          CopySelection(w, false);
+        else if (wp == 'X')
+          CopySelection(w, true);
+        else
+          Paste(w);
       } else {
         MoveCaret(w, static_cast<std::uint32_t>(wp));
       }
@@ -417,7 +438,8 @@ std::intptr_t EditProc(WindowId w, std::uint32_t m, std::uintptr_t wp, std::intp
     case msg::Char: {
       char16_t c = static_cast<char16_t>(wp);
       if (IsKeyDown(key::Control) && c < 0x20) return 0;  // Ctrl+letter comes as a key
-      if (c == 8) Erase(w, true);
+      if (c == 8)
+        Erase(w, true);
       else if (c == u'\r') {
         if (Multi(w) && (Style(w) & editstyle::WantReturn)) Replace(w, u"\r\n");
       } else if (c >= 0x20 || c == u'\t') {
@@ -548,8 +570,8 @@ void DefineEditClass() {
   if (!IsClassDefined(kEditClass)) DefineClass(WindowClass{kEditClass, EditProc, gdi::kWhite});
 }
 
-WindowId MakeEdit(WindowId parent, const Rect& rect, int controlId, std::uint32_t st, const std::u16string& text,
-                  std::uint32_t exStyle) {
+WindowId MakeEdit(WindowId parent, const Rect& rect, int controlId, std::uint32_t st,
+                  const std::u16string& text, std::uint32_t exStyle) {
   DefineEditClass();
   WindowParams params;
   params.className = kEditClass;
@@ -572,7 +594,8 @@ std::size_t EditCaret(WindowId edit) { return static_cast<std::size_t>(Send(edit
 
 std::pair<std::size_t, std::size_t> EditSelection(WindowId edit) {
   std::size_t a = 0, b = 0;
-  Send(edit, editmsg::GetSelection, reinterpret_cast<std::uintptr_t>(&a), reinterpret_cast<std::intptr_t>(&b));
+  Send(edit, editmsg::GetSelection, reinterpret_cast<std::uintptr_t>(&a),
+       reinterpret_cast<std::intptr_t>(&b));
   return {a, b};
 }
 

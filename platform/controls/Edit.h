@@ -57,8 +57,9 @@ inline constexpr std::uint32_t SetSelection = 0x00B1;
 inline constexpr std::uint32_t GetModify = 0x00B8;
 inline constexpr std::uint32_t SetModify = 0x00B9;  // first: the modified flag
 inline constexpr std::uint32_t GetLineCount = 0x00BA;
-inline constexpr std::uint32_t ReplaceSelection = 0x00C2;  // second: const char16_t* put in place of the selection
-inline constexpr std::uint32_t LimitText = 0x00C5;      // first: the most code units (0 = no limit)
+inline constexpr std::uint32_t ReplaceSelection =
+    0x00C2;                                         // second: const char16_t* put in place of the selection
+inline constexpr std::uint32_t LimitText = 0x00C5;  // first: the most code units (0 = no limit)
 inline constexpr std::uint32_t Cut = 0x0300;
 inline constexpr std::uint32_t Copy = 0x0301;
 inline constexpr std::uint32_t Paste = 0x0302;
@@ -73,7 +74,7 @@ inline constexpr std::uint32_t GetInputMode = 0x0483;  // returns the mode; shif
 inline constexpr std::uint32_t kEditChanged = 0x0300;
 
 namespace inputmode {
-inline constexpr int Spell = 0;       // multi-tap
+inline constexpr int Spell = 0;  // multi-tap
 inline constexpr int Predictive = 3;
 }  // namespace inputmode
 

@@ -38,7 +38,9 @@ gdi::FontPtr FontOf(const ListData& d) { return d.font ? d.font : ControlsFont()
 
 int RowHeight(const ListData& d) { return FontOf(d)->Metrics().height + Scaled(4); }
 
-int Visible(WindowId w, const ListData& d) { return std::max(1, ClientRect(w).Height() / std::max(RowHeight(d), 1)); }
+int Visible(WindowId w, const ListData& d) {
+  return std::max(1, ClientRect(w).Height() / std::max(RowHeight(d), 1));
+}
 
 // Updates the scroll bar and keeps the top row in range.
 void Sync(WindowId w) {
@@ -64,8 +66,10 @@ void Reveal(WindowId w, int index) {
   With(w, [&](ListData& d) {
     int page = Visible(w, d);
     if (index < 0) return 0;
-    if (index < d.top) d.top = index;
-    else if (index >= d.top + page) d.top = index - page + 1;
+    if (index < d.top)
+      d.top = index;
+    else if (index >= d.top + page)
+      d.top = index - page + 1;
     return 0;
   });
   Sync(w);
@@ -136,9 +140,12 @@ std::intptr_t ListProc(WindowId w, std::uint32_t m, std::uintptr_t wp, std::intp
     case msg::KeyDown: {
       int n = ListRowCount(w), sel = ListSelected(w);
       if (n == 0) return 0;
-      if (wp == key::Up) SelectAndNotify(w, std::max(0, sel - 1));
-      else if (wp == key::Down) SelectAndNotify(w, std::min(n - 1, sel + 1));
-      else if (wp == key::Return && sel >= 0) Notify(w, kListActivated);
+      if (wp == key::Up)
+        SelectAndNotify(w, std::max(0, sel - 1));
+      else if (wp == key::Down)
+        SelectAndNotify(w, std::min(n - 1, sel + 1));
+      else if (wp == key::Return && sel >= 0)
+        Notify(w, kListActivated);
       return 0;
     }
     case msg::LButtonDown: {
@@ -156,13 +163,24 @@ std::intptr_t ListProc(WindowId w, std::uint32_t m, std::uintptr_t wp, std::intp
       With(w, [&](ListData& d) {
         int page = Visible(w, d);
         switch (code) {
-          case scroll::LineUp: --d.top; break;
-          case scroll::LineDown: ++d.top; break;
-          case scroll::PageUp: d.top -= page; break;
-          case scroll::PageDown: d.top += page; break;
+          case scroll::LineUp:
+            --d.top;
+            break;
+          case scroll::LineDown:
+            ++d.top;
+            break;
+          case scroll::PageUp:
+            d.top -= page;
+            break;
+          case scroll::PageDown:
+            d.top += page;
+            break;
           case scroll::ThumbTrack:
-          case scroll::ThumbPosition: d.top = static_cast<int>(HighWord(wp)); break;
-          default: break;
+          case scroll::ThumbPosition:
+            d.top = static_cast<int>(HighWord(wp));
+            break;
+          default:
+            break;
         }
         return 0;
       });
@@ -214,8 +232,10 @@ bool ListDeleteRow(WindowId list, int index) {
   bool ok = With(list, [&](ListData& d) {
     if (index < 0 || index >= static_cast<int>(d.rows.size())) return false;
     d.rows.erase(d.rows.begin() + index);
-    if (d.selected == index) d.selected = -1;
-    else if (d.selected > index) --d.selected;
+    if (d.selected == index)
+      d.selected = -1;
+    else if (d.selected > index)
+      --d.selected;
     return true;
   });
   if (ok) Sync(list);
@@ -233,14 +253,16 @@ int ListRowCount(WindowId list) {
 
 std::u16string ListRowText(WindowId list, int index) {
   return With(list, [&](ListData& d) {
-    return index >= 0 && index < static_cast<int>(d.rows.size()) ? d.rows[static_cast<std::size_t>(index)].text
-                                                                  : std::u16string();
+    return index >= 0 && index < static_cast<int>(d.rows.size())
+               ? d.rows[static_cast<std::size_t>(index)].text
+               : std::u16string();
   });
 }
 
 void ListSetRowText(WindowId list, int index, const std::u16string& text) {
   With(list, [&](ListData& d) {
-    if (index >= 0 && index < static_cast<int>(d.rows.size())) d.rows[static_cast<std::size_t>(index)].text = text;
+    if (index >= 0 && index < static_cast<int>(d.rows.size()))
+      d.rows[static_cast<std::size_t>(index)].text = text;
     return 0;
   });
   Invalidate(list);
@@ -248,7 +270,9 @@ void ListSetRowText(WindowId list, int index, const std::u16string& text) {
 
 std::intptr_t ListRowData(WindowId list, int index) {
   return With(list, [&](ListData& d) -> std::intptr_t {
-    return index >= 0 && index < static_cast<int>(d.rows.size()) ? d.rows[static_cast<std::size_t>(index)].data : 0;
+    return index >= 0 && index < static_cast<int>(d.rows.size())
+               ? d.rows[static_cast<std::size_t>(index)].data
+               : 0;
   });
 }
 

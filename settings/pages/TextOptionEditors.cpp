@@ -31,7 +31,8 @@ void RegisterTextOptionEditors() {
   });
   SetOptionEditor(kKindTextLocation, [](plat::ui::WindowId parent, const COption& option) {
     std::u16string text = CurrentText(option);
-    if (CSubjectLocationEditorDlg::Run(parent, text, option.Name(), CSubjectLocationEditorDlg::kLocation) != 1)
+    if (CSubjectLocationEditorDlg::Run(parent, text, option.Name(), CSubjectLocationEditorDlg::kLocation) !=
+        1)
       return OptionEditResult{};
     return Changed(text);
   });

@@ -56,8 +56,8 @@ class TextPickersTest : public ::testing::TestWithParam<const char*> {
     plat::Clock::Fix(now);
     ASSERT_TRUE(plat::fs::CreateDirectories(u"\\Program Files\\Daymire"));
     for (const auto& module : plat::resources::ShippedLanguageModules())
-      ASSERT_TRUE(
-          plat::fs::WriteFileAtomic(u"\\Program Files\\Daymire\\" + plat::FromUtf8(module.name), module.bytes));
+      ASSERT_TRUE(plat::fs::WriteFileAtomic(u"\\Program Files\\Daymire\\" + plat::FromUtf8(module.name),
+                                            module.bytes));
     ASSERT_TRUE(LoadLanguageModule(u"\\Program Files\\Daymire\\", 0x0409));
     PreviewDates dates = CurrentPreviewDates();
     dates.mediumDate = [](double) { return std::u16string(u"10 Mar 2026"); };
@@ -99,7 +99,8 @@ class TextPickersTest : public ::testing::TestWithParam<const char*> {
 
   bool Smartphone() const { return std::string(GetParam()).rfind("sp-", 0) == 0; }
 
-  void AddContact(const std::u16string& fileAs, std::vector<std::pair<plat::store::PropTag, std::u16string>> fields) {
+  void AddContact(const std::u16string& fileAs,
+                  std::vector<std::pair<plat::store::PropTag, std::u16string>> fields) {
     plat::store::Item item;
     ASSERT_TRUE(conn->GetStore()->CreateItem(plat::store::ItemKind::kContact, item).ok());
     item.SetText(tag::kFileAs, fileAs);
@@ -236,7 +237,7 @@ TEST_P(TextPickersTest, SubjectEditorMenuStatesAndTheTwentyEntryLimit) {
   CSubjectLocationEditorDlg dlg;
   Start([&] { return dlg.RunDialog(owner, text, u"Subject", CSubjectLocationEditorDlg::kTaskSubject); });
   EXPECT_EQ(ui::ListRowCount(dlg.List()), 20);
-  EXPECT_FALSE(MenuEnabled(dlg, kCmdAddToList));      // empty box
+  EXPECT_FALSE(MenuEnabled(dlg, kCmdAddToList));  // empty box
   EXPECT_FALSE(MenuEnabled(dlg, kCmdSelectAllClear));
   EXPECT_TRUE(MenuEnabled(dlg, kCmdInsertContactName));
   EXPECT_FALSE(MenuEnabled(dlg, kCmdRemove));
@@ -297,6 +298,34 @@ TEST_P(TextPickersTest, InsertContactNameAndNumberFromTheChooser) {
   EXPECT_EQ(text, Smartphone() ? u"Call Berg, Bob +49 170 555 Adams, Ann" : u"Call Berg, Bob +49 170 555");
 }
 
+TEST_P(TextPickersTest, TapsTakeEntriesAndChooseContacts) {
+  if (Smartphone()) GTEST_SKIP() << "taps: touch edition";
+  SetOption(u"App.ApptSubj", u"Dentist, Team meeting");
+  std::u16string text = u"At ";
+  CSubjectLocationEditorDlg dlg;
+  Start([&] { return dlg.RunDialog(owner, text, u"Subject", CSubjectLocationEditorDlg::kApptSubject); });
+  ui::Rect list = ui::WindowRect(dlg.List());
+  int rh = ui::ListRowHeight(dlg.List());
+  ASSERT_TRUE(driver.Tap(list.left + 10, list.top + rh + rh / 2));  // "Team meeting"
+  EXPECT_EQ(ui::Text(dlg.Box()), u"At Team meeting ");
+  EXPECT_EQ(ui::FocusedWindow(), dlg.Box());
+  // A tap at the start of the box puts the caret there.
+  ui::Rect box = ui::WindowRect(dlg.Box());
+  ASSERT_TRUE(driver.Tap(box.left + 3, (box.top + box.bottom) / 2));
+  EXPECT_EQ(ui::EditSelection(dlg.Box()).first, 0u);
+  ASSERT_TRUE(driver.Type(u"9: "));
+  // The chooser: a tap on a row chooses it.
+  Command(kCmdInsertContactName);
+  WindowId chooserList = ui::ChildById(ui::ActiveWindow(), kPickerListId);
+  ui::Rect rows = ui::WindowRect(chooserList);
+  ASSERT_TRUE(
+      driver.Tap(rows.left + 10, rows.top + 2 * ui::ListRowHeight(chooserList) + 3));  // the third: Cohen
+  EXPECT_EQ(ui::Text(dlg.Box()), u"9: Cohen, \u05D3\u05E0\u05D4 At Team meeting ");
+  ASSERT_TRUE(driver.Key(ui::key::SoftLeft));
+  EXPECT_EQ(Finish(), 1);
+  EXPECT_EQ(text, u"9: Cohen, \u05D3\u05E0\u05D4 At Team meeting");
+}
+
 // ---- Text editor -------------------------------------------------------------------
 
 class RefusingEditor : public CTextEditDlg {
@@ -338,7 +367,8 @@ TEST_P(TextPickersTest, TextEditorValidatesTrimsAndInsertsDateAndTime) {
 
 TEST_P(TextPickersTest, LongAndUnusualTextsSurviveTheEditorUnchanged) {
   std::u16string big;
-  while (big.size() < 100 * 1024) big += u"\u05E9\u05DC\u05D5\u05DD \U0001F600 \U0001D11E mixed RTL \u0627\u0644\r\n";
+  while (big.size() < 100 * 1024)
+    big += u"\u05E9\u05DC\u05D5\u05DD \U0001F600 \U0001D11E mixed RTL \u0627\u0644\r\n";
   big += u"end \U0001F600";
   std::u16string text = big;
   CTextEditDlg dlg;
@@ -420,7 +450,8 @@ TEST_P(TextPickersTest, RemovingTheOnlyAttendeeLeavesNoneAndOkWithoutChangeIs0) 
 TEST_P(TextPickersTest, AttendeeRowsShowNameLeftAndAddressRightShortened) {
   AttendeeList list;
   std::u16string longAddress = u"someone.with.a.very.long.address@" + std::u16string(60, u'x') + u".example";
-  list.Load({Attendee{CeString(u"Ann"), CeString(u"ann@example.org")}, Attendee{CeString(u"Long"), CeString(longAddress)}});
+  list.Load({Attendee{CeString(u"Ann"), CeString(u"ann@example.org")},
+             Attendee{CeString(u"Long"), CeString(longAddress)}});
   CAttendeesPickerDlg dlg;
   Start([&] { return dlg.RunDialog(owner, &list); });
   WindowId lv = dlg.ListView().Window();
@@ -439,7 +470,7 @@ TEST_P(TextPickersTest, AttendeeRowsShowNameLeftAndAddressRightShortened) {
   int mid = r.left + dlg.ListView().DrawWidth() / 2;
   EXPECT_TRUE(inked(r.left, mid, r.top + rh));
   EXPECT_TRUE(inked(r.right - 12, r.right, r.top + rh));  // the address ends at the right edge
-  EXPECT_FALSE(inked(mid - 16, mid + 4, r.top + rh));    // a short name leaves the end of its half empty
+  EXPECT_FALSE(inked(mid - 16, mid + 4, r.top + rh));     // a short name leaves the end of its half empty
   // The long address is cut from its end to fit its half.
   std::u16string fit = CAttendeesListView::FitAddress(*ui::ControlsFont(9), longAddress, 100);
   EXPECT_LT(fit.size(), longAddress.size());
@@ -477,9 +508,10 @@ TEST(InputModeTest, PreferenceTable) {
     std::uint32_t pref, last;
     int mode;
     bool first, every;
-  } cases[] = {{0, 3, 0, false, false}, {1, 0, 0, true, false}, {2, 0, 0, true, true},  {3, 0, 3, false, false},
-               {4, 0, 3, true, false},  {5, 0, 3, true, true},  {6, 3, 3, false, false}, {6, 0, 0, false, false},
-               {7, 3, 3, true, false},  {8, 1, 0, true, true},  {9, 3, 0, false, false}, {0xFFFFFFFF, 3, 0, false, false}};
+  } cases[] = {{0, 3, 0, false, false}, {1, 0, 0, true, false},  {2, 0, 0, true, true},
+               {3, 0, 3, false, false}, {4, 0, 3, true, false},  {5, 0, 3, true, true},
+               {6, 3, 3, false, false}, {6, 0, 0, false, false}, {7, 3, 3, true, false},
+               {8, 1, 0, true, true},   {9, 3, 0, false, false}, {0xFFFFFFFF, 3, 0, false, false}};
   for (const auto& c : cases) {
     InputModeChoice got = InputModeFor(c.pref, c.last);
     EXPECT_EQ(got.mode, c.mode) << c.pref;

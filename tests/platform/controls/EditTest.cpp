@@ -118,7 +118,10 @@ TEST_F(EditTest, ClipboardCutCopyPasteAndSelectAll) {
 TEST_F(EditTest, ClipboardBackendIsUsedWhileInstalled) {
   std::u16string desktop;
   ui::ClipboardBackend b;
-  b.set = [&](const std::u16string& t) { desktop = t; return true; };
+  b.set = [&](const std::u16string& t) {
+    desktop = t;
+    return true;
+  };
   b.get = [&]() -> std::optional<std::u16string> { return desktop; };
   ui::SetClipboardBackend(b);
   WindowId e = Make(0, 0, u"xyz");
@@ -171,7 +174,8 @@ TEST_F(EditTest, LongTextSurvivesAndWantReturnDecidesLineBreaks) {
   std::u16string big;
   while (big.size() < 100 * 1024) big += u"Lorem ipsum \U0001F600 \u05E9\u05DC\u05D5\u05DD dolor\r\n";
   WindowId multi = Make(ui::editstyle::Multiline | ui::editstyle::WantReturn);
-  uiThread_->Call([&] { ui::Send(multi, ui::msg::SetText, 0, reinterpret_cast<std::intptr_t>(big.c_str())); });
+  uiThread_->Call(
+      [&] { ui::Send(multi, ui::msg::SetText, 0, reinterpret_cast<std::intptr_t>(big.c_str())); });
   ASSERT_TRUE(driver_.Key(ui::key::Return));
   ASSERT_TRUE(driver_.Key(ui::key::Backspace));  // the "\r\n" goes as one
   EXPECT_EQ(ui::Text(multi), big);
