@@ -124,7 +124,14 @@ std::size_t LineOf(const std::vector<gdi::TextLine>& lines, std::size_t caret) {
   return 0;
 }
 
+// The x of offset `off` in a line. Exact caret positions (right-to-left runs
+// included) cost one measurement per code unit; past kExactCaretUnits the
+// width of the text before the offset stands in, so long lines stay quick.
+constexpr std::size_t kExactCaretUnits = 512;
+
 int CaretX(const gdi::Font& font, std::u16string_view line, std::size_t off) {
+  off = std::min(off, line.size());
+  if (line.size() > kExactCaretUnits) return off == 0 ? 0 : gdi::MeasureText(font, line.substr(0, off)).cx;
   auto xs = gdi::CaretPositions(font, line);
   return off < xs.size() ? xs[off] : (xs.empty() ? 0 : xs.back());
 }
@@ -144,8 +151,7 @@ void Reveal(WindowId w, EditData& d, const std::u16string& text) {
       d.scrollY = std::max(0, y + lh - view);
     return;
   }
-  // Measuring a very long line is costly: measure only the part around the caret.
-  int x = CaretX(*font, std::u16string_view(text).substr(0, d.caret), d.caret);
+  int x = CaretX(*font, text, d.caret);
   int view = r.Width() - 2 * Margin();
   if (x < d.scrollX)
     d.scrollX = std::max(0, x - view / 3);
@@ -185,8 +191,7 @@ void Paint(WindowId w) {
     if (s0 < s1 && s0 <= le && s1 >= ls) {
       // The selected part: highlight behind it, written in white.
       std::size_t a = std::max(s0, ls) - ls, b = std::min(s1, le) - ls;
-      auto xs = gdi::CaretPositions(*font, line);
-      int xa = x0 + (a < xs.size() ? xs[a] : 0), xb = x0 + (b < xs.size() ? xs[b] : 0);
+      int xa = x0 + CaretX(*font, line, a), xb = x0 + CaretX(*font, line, b);
       if (s1 > le) xb += Scaled(3);  // the line break is selected too
       dc.SetTextColor(ink);
       dc.TextOut(x0, y, line);
@@ -202,7 +207,7 @@ void Paint(WindowId w) {
     std::size_t li = LineOf(lines, d.caret);
     std::u16string_view line = std::u16string_view(text).substr(lines[li].start, lines[li].length);
     std::size_t off = std::min(std::min(d.caret, text.size()) - lines[li].start, line.size());
-    int x = x0 + CaretX(*font, line.substr(0, off), off);
+    int x = x0 + CaretX(*font, line, off);
     int y = y0 + static_cast<int>(li) * lh - d.scrollY;
     dc.FillRect(Rect{x, y, x + 1, y + lh}, gdi::kBlack);
   }

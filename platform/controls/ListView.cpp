@@ -28,10 +28,17 @@ struct ListData {
 std::mutex g_mu;
 std::map<std::uint32_t, ListData> g_lists;
 
+// Runs f on the list's data; a window that is no list (or no longer one)
+// gets an empty list and keeps nothing.
 template <typename F>
 auto With(WindowId w, F&& f) {
   std::lock_guard lk(g_mu);
-  return f(g_lists[w.value]);
+  auto it = g_lists.find(w.value);
+  if (it == g_lists.end()) {
+    ListData none;
+    return f(none);
+  }
+  return f(it->second);
 }
 
 gdi::FontPtr FontOf(const ListData& d) { return d.font ? d.font : ControlsFont(); }
@@ -48,7 +55,9 @@ void Sync(WindowId w) {
   int rows = 0, page = 0, top = 0;
   {
     std::lock_guard lk(g_mu);
-    ListData& d = g_lists[w.value];
+    auto it = g_lists.find(w.value);
+    if (it == g_lists.end()) return;
+    ListData& d = it->second;
     rows = static_cast<int>(d.rows.size());
     page = Visible(w, d);
     d.top = std::clamp(d.top, 0, std::max(0, rows - page));
@@ -110,9 +119,11 @@ void SelectAndNotify(WindowId w, int index) {
 
 std::intptr_t ListProc(WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
   switch (m) {
-    case msg::Create:
-      With(w, [](ListData& d) { return d = ListData{}, 0; });
+    case msg::Create: {
+      std::lock_guard lk(g_mu);
+      g_lists[w.value] = ListData{};
       return 0;
+    }
     case msg::Destroy: {
       std::lock_guard lk(g_mu);
       g_lists.erase(w.value);
