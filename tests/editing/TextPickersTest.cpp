@@ -447,6 +447,30 @@ TEST_P(TextPickersTest, RemovingTheOnlyAttendeeLeavesNoneAndOkWithoutChangeIs0) 
   EXPECT_EQ(CAttendeesPickerDlg::Run(owner, nullptr), 0);
 }
 
+TEST_P(TextPickersTest, AttendeePickerByKeysAlone) {
+  AttendeeList list;
+  list.Load({Attendee{CeString(u"Ann"), CeString(u"ann@example.org")},
+             Attendee{CeString(u"Bob"), CeString(u"bob@example.org")}});
+  CAttendeesPickerDlg dlg;
+  Start([&] { return dlg.RunDialog(owner, &list); });
+  ASSERT_TRUE(driver.Key(ui::key::Down));       // Bob
+  ASSERT_TRUE(driver.Key(ui::key::SoftRight));  // the menu: Add, Remove, Cancel
+  ASSERT_TRUE(driver.Key(ui::key::Down));
+  ASSERT_TRUE(driver.Key(ui::key::Return));  // Remove
+  EXPECT_EQ(ui::ListRowCount(dlg.ListView().Window()), 1);
+  ASSERT_TRUE(driver.Key(ui::key::SoftRight));
+  ASSERT_TRUE(driver.Key(ui::key::Return));  // Add: the chooser
+  EXPECT_EQ(DialogTitle(), u"Choose Attendee");
+  ASSERT_TRUE(driver.Key(ui::key::Down));
+  ASSERT_TRUE(driver.Key(ui::key::Down));  // the third row: Bob's address
+  ASSERT_TRUE(driver.Key(ui::key::SoftLeft));
+  ASSERT_TRUE(driver.Key(ui::key::SoftLeft));  // Done
+  EXPECT_EQ(Finish(), 1);
+  ASSERT_EQ(list.GetRecords().size(), 2u);
+  EXPECT_EQ(list.GetRecords()[0], (AttendeeRecord{u"Ann", u"ann@example.org"}));
+  EXPECT_EQ(list.GetRecords()[1], (AttendeeRecord{u"Berg, Bob", u"bob@example.org"}));
+}
+
 TEST_P(TextPickersTest, AttendeeRowsShowNameLeftAndAddressRightShortened) {
   AttendeeList list;
   std::u16string longAddress = u"someone.with.a.very.long.address@" + std::u16string(60, u'x') + u".example";
