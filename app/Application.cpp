@@ -22,7 +22,9 @@
 #include "editing/LinkOpener.h"
 #include "editing/LinkFinder.h"
 #include "editing/PreviewContent.h"
+#include "editing/TextPickerServices.h"
 #include "platform/controls/SoftKeyBar.h"
+#include "settings/pages/TextOptionEditors.h"
 #include "platform/device/Device.h"
 #include "platform/display/Display.h"
 #include "platform/fs/DeviceFs.h"
@@ -510,6 +512,8 @@ void CApplication::SetUpViewServices() {
   SetTitleStripMetrics(res.dpiY);
   SetDialogServices(&colours_, [](int iconId, int size) { return ModuleIcon(iconId, size); });
   RegisterPickerOptionEditors();
+  SetTextPickerServices({&settings_, &pim_});
+  RegisterTextOptionEditors();
   services.openItem = [this](plat::store::ItemKind kind, std::uint32_t id, double start, double end) {
     Trace("open item " + std::to_string(id) + " kind " + std::to_string(static_cast<int>(kind)));
     if (kind != plat::store::ItemKind::kAppointment && kind != plat::store::ItemKind::kTask) {

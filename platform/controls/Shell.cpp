@@ -13,4 +13,12 @@ void InitDialog(WindowId dialog, unsigned flags) {
   }
 }
 
+bool SendBackToFocusWindow(std::uint32_t modifiers) {
+  WindowId focus = FocusedWindow();
+  if (!focus) return false;
+  bool up = (modifiers & kHotKeyUp) != 0;
+  Send(focus, up ? msg::KeyUp : msg::KeyDown, key::Back, up ? static_cast<std::intptr_t>(0xC0000001u) : 1);
+  return true;
+}
+
 }  // namespace plat::ui

@@ -4,10 +4,13 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <vector>
 
+#include "platform/controls/Clipboard.h"
 #include "platform/gdi/Bitmap.h"
+#include "platform/text/Utf.h"
 #include "platform/window/Window.h"
 
 namespace plat::display {
@@ -24,6 +27,7 @@ class SdlDisplay final : public Display {
  public:
   ~SdlDisplay() override {
     ui::SetDisplayHooks({});
+    ui::SetClipboardBackend({});
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -49,6 +53,18 @@ class SdlDisplay final : public Display {
                                    o.width, o.height);
     }
     SDL_StartTextInput();
+    // Cut, copy and paste reach the desktop's clipboard while the window runs.
+    ui::ClipboardBackend clip;
+    clip.set = [](const std::u16string& text) { return SDL_SetClipboardText(ToUtf8(text).c_str()) == 0; };
+    clip.get = []() -> std::optional<std::u16string> {
+      if (!SDL_HasClipboardText()) return std::nullopt;
+      char* t = SDL_GetClipboardText();
+      if (!t) return std::nullopt;
+      std::u16string text = FromUtf8(t);
+      SDL_free(t);
+      return text;
+    };
+    ui::SetClipboardBackend(std::move(clip));
     ui::DisplayHooks hooks;
     hooks.present = [this](const gdi::Rect&) { Present(); };
     hooks.poll = [this](int) { Poll(); };
@@ -220,6 +236,10 @@ std::uint32_t DeviceKeyForSdl(int k) {
     case SDLK_END: return ui::key::End;
     case SDLK_TAB: return ui::key::Tab;
     case SDLK_SPACE: return ui::key::Space;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return ui::key::Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return ui::key::Control;
     case SDLK_ASTERISK:
     case SDLK_KP_MULTIPLY: return ui::key::Star;
     case SDLK_HASH: return ui::key::Hash;

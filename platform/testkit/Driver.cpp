@@ -69,6 +69,7 @@ std::uint32_t KeyByName(std::string_view name) {
       {"*", k::Star},          {"hash", k::Hash},           {"#", k::Hash},
       {"space", k::Space},     {"backspace", k::Backspace}, {"delete", k::Delete},
       {"home", k::Home},       {"end", k::End},             {"tab", k::Tab},
+      {"shift", k::Shift},     {"ctrl", k::Control},        {"control", k::Control},
   };
   for (const auto& e : kNames)
     if (n == e.name) return e.key;
@@ -126,7 +127,16 @@ bool ParseScript(std::string_view script, std::vector<Step>& steps, std::string&
     } else if (cmd == "key") {
       if (words.size() != 2) return fail("key needs one name");
       st.kind = Step::Kind::Key;
-      st.key = KeyByName(words[1]);
+      // "ctrl+a", "shift+left": the keys before the last are held around it.
+      std::string_view name = words[1];
+      std::size_t plus;
+      while (name.size() > 1 && (plus = name.find('+', 1)) != std::string_view::npos) {
+        std::uint32_t held = KeyByName(name.substr(0, plus));
+        if (held == 0) return fail("unknown key \"" + std::string(name.substr(0, plus)) + "\"");
+        st.held.push_back(held);
+        name.remove_prefix(plus + 1);
+      }
+      st.key = KeyByName(name);
       if (st.key == 0) return fail("unknown key \"" + std::string(words[1]) + "\"");
     } else if (cmd == "type") {
       std::size_t at = line.find(words[0]) + words[0].size();
@@ -266,6 +276,13 @@ bool Driver::Key(std::uint32_t vk) {
   return WaitIdle();
 }
 
+bool Driver::KeyWith(const std::vector<std::uint32_t>& held, std::uint32_t vk) {
+  for (std::uint32_t h : held) Inject(ui::InputKind::KeyDown, 0, 0, h);
+  bool ok = Key(vk);
+  for (auto it = held.rbegin(); it != held.rend(); ++it) Inject(ui::InputKind::KeyUp, 0, 0, *it);
+  return WaitIdle() && ok;
+}
+
 bool Driver::Type(const std::u16string& text) {
   for (char16_t c : text) {
     std::uint32_t vk = 0;
@@ -306,7 +323,7 @@ bool Driver::Run(const std::vector<Step>& steps, std::ostream& out, std::string&
     switch (st.kind) {
       case Step::Kind::Tap: ok = Tap(st.x, st.y); break;
       case Step::Kind::Hold: ok = Hold(st.x, st.y); break;
-      case Step::Kind::Key: ok = Key(st.key); break;
+      case Step::Kind::Key: ok = st.held.empty() ? Key(st.key) : KeyWith(st.held, st.key); break;
       case Step::Kind::Type: ok = Type(FromUtf8(st.text)); break;
       case Step::Kind::WaitIdle: ok = WaitIdle(); break;
       case Step::Kind::Answer: ok = Answer(st.answer); break;

@@ -10,9 +10,12 @@
 // one command a line ('#' starts a comment). Key names: up, down, left,
 // right, enter (action), softleft (f1), softright (f2), back (escape), talk,
 // hangup, star (*), hash (#), 0-9, a-z, space, backspace, delete, home, end,
-// or a number (0x1B). Answer ids: ok, cancel, abort, retry, ignore, yes, no,
-// or a number. The clock commands need a fixed clock (--clock): they move it
-// as if that time had passed (timers due meanwhile run) or set it anew.
+// shift, ctrl, or a number (0x1B); "ctrl+a", "shift+left" hold the keys
+// before the last around it. `type` types the rest of the line as it stands
+// (UTF-8; characters outside the basic plane arrive as two UTF-16 units).
+// Answer ids: ok, cancel, abort, retry, ignore, yes, no, or a number. The
+// clock commands need a fixed clock (--clock): they move it as if that time
+// had passed (timers due meanwhile run) or set it anew.
 //
 // The driver runs on a thread other than the input thread, whose message
 // loop must be running (see UiThread for tests).
@@ -39,6 +42,7 @@ struct Step {
   int x = 0;
   int y = 0;
   std::uint32_t key = 0;
+  std::vector<std::uint32_t> held;  // Key: keys held around it ("ctrl+a", "shift+left")
   int answer = 0;
   std::string text;  // Type (UTF-8), Screenshot (path), ClockSet (the time)
   long long minutes = 0;  // ClockAdvance
@@ -61,6 +65,8 @@ class Driver {
   bool Tap(int x, int y);
   bool Hold(int x, int y);
   bool Key(std::uint32_t vk);
+  // The key pressed and released while the others (key::Shift, key::Control) are held.
+  bool KeyWith(const std::vector<std::uint32_t>& held, std::uint32_t vk);
   bool Type(const std::u16string& text);
   bool WaitIdle();
   bool Answer(int answer);

@@ -105,6 +105,12 @@ void SetSoftKeyTarget(WindowId topLevel, WindowId bar) {
 
 WindowId SoftKeyTarget(WindowId w) { DM_WIN_GET(win->softKeys, WindowId{}); }
 
+bool IsKeyDown(std::uint32_t vk) {
+  State& s = S();
+  std::lock_guard lk(s.mu);
+  return s.keysDown.count(vk) != 0;
+}
+
 // ---- Input -----------------------------------------------------------------------------
 void InjectInput(const InputEvent& e) {
   State& s = S();
@@ -145,6 +151,8 @@ namespace {
 bool RouteKey(const InputEvent& e, Message& out) {
   State& s = S();
   std::unique_lock lk(s.mu);
+  if (e.kind == InputKind::KeyDown) s.keysDown.insert(e.key);
+  if (e.kind == InputKind::KeyUp) s.keysDown.erase(e.key);
   WindowId target = s.focus ? s.focus : s.active;
   Win* t = Find(s, target);
   if (!t) return false;

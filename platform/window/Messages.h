@@ -82,6 +82,8 @@ namespace key {
 inline constexpr std::uint32_t Backspace = 0x08;
 inline constexpr std::uint32_t Tab = 0x09;
 inline constexpr std::uint32_t Return = 0x0D;  // the action key
+inline constexpr std::uint32_t Shift = 0x10;   // held with the arrows: selects text
+inline constexpr std::uint32_t Control = 0x11; // held with A, C, X, V: select all, copy, cut, paste
 inline constexpr std::uint32_t Back = 0x1B;    // Back (Escape)
 inline constexpr std::uint32_t Space = 0x20;
 inline constexpr std::uint32_t End = 0x23;

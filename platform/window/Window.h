@@ -272,6 +272,9 @@ void IgnoreKeyRelease(std::uint32_t vk);
 // active (set by the soft-key bar itself).
 void SetSoftKeyTarget(WindowId topLevel, WindowId bar);
 WindowId SoftKeyTarget(WindowId topLevel);
+// Whether a device key (key::Shift, key::Control ...) is held: pressed on the
+// display and not yet released.
+bool IsKeyDown(std::uint32_t vk);
 
 // ---- Input (from the display and the scripted driver; any thread) --------------
 enum class InputKind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Char };

@@ -104,6 +104,7 @@ void ResetForTests() {
   s.inputIdle = false;
   s.drag = ScrollDrag{};
   s.ignoreRelease.clear();
+  s.keysDown.clear();
 }
 
 }  // namespace plat::ui

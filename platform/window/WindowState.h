@@ -105,6 +105,7 @@ struct State {
   bool inputIdle = false;
   ScrollDrag drag;
   std::set<std::uint32_t> ignoreRelease;
+  std::set<std::uint32_t> keysDown;  // device keys pressed and not yet released
 };
 
 State& S();

@@ -301,7 +301,7 @@ TEST_F(ControlsTest, EditTypesDeletesAndWrapsLikeWrappedDrawing) {
   WindowId single, multi;
   uiThread_->Call([&] {
     single = ui::MakeEdit(owner_, ui::Rect{0, 0, 200, 20}, 10, 0);
-    multi = ui::MakeEdit(owner_, ui::Rect{0, 30, 100, 200}, 11, ui::editstyle::Multiline);
+    multi = ui::MakeEdit(owner_, ui::Rect{0, 30, 100, 200}, 11, ui::editstyle::Multiline | ui::editstyle::WantReturn);
     ui::SetFocusTo(single);
   });
   ASSERT_TRUE(driver_.Type(u"Helo"));

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/controls/Edit.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/controls/SoftKeyBar.h"
 #include "platform/window/Window.h"
@@ -69,6 +70,54 @@ TEST(ScriptTest, KeyNames) {
       {"", 0},                   {"0x1000", 0},
   };
   for (const auto& [name, key] : cases) EXPECT_EQ(tk::KeyByName(name), key) << name;
+}
+
+TEST(ScriptTest, KeysHeldAroundAKey) {
+  std::vector<tk::Step> steps;
+  std::string error;
+  ASSERT_TRUE(tk::ParseScript("key ctrl+a\nkey shift+left\nkey ctrl+shift+end", steps, error)) << error;
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[0].key, static_cast<std::uint32_t>('A'));
+  EXPECT_EQ(steps[0].held, (std::vector<std::uint32_t>{ui::key::Control}));
+  EXPECT_EQ(steps[1].key, ui::key::Left);
+  EXPECT_EQ(steps[1].held, (std::vector<std::uint32_t>{ui::key::Shift}));
+  EXPECT_EQ(steps[2].held, (std::vector<std::uint32_t>{ui::key::Control, ui::key::Shift}));
+  EXPECT_EQ(steps[2].key, ui::key::End);
+  EXPECT_FALSE(tk::ParseScript("key alt+a", steps, error));
+  EXPECT_EQ(error, "line 1: unknown key \"alt\"");
+}
+
+// `type` reaches a text box as characters (a character outside the basic
+// plane as its pair), keys held around a key select, and the dump shows the text.
+TEST(DriverTest, TypedTextReachesAnEditBox) {
+  ui::ResetForTests();
+  {
+    tk::UiThread uiThread;
+    ui::WindowId edit;
+    uiThread.Call([&] {
+      ui::MakeScreen(240, 320);
+      ui::DefineClass(ui::WindowClass{u"main", ui::DefaultProc, 0xFFFFFF});
+      ui::WindowParams s;
+      s.className = u"main";
+      s.style = ui::style::Visible;
+      s.rect = ui::Rect{0, 0, 240, 294};
+      ui::WindowId main = ui::MakeWindow(s);
+      edit = ui::MakeEdit(main, ui::Rect{0, 0, 200, 24}, 7, 0);
+      ui::SetFocusTo(edit);
+    });
+    std::vector<tk::Step> steps;
+    std::string error;
+    ASSERT_TRUE(tk::ParseScript("type Grüße \xF0\x9F\x98\x80 ok\nkey shift+left\nkey shift+left\n"
+                                "type OK!\ndump",
+                                steps, error))
+        << error;
+    tk::Driver d;
+    std::ostringstream out;
+    ASSERT_TRUE(d.Run(steps, out, error)) << error;
+    EXPECT_EQ(ui::Text(edit), u"Grüße \U0001F600 OK!");
+    EXPECT_NE(out.str().find("plat.Edit \"Grüße \xF0\x9F\x98\x80 OK!\""), std::string::npos) << out.str();
+  }
+  ui::ResetForTests();
 }
 
 // The whole path: a script file driving windows on a UI thread, its dump and screenshot.
