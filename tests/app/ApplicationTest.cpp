@@ -11,6 +11,7 @@
 #include "app/Install.h"
 #include "editing/LinkOpener.h"
 #include "base/Language.h"
+#include "pim/PimConnection.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/store/Item.h"
@@ -339,6 +340,54 @@ TEST_F(ApplicationTest, TheRunningInstanceRemovesStaleSideFilesAtStart) {
   RunApp(u"", [&](CApplication&) { EXPECT_TRUE(trace_.WaitFor("splash ended")); });
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "Program Files/Daymire/.dmtmp-Ab12Cd"));
   EXPECT_EQ(trace_.With("removed"), std::vector<std::string>{"removed 1 stale side files"});
+}
+
+// An item of the store, written before the program runs.
+std::uint32_t StoreItem(plat::store::ItemKind kind, const std::vector<std::pair<std::uint32_t, std::u16string>>& texts) {
+  CPimConnection c;
+  if (!c.Logon(nullptr, false, nullptr, 0, nullptr)) return 0;
+  plat::store::Item item;
+  if (!c.CreateStoreItem(kind, item).ok()) return 0;
+  for (const auto& [t, v] : texts) item.SetText(t, v);
+  if (kind == plat::store::ItemKind::kTask) item.SetDate(plat::store::tag::kDueDate, Today());
+  return c.GetStore()->SaveItem(item).ok() ? item.Id() : 0;
+}
+
+// The dialogs on screen, from the window tree.
+int DialogsShown() {
+  std::istringstream tree(tk::DumpWindowTree());
+  std::string line;
+  int n = 0;
+  while (std::getline(tree, line)) n += line.find("DM:Dialog ") != std::string::npos ? 1 : 0;
+  return n;
+}
+
+TEST_F(ApplicationTest, OpenShowsTheItemWithoutAMainWindowUntilItIsClosed) {
+  const std::uint32_t task = StoreItem(plat::store::ItemKind::kTask, {{plat::store::tag::kSubject, u"Pay rent"}});
+  ASSERT_NE(task, 0u);
+  const std::u16string line = u"open " + plat::FromUtf8(std::to_string(task));
+  EXPECT_EQ(RunApp(line, [&](CApplication& app) {
+              tk::Driver driver;
+              driver.WaitIdle();
+              EXPECT_EQ(DialogsShown(), 1);
+              EXPECT_FALSE(app.MainWindow());
+              driver.Key(ui::key::Back);  // Back closes the preview: the process ends
+            }),
+            0);
+  EXPECT_EQ(trace_.With("open item"), std::vector<std::string>{"open item " + std::to_string(task)});
+  EXPECT_EQ(trace_.With("item closed"), std::vector<std::string>{"item closed"});
+  EXPECT_TRUE(trace_.With("main window").empty());
+  // A script that ends with the preview open closes it, and so does a contact's card.
+  const std::uint32_t contact =
+      StoreItem(plat::store::ItemKind::kContact, {{plat::store::tag::kFileAs, u"Berg, Anna"}});
+  EXPECT_EQ(RunApp(u"open " + plat::FromUtf8(std::to_string(contact)),
+                   [&](CApplication&) {
+                     tk::Driver driver;
+                     driver.WaitIdle();
+                     EXPECT_NE(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos);
+                   }),
+            0);
+  EXPECT_EQ(trace_.With("item closed").size(), 2u);
 }
 
 TEST(ApplicationScaleTest, DesignPixels) {
