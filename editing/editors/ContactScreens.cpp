@@ -124,16 +124,26 @@ struct EditorField {
   const char16_t* fallback;
 };
 const EditorField kEditorFields[] = {
-    {tag::kFirstName, 14808, u"First Name"},    {tag::kLastName, 14809, u"Last Name"},
-    {tag::kCompany, 14025, u"Company"},         {tag::kJobTitle, kLabelJobTitle, u"Job Title"},
-    {tag::kMobilePhone, 14000, u"Mobile"},      {tag::kWorkPhone, 14001, u"Work"},
-    {tag::kHomePhone, 14003, u"Home"},          {tag::kEmail1, 14011, u"E-mail"},
-    {tag::kEmail2, 14012, u"E-mail 2"},         {tag::kWebPage, 14017, u"Web"},
-    {tag::kWorkStreet, 14810, u"Work Street"},  {tag::kWorkCity, 14101, u"Work City"},
-    {tag::kWorkPostalCode, 14103, u"Work ZIP Code"}, {tag::kWorkCountry, 14811, u"Work Country"},
-    {tag::kHomeStreet, 14812, u"Home Street"},  {tag::kHomeCity, 14100, u"Home City"},
-    {tag::kHomePostalCode, 14102, u"Home ZIP Code"}, {tag::kHomeCountry, 14813, u"Home Country"},
-    {tag::kBirthday, kLabelBirthday, u"Birthday"}, {tag::kBody, kLabelNotes, u"Notes"},
+    {tag::kFirstName, 14808, u"First Name"},
+    {tag::kLastName, 14809, u"Last Name"},
+    {tag::kCompany, 14025, u"Company"},
+    {tag::kJobTitle, kLabelJobTitle, u"Job Title"},
+    {tag::kMobilePhone, 14000, u"Mobile"},
+    {tag::kWorkPhone, 14001, u"Work"},
+    {tag::kHomePhone, 14003, u"Home"},
+    {tag::kEmail1, 14011, u"E-mail"},
+    {tag::kEmail2, 14012, u"E-mail 2"},
+    {tag::kWebPage, 14017, u"Web"},
+    {tag::kWorkStreet, 14810, u"Work Street"},
+    {tag::kWorkCity, 14101, u"Work City"},
+    {tag::kWorkPostalCode, 14103, u"Work ZIP Code"},
+    {tag::kWorkCountry, 14811, u"Work Country"},
+    {tag::kHomeStreet, 14812, u"Home Street"},
+    {tag::kHomeCity, 14100, u"Home City"},
+    {tag::kHomePostalCode, 14102, u"Home ZIP Code"},
+    {tag::kHomeCountry, 14813, u"Home Country"},
+    {tag::kBirthday, kLabelBirthday, u"Birthday"},
+    {tag::kBody, kLabelNotes, u"Notes"},
 };
 
 // "Last, First" as contacts are filed.
@@ -161,11 +171,13 @@ std::vector<ContactCardLine> ContactCardLines(const plat::store::Item& c) {
     if (!text.empty()) lines.push_back({t, std::move(label), std::move(text)});
   };
   add(kCardLineName, Label(kLabelName, u"Name"), FullName(c));
-  add(tag::kCompany, Label(14025, u"Company"), Join({c.Text(tag::kCompany), c.Text(tag::kDepartment)}, u", "));
+  add(tag::kCompany, Label(14025, u"Company"),
+      Join({c.Text(tag::kCompany), c.Text(tag::kDepartment)}, u", "));
   add(tag::kJobTitle, Label(kLabelJobTitle, u"Job Title"), c.Text(tag::kJobTitle));
   int count = 0;
   const ContactField* fields = ContactFields(&count);
-  for (int i = 0; i < count; ++i) add(fields[i].tag, Label(fields[i].labelId, fields[i].fallback), c.Text(fields[i].tag));
+  for (int i = 0; i < count; ++i)
+    add(fields[i].tag, Label(fields[i].labelId, fields[i].fallback), c.Text(fields[i].tag));
   add(kCardLineWorkAddress, Label(kLabelWorkAddress, u"Work Address"),
       AddressOf(c, tag::kWorkAddress, tag::kWorkStreet, tag::kWorkCity, tag::kWorkState, tag::kWorkPostalCode,
                 tag::kWorkCountry));
@@ -186,7 +198,8 @@ bool ShowContactCard(ui::WindowId parent, const PreviewServices& services, std::
   return card.Show(parent);
 }
 
-int EditContact(ui::WindowId parent, const PreviewServices& services, std::uint32_t id, std::uint32_t* newId) {
+int EditContact(ui::WindowId parent, const PreviewServices& services, std::uint32_t id,
+                std::uint32_t* newId) {
   CPIMDlg_ContactEditor editor(services, id);
   const int result = editor.Show(parent);
   if (newId) *newId = editor.SavedId();
@@ -288,7 +301,8 @@ void CPIMDlg_ContactCard::LayoutControls(ui::WindowId, const ui::Rect& client) {
   ui::Rect head = client;
   head.bottom = std::min(client.bottom, client.top + m.height);
   if (head_) ui::Place(head_, head);
-  pictureRect_ = picture_ ? ui::Rect{m.margin, m.margin, m.margin + m.picture, m.margin + m.picture} : ui::Rect{};
+  pictureRect_ =
+      picture_ ? ui::Rect{m.margin, m.margin, m.margin + m.picture, m.margin + m.picture} : ui::Rect{};
   ui::Rect rest = client;
   rest.top = head.bottom;
   if (list_.Window()) list_.Resize(&rest);
@@ -329,16 +343,25 @@ void CPIMDlg_ContactCard::PaintHead(ui::WindowId w) {
 
 int CPIMDlg_ContactCard::OnOptionAction(int rowIndex, std::uint32_t rowId, char16_t key) {
   if (key != 0) return 1;
-  const auto it = std::find_if(lines_.begin(), lines_.end(), [&](const ContactCardLine& l) { return l.tag == rowId; });
+  const auto it =
+      std::find_if(lines_.begin(), lines_.end(), [&](const ContactCardLine& l) { return l.tag == rowId; });
   if (it == lines_.end()) return 1;
   namespace ho = plat::handoff;
   if (const ContactField* field = ContactFieldOf(rowId)) {
     // A failed start is not shown: the hand-off's trace has it.
     switch (field->kind) {
-      case ContactFieldKind::kPhone: ho::Dial(it->text); break;
-      case ContactFieldKind::kTextMessage: ho::Message(it->text); break;
-      case ContactFieldKind::kMail: ho::Mail(it->text); break;
-      case ContactFieldKind::kWeb: ho::OpenWeb(it->text); break;
+      case ContactFieldKind::kPhone:
+        ho::Dial(it->text);
+        break;
+      case ContactFieldKind::kTextMessage:
+        ho::Message(it->text);
+        break;
+      case ContactFieldKind::kMail:
+        ho::Mail(it->text);
+        break;
+      case ContactFieldKind::kWeb:
+        ho::OpenWeb(it->text);
+        break;
     }
     return 1;
   }
@@ -347,7 +370,8 @@ int CPIMDlg_ContactCard::OnOptionAction(int rowIndex, std::uint32_t rowId, char1
   return 1;
 }
 
-void CPIMDlg_ContactCard::OnCommand(ui::WindowId w, std::uint32_t id, ui::WindowId control, std::uint32_t code) {
+void CPIMDlg_ContactCard::OnCommand(ui::WindowId w, std::uint32_t id, ui::WindowId control,
+                                    std::uint32_t code) {
   switch (id) {
     case kCmdContactEdit:
       if (EditContact(w, services_, id_) == kContactSaved) {
@@ -436,8 +460,7 @@ int CPIMDlg_ContactEditor::Show(ui::WindowId parent) {
     fields_.push_back(std::move(field));
     ++optionId;
   }
-  const std::u16string title =
-      id_ != 0 ? ContactDisplayName(item) : Label(kTitleNewContact, u"New Contact");
+  const std::u16string title = id_ != 0 ? ContactDisplayName(item) : Label(kTitleNewContact, u"New Contact");
   saved_ = false;
   const int result = DoModal(parent, kDialogTemplateCaptioned, title, true, -1);
   rows_.FreeRows();

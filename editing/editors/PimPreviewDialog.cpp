@@ -118,9 +118,8 @@ std::intptr_t CPIMPreviewDialog::OnInitDialog(ui::WindowId w, std::uintptr_t wpa
 
 bool CPIMPreviewDialog::BuildPage() {
   if (!preview_ || !preview_->Viewer()) return false;
-  const PreviewAppearance look =
-      PreviewAppearanceFrom(services_.settings, services_.colours, services_.face, services_.eastAsian,
-                            kind_ == ItemKind::kAppointment);
+  const PreviewAppearance look = PreviewAppearanceFrom(services_.settings, services_.colours, services_.face,
+                                                       services_.eastAsian, kind_ == ItemKind::kAppointment);
   preview_->SetAppearance(look);
   if (kind_ == ItemKind::kTask) {
     COutlookMobileTask item;
@@ -178,7 +177,8 @@ void CPIMPreviewDialog::OnCommand(ui::WindowId w, std::uint32_t id, ui::WindowId
   switch (id) {
     case kCmdPreviewEdit: {
       if (!services_.edit) break;
-      const double when = kind_ == ItemKind::kAppointment && !IsNoDate(occurrenceDate_) ? occurrenceDate_ : date_;
+      const double when =
+          kind_ == ItemKind::kAppointment && !IsNoDate(occurrenceDate_) ? occurrenceDate_ : date_;
       const int result = services_.edit(w, kind_, id_, when);
       // The preview closes with the editor: shown again by whoever opens it next.
       EndDialogWith(result == 1 ? 1 : 0);
@@ -200,7 +200,8 @@ void CPIMPreviewDialog::OnCommand(ui::WindowId w, std::uint32_t id, ui::WindowId
     case kCmdPreviewDelete: {
       ItemDeleteRequest request;
       request.id = id_;
-      if (kind_ == ItemKind::kAppointment) request.occurrenceStart = IsNoDate(occurrenceDate_) ? date_ : occurrenceDate_;
+      if (kind_ == ItemKind::kAppointment)
+        request.occurrenceStart = IsNoDate(occurrenceDate_) ? date_ : occurrenceDate_;
       request.owner = w;
       const CViewResources& res = services_.resources ? *services_.resources : ViewResources();
       if (DeleteItemAsked(res, services_.connection, request) != ItemDeleteResult::kNothingDeleted)

@@ -38,7 +38,8 @@ struct PreviewServices {
   const CViewResources* resources = nullptr;
   // Opens the item's editor: 1 when it saved (or was accepted), 0 when it was
   // cancelled or could not be opened. Unset: the preview offers no Edit.
-  std::function<int(plat::ui::WindowId parent, plat::store::ItemKind kind, std::uint32_t id, double date)> edit;
+  std::function<int(plat::ui::WindowId parent, plat::store::ItemKind kind, std::uint32_t id, double date)>
+      edit;
 };
 
 // Commands of the preview.

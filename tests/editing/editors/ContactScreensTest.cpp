@@ -1,7 +1,6 @@
 // The contact card and the contact editor on both editions: the card's lines
 // and hand-offs, the editor's writes read back from the store.
 #include "EditorsFixture.h"
-
 #include "editing/editors/ContactScreens.h"
 #include "platform/imaging/Image.h"
 #include "platform/imaging/Picture.h"
@@ -75,8 +74,8 @@ TEST_P(ContactScreensTest, CardShowsTheFieldsInOrderAndSkipsEmptyOnes) {
   std::vector<std::uint32_t> tags;
   for (const auto& l : lines) tags.push_back(l.tag);
   EXPECT_EQ(tags, (std::vector<std::uint32_t>{kCardLineName, tag::kCompany, tag::kJobTitle, tag::kMobilePhone,
-                                              tag::kEmail1, tag::kWebPage, kCardLineHomeAddress, tag::kBirthday,
-                                              tag::kBody}));
+                                              tag::kEmail1, tag::kWebPage, kCardLineHomeAddress,
+                                              tag::kBirthday, tag::kBody}));
   EXPECT_EQ(lines[0].text, u"Anna Berg");
   EXPECT_EQ(lines[3].label, u"Mobile");
   EXPECT_EQ(lines[6].text, u"Main St 1\n12345 Springfield");

@@ -1,9 +1,8 @@
 // The item preview dialog on both editions: its menus, the item actions and
 // what they leave in the store.
 #include "EditorsFixture.h"
-
-#include "editing/editors/ContactScreens.h"
 #include "editing/HtmlViewer.h"
+#include "editing/editors/ContactScreens.h"
 
 namespace editorstest {
 namespace {
@@ -66,9 +65,9 @@ TEST_P(PreviewDialogTest, TaskPreviewShowsThePageAndTheMenusInOrder) {
   EXPECT_NE(OnUi<std::u16string>([&] { return dlg.Preview()->Page(); }).find(u"Write report"),
             std::u16string::npos);
   EXPECT_EQ(OnUi<std::u16string>([&] { return dlg.Title(); }), u"Write report");
-  EXPECT_EQ(MenuIds(dlg), (std::vector<std::uint32_t>{kCmdPreviewEdit, kCmdPreviewMarkComplete, kCmdPreviewDelete,
-                                                      kCmdPreviewBeam, kCmdPreviewCreateAppointment,
-                                                      kCmdDialogCancel}));
+  EXPECT_EQ(MenuIds(dlg),
+            (std::vector<std::uint32_t>{kCmdPreviewEdit, kCmdPreviewMarkComplete, kCmdPreviewDelete,
+                                        kCmdPreviewBeam, kCmdPreviewCreateAppointment, kCmdDialogCancel}));
   const ui::WindowId bar = OnUi<ui::WindowId>([&] { return dlg.MenuBar(); });
   EXPECT_EQ(OnUi<std::u16string>([&] { return ui::GetSoftKey(bar, 0).label; }), u"Edit");
   EXPECT_EQ(OnUi<std::uint32_t>([&] { return ui::GetSoftKey(bar, 0).command; }), kCmdPreviewEdit);
@@ -255,8 +254,10 @@ TEST_P(PreviewDialogTest, AnAppointmentOpenedOnAnyDateShowsItsOwnTimes) {
 }
 
 TEST_P(PreviewDialogTest, AContactLinkOpensTheCardAboveThePreview) {
-  const std::uint32_t contact = AddContact({{tag::kFileAs, u"Berg, Anna"}, {tag::kFirstName, u"Anna"},
-                                            {tag::kLastName, u"Berg"}, {tag::kEmail1, u"anna@example.org"}});
+  const std::uint32_t contact = AddContact({{tag::kFileAs, u"Berg, Anna"},
+                                            {tag::kFirstName, u"Anna"},
+                                            {tag::kLastName, u"Berg"},
+                                            {tag::kEmail1, u"anna@example.org"}});
   const std::uint32_t appt = AddAppointment(u"Review");
   CPIMPreviewDialog dlg(services);
   Open(dlg, appt, ItemKind::kAppointment);
@@ -280,7 +281,8 @@ TEST_P(PreviewDialogTest, AContactLinkOpensTheCardAboveThePreview) {
 }
 
 TEST_P(PreviewDialogTest, AContactOpensInItsCardOrItsEditor) {
-  const std::uint32_t contact = AddContact({{tag::kFileAs, u"Berg, Anna"}, {tag::kMobilePhone, u"+49 170 1"}});
+  const std::uint32_t contact =
+      AddContact({{tag::kFileAs, u"Berg, Anna"}, {tag::kMobilePhone, u"+49 170 1"}});
   CPIMPreviewDialog dlg(services);
   Start([&] { return dlg.Show(owner, contact, ItemKind::kContact, NoDate, false, NoDate) ? 1 : 0; });
   EXPECT_TRUE(Shows("DM:ContactHead"));
