@@ -390,6 +390,26 @@ TEST_F(ApplicationTest, OpenShowsTheItemWithoutAMainWindowUntilItIsClosed) {
   EXPECT_EQ(trace_.With("item closed").size(), 2u);
 }
 
+TEST_F(ApplicationTest, TheContactsViewOpensAContactInItsCard) {
+  const std::uint32_t id = StoreItem(plat::store::ItemKind::kContact, {{plat::store::tag::kFileAs, u"Alpha"}});
+  ASSERT_NE(id, 0u);
+  RunApp(u"goto contacts", [&](CApplication&) {
+    ASSERT_TRUE(trace_.WaitFor("loaded 0x8004"));
+    ASSERT_TRUE(WaitShown("DM:Contacts"));
+    tk::Driver driver;
+    // The view takes its rows on its own thread: Enter opens once the contact is there.
+    for (int i = 0; i < 100 && trace_.With("open item").empty(); ++i) {
+      driver.Key(ui::key::Return);
+      if (trace_.With("open item").empty()) plat::Thread::SleepReal(20);
+    }
+    EXPECT_NE(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos) << tk::DumpWindowTree();
+    driver.Key(ui::key::Back);
+    EXPECT_EQ(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos);
+  });
+  EXPECT_EQ(trace_.With("open item"), std::vector<std::string>{"open item " + std::to_string(id) + " kind 2"});
+  EXPECT_EQ(trace_.With("item closed"), std::vector<std::string>{"item closed"});
+}
+
 TEST(ApplicationScaleTest, DesignPixels) {
   // sign(n) * ((|n| * dpi + 48) / 96)
   const int dpi = plat::device::Current().dpiX;

@@ -113,6 +113,22 @@ TEST_P(PreviewDialogTest, MarkCompleteReopensThePreviewWithoutTheEntry) {
   EXPECT_EQ(Finish(), 1);
 }
 
+TEST_P(PreviewDialogTest, MarkCompleteThatTheStoreRefusesSaysSoAndStays) {
+  const std::uint32_t task = AddTask(u"Vanishing");
+  CPIMPreviewDialog dlg(services);
+  Open(dlg, task, ItemKind::kTask);
+  ASSERT_TRUE(Running());
+  const ui::WindowId w = OnUi<ui::WindowId>([&] { return dlg.Window(); });
+  ASSERT_TRUE(conn->DeleteItem(task));  // gone meanwhile (another program, a sync)
+  ui::AnswerMessageBox(ui::answer::Ok);
+  Command(w, kCmdPreviewMarkComplete);
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(OnUi<ui::WindowId>([&] { return dlg.Window(); }), w);  // not reopened
+  EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{u"The item could not be saved."});
+  driver.Key(ui::key::Back);
+  EXPECT_EQ(Finish(), 1);
+}
+
 TEST_P(PreviewDialogTest, EditorResultEndsThePreview) {
   struct Case {
     int editorAnswer;
