@@ -18,7 +18,8 @@
 #include "base/Version.h"
 #include "editing/DatePickerDlg.h"
 #include "editing/DialogWnd.h"
-#include "editing/ItemPreviewHost.h"
+#include "editing/editors/ContactScreens.h"
+#include "editing/editors/PimPreviewDialog.h"
 #include "editing/LinkOpener.h"
 #include "editing/LinkFinder.h"
 #include "editing/PreviewContent.h"
@@ -225,7 +226,7 @@ void CApplication::Refresh() {
   pim_.EnsureLoggedOn(true);
 }
 
-bool CApplication::RunItemVerb() {
+bool CApplication::RunItemVerb(const AppRunOptions& options) {
   const int verb = commandLine_.Verb();
   if (verb == kVerbOpen || verb == kVerbEdit) {
     plat::store::ItemKind kind = plat::store::ItemKind::kNone;
@@ -238,17 +239,27 @@ bool CApplication::RunItemVerb() {
     if (kind == plat::store::ItemKind::kNone) return true;  // no such item: end without a message
     Refresh();
     const double date = commandLine_.Date() != 0 ? commandLine_.Date() : plat::Clock::NowOle();
-    // The preview dialog and the editors come with their own parts of the program.
-    LogFormat(u"%s of item %u (kind %d) on %s: not available in this build.",
-              verb == kVerbOpen ? u"Preview" : u"Editing", commandLine_.ItemId(), static_cast<int>(kind),
-              ShortDate(date).c_str());
+    const bool contact = kind == plat::store::ItemKind::kContact;
+    if (verb == kVerbEdit && !contact) {
+      // Appointments and tasks are edited in the item editors.
+      LogFormat(u"Editing of item %u (kind %d) on %s: not available in this build.", commandLine_.ItemId(),
+                static_cast<int>(kind), ShortDate(date).c_str());
+      Trace("edit item " + std::to_string(commandLine_.ItemId()));
+      return true;
+    }
     Trace(std::string(verb == kVerbOpen ? "open" : "edit") + " item " + std::to_string(commandLine_.ItemId()));
+    ShowItemWithoutWindow(kind, commandLine_.ItemId(), date, verb == kVerbEdit, options);
     return true;
   }
   if (verb == kVerbNew) {
     Refresh();
     const int kind = commandLine_.NewKind();
     if (kind == kNewNote || kind == kNewVoice) return true;
+    if (kind == kNewContact) {
+      Trace("new contact");
+      ShowItemWithoutWindow(plat::store::ItemKind::kContact, 0, 0, true, options);
+      return true;
+    }
     double start = 0, end = 0;
     NewItemTimes(commandLine_.Date(), plat::Clock::Now(), start, end);
     const char16_t* what = kind == kNewAppointment ? u"appointment" : kind == kNewTask ? u"task" : u"contact";
@@ -514,20 +525,13 @@ void CApplication::SetUpViewServices() {
   RegisterPickerOptionEditors();
   SetTextPickerServices({&settings_, &pim_});
   RegisterTextOptionEditors();
-  services.openItem = [this](plat::store::ItemKind kind, std::uint32_t id, double start, double end) {
+  services.openItem = [this](plat::store::ItemKind kind, std::uint32_t id, double start, double) {
     Trace("open item " + std::to_string(id) + " kind " + std::to_string(static_cast<int>(kind)));
-    if (kind != plat::store::ItemKind::kAppointment && kind != plat::store::ItemKind::kTask) {
-      LogText(u"contact preview not available in this build");
-      return;
-    }
-    PreviewServices preview;
-    preview.connection = &pim_;
-    preview.settings = &settings_;
-    preview.colours = &colours_;
-    if (CFontSet* fonts = ItemFontSet()) preview.face = std::u16string(fonts->Face().View());
-    preview.eastAsian = device_->IsEastAsian();
-    CItemPreviewHost host(preview);
-    host.Show(MainWindow(), kind, id, start, end);
+    // Appointments and tasks in their preview, contacts in their card.
+    CPIMPreviewDialog preview(ItemServices());
+    const bool shown = preview.Show(MainWindow(), id, kind, start, false,
+                                    kind == plat::store::ItemKind::kAppointment ? start : NoDate);
+    Trace(shown ? "item closed" : "item closed: no");
   };
   CView_Agenda::SetServices(services);
   CView_Today::SetServices(services);
@@ -539,6 +543,11 @@ void CApplication::SetUpViewServices() {
   contacts.connection = &pim_;
   contacts.categories = &categories_;
   contacts.openItem = services.openItem;
+  contacts.newContact = [this] {
+    std::uint32_t made = 0;
+    const int result = EditContact(MainWindow(), ItemServices(), 0, &made);
+    Trace(result == kContactSaved ? "new contact " + std::to_string(made) : std::string("new contact not saved"));
+  };
   CView_Contacts::SetServices(contacts);
   // Calls, mails, messages and web pages handed to the desktop go to the log and the trace.
   plat::handoff::SetTrace([](const plat::handoff::Result& r) {
@@ -561,6 +570,79 @@ void CApplication::SetUpViewServices() {
   });
   viewServicesSet_ = true;
   Trace("view services");
+}
+
+PreviewServices CApplication::ItemServices() {
+  PreviewServices services;
+  services.connection = &pim_;
+  services.settings = &settings_;
+  services.colours = &colours_;
+  if (CFontSet* fonts = ItemFontSet()) services.face = std::u16string(fonts->Face().View());
+  services.eastAsian = device_->IsEastAsian();
+  return services;
+}
+
+void CApplication::ShowItemWithoutWindow(plat::store::ItemKind kind, std::uint32_t id, double date, bool edit,
+                                         const AppRunOptions& options) {
+  std::unique_ptr<plat::display::Display> display = OpenScreen(options);
+  SetUpViewServices();
+  SetMessagePresenter(WindowMessagePresenter);
+  // The item's screen has no main window: a hidden window takes the close
+  // request (the script's end, a signal) and ends every dialog open.
+  constexpr char16_t kCloserClass[] = u"DM:ItemCloser";
+  if (!ui::IsClassDefined(kCloserClass)) {
+    ui::DefineClass(ui::WindowClass{
+        kCloserClass,
+        [](ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) -> std::intptr_t {
+          if (m == ui::msg::Close) {
+            ui::PostQuit(0);
+            return 0;
+          }
+          return ui::DefaultProc(w, m, wp, lp);
+        },
+        gdi::kWhite});
+  }
+  ui::WindowParams params;
+  params.className = kCloserClass;
+  params.style = 0;
+  params.rect = gdi::Rect{0, 0, 1, 1};
+  const ui::WindowId closer = ui::MakeWindow(params);
+
+  const bool scripted = !options.scriptPath.empty() || static_cast<bool>(options.driver);
+  std::thread script;
+  if (scripted && closer) script = std::thread([this, &options, closer] { RunScript(options, closer); });
+  std::atomic<bool> showing{true};
+  g_closeRequested.store(false);
+  std::thread watcher([closer, &showing] {
+    while (showing.load()) {
+      plat::Thread::SleepReal(100);
+      if (g_closeRequested.exchange(false)) ui::Post(closer, ui::msg::Close);
+    }
+  });
+
+  bool shown = false;
+  if (kind == plat::store::ItemKind::kContact && edit) {
+    // An existing contact, or (id 0) a new one; saved when the editor says so.
+    std::uint32_t saved = 0;
+    const int result = EditContact(ui::WindowId{}, ItemServices(), id, &saved);
+    shown = result != kContactNotFound;
+    if (result == kContactSaved) Trace("contact saved " + std::to_string(saved));
+  } else {
+    CPIMPreviewDialog preview(ItemServices());
+    shown = preview.Show(ui::WindowId{}, id, kind, date, false,
+                         kind == plat::store::ItemKind::kAppointment ? date : NoDate);
+  }
+  Trace(shown ? "item closed" : "item closed: no");
+
+  // What is still queued is handled until the close request arrives: the
+  // script's own (it may still be running its last steps), or ours.
+  if (!script.joinable()) ui::Post(closer, ui::msg::Close);
+  if (closer) ui::RunMessageLoop();
+  showing.store(false);
+  watcher.join();
+  if (script.joinable()) script.join();
+  if (closer) ui::Destroy(closer);
+  SetMessagePresenter(nullptr);
 }
 
 void CApplication::SetUpRegistryNotifications() {
@@ -778,7 +860,7 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
 
 // ---- The script ----------------------------------------------------------------------
 
-void CApplication::RunScript(const AppRunOptions& options) {
+void CApplication::RunScript(const AppRunOptions& options, ui::WindowId closeTarget) {
   plat::testkit::Driver driver;
   // Views draw on their own threads, the lists load on theirs and store
   // changes arrive on the store's, and each posts to the window thread when
@@ -793,7 +875,8 @@ void CApplication::RunScript(const AppRunOptions& options) {
     }
     // A change the program wrote (a tap that completed a task) reaches the
     // lists and views through the store's change log.
-    if (plat::store::Store* store = pim_.GetStore()) {
+    // (Only a connection that receives the changes has them delivered.)
+    if (plat::store::Store* store = pim_.GetStore(); store && pim_.MadeNotifyWindow()) {
       any = any || !store->ChangesDelivered();
     }
     return any;
@@ -829,7 +912,7 @@ void CApplication::RunScript(const AppRunOptions& options) {
     if (!error.empty()) std::cerr << "daymire: script: " << error << "\n";
   }
   settle();
-  ui::Post(MainWindow(), ui::msg::Close);
+  ui::Post(closeTarget, ui::msg::Close);
 }
 
 // ---- The entry routine ----------------------------------------------------------------
@@ -838,7 +921,7 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   FindProgramFolder();
   if (!LoadLanguage()) return 0;
   // "open", "edit" and "new" need no window.
-  if (ParseCommandLine(commandLineText)) return 0;
+  if (ParseCommandLine(commandLineText, options)) return 0;
   if (SingleInstance(options)) return 0;
   if (VerbNeedsRunningInstance(commandLine_.Verb())) return RefuseWithoutInstance();
   if (!DefineMainWindowClass()) return 0;
@@ -876,10 +959,10 @@ void CApplication::FindProgramFolder() {
 
 bool CApplication::LoadLanguage() { return LanguageModuleLoaded() || LoadLanguageResources(programFolder_); }
 
-bool CApplication::ParseCommandLine(std::u16string_view commandLineText) {
+bool CApplication::ParseCommandLine(std::u16string_view commandLineText, const AppRunOptions& options) {
   const std::u16string_view cut = commandLineText.substr(0, CCommandLine::kBufferSize - 1);
   if (!cut.empty()) commandLine_.Parse(cut);
-  return RunItemVerb();
+  return RunItemVerb(options);
 }
 
 bool CApplication::DefineMainWindowClass() {
@@ -1006,7 +1089,7 @@ void CApplication::RunMessageLoop(ui::WindowId main, const AppRunOptions& option
   if (scripted) {
     // A fixed clock only moves when advanced: let the splash time pass.
     if (plat::Clock::IsFixed() && splashDelay > 0) plat::Clock::Advance(splashDelay);
-    script = std::thread([this, &options] { RunScript(options); });
+    script = std::thread([this, &options, main] { RunScript(options, main); });
   }
   // Closes the program on request (a signal) and, on a fixed clock without a
   // script, lets the splash time pass in real time.

@@ -27,6 +27,7 @@
 #include "appearance/ImageCache.h"
 #include "base/CeString.h"
 #include "base/Version.h"
+#include "editing/editors/PimPreviewDialog.h"
 #include "integration/DeviceInfo.h"
 #include "pim/CategoryRegistry.h"
 #include "pim/PimConnection.h"
@@ -136,8 +137,15 @@ class CApplication {
   // and RunItemVerb, which end it when they return true (the work is done).
   void FindProgramFolder();
   bool LoadLanguage();
-  bool ParseCommandLine(std::u16string_view commandLineText);
-  bool RunItemVerb();
+  bool ParseCommandLine(std::u16string_view commandLineText, const AppRunOptions& options);
+  bool RunItemVerb(const AppRunOptions& options);
+  // "open" and "edit" of an item without a main window: the item's preview
+  // (or a contact's card or editor) on a screen of its own, driven by the
+  // script when there is one, until it is closed.
+  void ShowItemWithoutWindow(plat::store::ItemKind kind, std::uint32_t id, double date, bool edit,
+                             const AppRunOptions& options);
+  // What the item preview and the contact screens reach.
+  PreviewServices ItemServices();
   int RefuseWithoutInstance();
   bool StoreReadOnly() const;
   bool SingleInstance(const AppRunOptions& options);
@@ -165,7 +173,8 @@ class CApplication {
   void OnRegistryNotification(int which);
   void OnListLoaded(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
   void OnInstanceRequest(const plat::instance::Request& request);
-  void RunScript(const AppRunOptions& options);
+  // Runs the script (or the test's driver), then posts the close request to closeTarget.
+  void RunScript(const AppRunOptions& options, plat::ui::WindowId closeTarget);
   void WriteFiles();
   void Trace(const std::string& text);
 

@@ -878,8 +878,7 @@ void CView_Contacts::OnCommand(int commandId, WindowId control, int code) {
       FilterCommand(commandId);
       break;
     case kCmdNewContact:
-      // Contacts are made in the contact editor, which comes with its own part of the program.
-      LogText(u"New contact: the contact editor is not available in this build.");
+      if (const ContactsServices cs = Services(); cs.newContact) cs.newContact();
       break;
     case kCmdContactCategories:
     case kCmdChooseCategories:

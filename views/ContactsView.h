@@ -49,6 +49,8 @@ struct ContactsServices {
   const CKeypadMap* keypad = nullptr;
   // Opens an item (here: a contact) for the user.
   std::function<void(plat::store::ItemKind kind, std::uint32_t id, double start, double end)> openItem;
+  // Opens the contact editor on a new contact (the new-contact command).
+  std::function<void()> newContact;
 };
 
 class CView_Contacts : public CView {

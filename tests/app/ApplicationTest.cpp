@@ -11,6 +11,7 @@
 #include "app/Install.h"
 #include "editing/LinkOpener.h"
 #include "base/Language.h"
+#include "pim/PimConnection.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/store/Item.h"
@@ -367,6 +368,74 @@ TEST_F(ApplicationTest, AProcessMarkedAsSynchronisingHoldsTheStoreChangesBack) {
     ASSERT_TRUE(trace_.WaitFor("synchronised: store changes taken in"));
     EXPECT_FALSE(app.Pim().IsSuspended());
   });
+}
+
+// An item of the store, written before the program runs.
+std::uint32_t StoreItem(plat::store::ItemKind kind, const std::vector<std::pair<std::uint32_t, std::u16string>>& texts) {
+  CPimConnection c;
+  if (!c.Logon(nullptr, false, nullptr, 0, nullptr)) return 0;
+  plat::store::Item item;
+  if (!c.CreateStoreItem(kind, item).ok()) return 0;
+  for (const auto& [t, v] : texts) item.SetText(t, v);
+  if (kind == plat::store::ItemKind::kTask) item.SetDate(plat::store::tag::kDueDate, Today());
+  return c.GetStore()->SaveItem(item).ok() ? item.Id() : 0;
+}
+
+// The dialogs on screen, from the window tree.
+int DialogsShown() {
+  std::istringstream tree(tk::DumpWindowTree());
+  std::string line;
+  int n = 0;
+  while (std::getline(tree, line)) n += line.find("DM:Dialog ") != std::string::npos ? 1 : 0;
+  return n;
+}
+
+TEST_F(ApplicationTest, OpenShowsTheItemWithoutAMainWindowUntilItIsClosed) {
+  const std::uint32_t task = StoreItem(plat::store::ItemKind::kTask, {{plat::store::tag::kSubject, u"Pay rent"}});
+  ASSERT_NE(task, 0u);
+  const std::u16string line = u"open " + plat::FromUtf8(std::to_string(task));
+  EXPECT_EQ(RunApp(line, [&](CApplication& app) {
+              tk::Driver driver;
+              driver.WaitIdle();
+              EXPECT_EQ(DialogsShown(), 1);
+              EXPECT_FALSE(app.MainWindow());
+              driver.Key(ui::key::Back);  // Back closes the preview: the process ends
+            }),
+            0);
+  EXPECT_EQ(trace_.With("open item"), std::vector<std::string>{"open item " + std::to_string(task)});
+  EXPECT_EQ(trace_.With("item closed"), std::vector<std::string>{"item closed"});
+  EXPECT_TRUE(trace_.With("main window").empty());
+  // A script that ends with the preview open closes it, and so does a contact's card.
+  const std::uint32_t contact =
+      StoreItem(plat::store::ItemKind::kContact, {{plat::store::tag::kFileAs, u"Berg, Anna"}});
+  EXPECT_EQ(RunApp(u"open " + plat::FromUtf8(std::to_string(contact)),
+                   [&](CApplication&) {
+                     tk::Driver driver;
+                     driver.WaitIdle();
+                     EXPECT_NE(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos);
+                   }),
+            0);
+  EXPECT_EQ(trace_.With("item closed").size(), 2u);
+}
+
+TEST_F(ApplicationTest, TheContactsViewOpensAContactInItsCard) {
+  const std::uint32_t id = StoreItem(plat::store::ItemKind::kContact, {{plat::store::tag::kFileAs, u"Alpha"}});
+  ASSERT_NE(id, 0u);
+  RunApp(u"goto contacts", [&](CApplication&) {
+    ASSERT_TRUE(trace_.WaitFor("loaded 0x8004"));
+    ASSERT_TRUE(WaitShown("DM:Contacts"));
+    tk::Driver driver;
+    // The view takes its rows on its own thread: Enter opens once the contact is there.
+    for (int i = 0; i < 100 && trace_.With("open item").empty(); ++i) {
+      driver.Key(ui::key::Return);
+      if (trace_.With("open item").empty()) plat::Thread::SleepReal(20);
+    }
+    EXPECT_NE(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos) << tk::DumpWindowTree();
+    driver.Key(ui::key::Back);
+    EXPECT_EQ(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos);
+  });
+  EXPECT_EQ(trace_.With("open item"), std::vector<std::string>{"open item " + std::to_string(id) + " kind 2"});
+  EXPECT_EQ(trace_.With("item closed"), std::vector<std::string>{"item closed"});
 }
 
 TEST(ApplicationScaleTest, DesignPixels) {

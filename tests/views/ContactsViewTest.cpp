@@ -261,9 +261,20 @@ TEST_F(ContactsViewTest, TheContactMenuDuplicatesAndDeletesTheSelectedContact) {
   auto full = view->BuildFullMenu();
   ASSERT_EQ(full->Count(), 4u);
   EXPECT_EQ(full->At(0).id, 14003u);
-  // New contact needs the contact editor: nothing is made without it.
+  // New contact goes to the contact editor the frame gives (none: nothing is made).
   Command(14003);
   EXPECT_EQ(stored(), 5u);
+  int asked = 0;
+  {
+    ContactsServices s;
+    s.lists = lists.get();
+    s.connection = conn.get();
+    s.newContact = [&asked] { ++asked; };
+    CView_Contacts::SetServices(s);
+  }
+  Command(14003);
+  EXPECT_EQ(asked, 1);
+  SetServices(nullptr);
   {
     plat::CriticalSectionGuard guard(view->DataLock());
     view->Painter().Select(RowOf(u"Smith, Anna"));
