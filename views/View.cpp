@@ -422,11 +422,14 @@ void CView::OnFrameSized(int, int) { filterIcon_.Place(window_); }
 void CView::ShowTitle(const std::u16string& title) {
   shownTitle_ = title;
   const WindowId main = MainWindow();
+  // A view that is not on screen (the Today view on the hourly tick) keeps
+  // its title for later and leaves the main window to the current view.
+  const bool onScreen = window_ && ui::IsVisible(window_);
   if (NavBarShown()) {
     navBar_->SetText(title);
     const std::u16string program = ProgramTitle();
-    if (main && ui::Text(main) != program) ui::SetText(main, program);
-  } else if (main) {
+    if (onScreen && main && ui::Text(main) != program) ui::SetText(main, program);
+  } else if (main && onScreen) {
     ui::SetText(main, title);
   }
 }

@@ -244,12 +244,19 @@ TEST_P(ViewFrameFixture, TheBarPostsItsButtonsAndTitleToTheViewAndHoldsTheTitle)
   EXPECT_FALSE(ui::IsVisible(view->NavBar()->Handle()));
 }
 
-TEST_P(ViewFrameFixture, TasksAndContactsHaveNoBar) {
+TEST_P(ViewFrameFixture, TasksAndContactsHaveNoBarAndAViewOffScreenLeavesTheTitle) {
   view = std::make_unique<ProbeView>(ViewId::kTasks, kKindTasks);
   ASSERT_TRUE(view->Activate(main));
   view->UpdateTitle();
   EXPECT_FALSE(view->NavBarShown());
   EXPECT_EQ(ui::Text(main), u"Mon 9");
+  // A view that is not current (the Today view retitles on every clock tick)
+  // does not take the main window's title.
+  view->Deactivate();
+  ui::SetText(main, u"Week 11");
+  view->ShowTitle(u"Tue 10");
+  EXPECT_EQ(ui::Text(main), u"Week 11");
+  EXPECT_EQ(view->ShownTitle(), u"Tue 10");
 }
 
 TEST_P(ViewFrameFixture, TheFilterIconFollowsTheFilterAcrossReloads) {
