@@ -45,6 +45,7 @@
 #include "views/TodayView.h"
 #include "views/WeekView.h"
 #include "views/ViewResources.h"
+#include "views/ViewSelectDialog.h"
 
 namespace ui = plat::ui;
 namespace gdi = plat::gdi;
@@ -457,7 +458,11 @@ void CApplication::OnListLoaded(std::uint32_t message, std::uintptr_t wparam, st
 void CApplication::EndSplash() {
   if (started_) return;
   ui::StopTimer(MainWindow(), kSplashTimer);
-  ui::SetText(MainWindow(), StoreReadOnly() ? std::u16string(kProgramTitle) + u" (read-only)" : kProgramTitle);
+  const std::u16string title =
+      StoreReadOnly() ? std::u16string(kProgramTitle) + u" (read-only)" : std::u16string(kProgramTitle);
+  // Views with a navigation bar leave the main window this title.
+  CView::SetProgramTitle(title);
+  ui::SetText(MainWindow(), title);
   started_ = true;
   Trace("splash ended");
   // The default-program question and the shell entries come with the shell
@@ -734,9 +739,18 @@ bool CApplication::OnAppCommand(int commandId) {
         viewManager_.SetDate(date, true);
       return true;
     }
-    case kCmdViewSelection:
-      LogText(u"View selection: not available in this build.");
+    case kCmdViewSelection: {
+      const ViewId chosen = CViewSelectDialog::Run(main, viewManager_, [](ViewId id) {
+        for (const ViewKeyEntry& e : ViewKeyTable())
+          if (e.viewId == id && e.nameId != 0) return std::u16string(LoadText(e.nameId).View());
+        return std::u16string();
+      });
+      if (chosen != ViewId::kNone && chosen != viewManager_.CurrentId()) {
+        const bool ok = viewManager_.SwitchTo(chosen, true);
+        Trace("switch " + std::to_string(ViewNumber(chosen)) + (ok ? "" : " (failed)"));
+      }
       return true;
+    }
     case kCmdNewTask:
     case kCmdNewAppointment: {
       LogFormat(u"New %s: the editor is not available in this build.",

@@ -46,3 +46,10 @@ inline constexpr std::uint32_t kMsgChoiceSelect = 3024;
 // From the preview's viewer to its parent: open a contact (lParam its item id).
 inline constexpr std::uint32_t kMsgPreviewOpenContact = 7024;
 inline constexpr std::uint32_t kMsgContactsRefilter = 0x13A1;  // the Contacts view matches its typed keys again
+// From a view's load thread to the view's window: a load ended (the view
+// decides its filter status icon).
+inline constexpr std::uint32_t kMsgViewLoadEnded = 0x13A2;
+// A view picker to itself: confirm the selected cell (posted after a digit).
+inline constexpr std::uint32_t kMsgPickerConfirm = 4024;
+// To the view selection dialog: build the cells again.
+inline constexpr std::uint32_t kMsgPickerRebuild = 2024;

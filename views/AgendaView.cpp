@@ -182,12 +182,7 @@ std::u16string CView_Agenda::Title() {
 
 void CView_Agenda::UpdateTitle() {
   const std::u16string title = Title();
-  if (MainWindow()) ui::SetText(MainWindow(), title);
-  if (Handle()) ui::SetText(Handle(), title);
-}
-
-void CView_Agenda::ResetMenu(bool force) {
-  if (force || !MenuBar()) BuildStandardBar();
+  ShowTitle(title);
 }
 
 void CView_Agenda::RegisterRange(DayRange days) {
@@ -513,13 +508,6 @@ void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
       // The category choice dialog comes with its own part of the program.
       LogText(u"Category choice: not available in this build.");
       break;
-    case kCmdFullMenu: {
-      auto menu = BuildFullMenu();
-      const ui::Rect client = Handle() ? ui::ClientRect(Handle()) : ui::Rect{};
-      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom,
-                     Handle());
-      break;
-    }
     default:
       if (!commands_.Run(commandId, SelectedTarget(), s, Handle())) return;
       break;

@@ -67,7 +67,6 @@ class CView_Agenda : public CView {
   void OnFilterChanged() override;
   void Redraw() override;
   void UpdateTitle() override;
-  void ResetMenu(bool force) override;
   bool Paint(plat::gdi::Dc& dc) override;
   void LoadData() override;
 
@@ -79,7 +78,7 @@ class CView_Agenda : public CView {
   std::u16string Title();
   // The menus, built from the selected row and the filter state.
   plat::ui::MenuPtr BuildItemMenu();
-  plat::ui::MenuPtr BuildFullMenu();
+  plat::ui::MenuPtr BuildFullMenu() override;
 
   // For tests and tools (use under DataLock()).
   CItemListPainter& Painter() { return painter_; }

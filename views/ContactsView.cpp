@@ -184,12 +184,11 @@ std::u16string CView_Contacts::Title() {
 
 void CView_Contacts::UpdateTitle() {
   const std::u16string title = Title();
-  if (MainWindow()) ui::SetText(MainWindow(), title);
-  if (Handle()) ui::SetText(Handle(), title);
+  ShowTitle(title);
 }
 
 void CView_Contacts::ResetMenu(bool force) {
-  if (force || !MenuBar()) BuildStandardBar();
+  CView::ResetMenu(force);
   OverrideKeys(ui::key::Back, ui::key::Talk);
 }
 
@@ -885,13 +884,6 @@ void CView_Contacts::OnCommand(int commandId, WindowId control, int code) {
       // The category choice dialog comes with its own part of the program.
       LogText(u"Category choice: not available in this build.");
       break;
-    case kCmdFullMenu: {
-      auto menu = BuildFullMenu();
-      const ui::Rect client = Handle() ? ui::ClientRect(Handle()) : ui::Rect{};
-      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom,
-                     Handle());
-      break;
-    }
     default:
       if (commandId >= kCmdFirstCategory && commandId <= kCmdLastCategory) {
         FilterCommand(commandId);

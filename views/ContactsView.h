@@ -85,7 +85,7 @@ class CView_Contacts : public CView {
   void ClearTyped();
   // Window thread: the Talk key's action on the selected contact.
   void CallSelected();
-  plat::ui::MenuPtr BuildFullMenu();
+  plat::ui::MenuPtr BuildFullMenu() override;
   // The menu of the selected contact (duplicate, beam, delete, categories);
   // empty without one.
   plat::ui::MenuPtr BuildContactMenu();

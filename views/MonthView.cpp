@@ -221,12 +221,7 @@ std::u16string CView_Month::Title() const {
 
 void CView_Month::UpdateTitle() {
   const std::u16string title = Title();
-  if (MainWindow()) ui::SetText(MainWindow(), title);
-  if (Handle()) ui::SetText(Handle(), title);
-}
-
-void CView_Month::ResetMenu(bool force) {
-  if (force || !MenuBar()) BuildStandardBar();
+  ShowTitle(title);
 }
 
 void CView_Month::SetOption(const char16_t* key, std::uint32_t value) {
@@ -540,17 +535,6 @@ ui::MenuPtr CView_Month::BuildFullMenu() {
   return menu;
 }
 
-void CView_Month::OnInitMenuPopup(std::uintptr_t address, int level, bool) {
-  auto* menu = reinterpret_cast<ui::Menu*>(address);
-  if (level != 0 || !menu || !menu->FindById(kCmdOptions) || !menu->FindById(kCmdExit)) return;
-  // What an earlier opening put on top goes first.
-  while (menu->Count() > 0 && menu->At(0).id != kCmdOptions) menu->Remove(0);
-  auto full = BuildFullMenu();
-  std::size_t at = 0;
-  for (; at < full->Count(); ++at) menu->Insert(at, full->At(at));
-  menu->Insert(at, ui::MenuItem{0, u"", ui::menuflag::Separator, nullptr});
-}
-
 void CView_Month::FilterCommand(int commandId) {
   if (filter_.Handle(Res(), commandId)) OnFilterChanged();
 }
@@ -580,13 +564,6 @@ void CView_Month::OnCommand(int commandId, WindowId control, int code) {
     case CCalendarFilter::kCmdChooseCategories:
       LogText(u"Category choice: not available in this build.");
       break;
-    case kCmdFullMenu: {
-      auto menu = BuildFullMenu();
-      const ui::Rect client = Handle() ? ui::ClientRect(Handle()) : ui::Rect{};
-      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom,
-                     Handle());
-      break;
-    }
     default:
       return;
   }

@@ -71,7 +71,6 @@ class CView_Month : public CView {
   void OnFilterChanged() override;
   void Redraw() override;
   void UpdateTitle() override;
-  void ResetMenu(bool force) override;
   void Deactivate() override;
   bool Paint(plat::gdi::Dc& dc) override;
   void LoadData() override;
@@ -89,7 +88,7 @@ class CView_Month : public CView {
   // Some grid days were not in the appointment cache at the last load (the
   // wait cursor's state: a load follows when the cache has them).
   bool WaitingForDays() const { return waiting_.load(); }
-  plat::ui::MenuPtr BuildFullMenu();
+  plat::ui::MenuPtr BuildFullMenu() override;
 
   // For tests and tools (use under DataLock()).
   CMonthPainter& Painter() { return painter_; }
@@ -103,8 +102,6 @@ class CView_Month : public CView {
   void OnLButtonDown(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
   void OnLButtonUp(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
   void OnSize(int sizeType, int width, int height) override;
-  // The soft-key bar's menu gets the full menu on top of Options and Exit.
-  void OnInitMenuPopup(std::uintptr_t menu, int level, bool systemMenu) override;
 
  private:
   void SetCurrentDate(double date, bool notify);

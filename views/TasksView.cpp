@@ -172,12 +172,7 @@ void CView_Tasks::Redraw() {
 
 void CView_Tasks::UpdateTitle() {
   const std::u16string title = Str(1306, u"Tasks");
-  if (MainWindow()) ui::SetText(MainWindow(), title);
-  if (Handle()) ui::SetText(Handle(), title);
-}
-
-void CView_Tasks::ResetMenu(bool force) {
-  if (force || !MenuBar()) BuildStandardBar();
+  ShowTitle(title);
 }
 
 void CView_Tasks::WriteFilter() {
@@ -627,18 +622,6 @@ void CView_Tasks::OnContextMenu(WindowId, int x, int y, int, int, bool) {
   SetHandled(0);
 }
 
-void CView_Tasks::OnInitMenuPopup(std::uintptr_t address, int level, bool) {
-  auto* menu = reinterpret_cast<ui::Menu*>(address);
-  // Only the main popup of the soft-key bar (it ends with Options and Exit).
-  if (level != 0 || !menu || !menu->FindById(kCmdOptions) || !menu->FindById(kCmdExit)) return;
-  // What an earlier opening put on top goes first.
-  while (menu->Count() > 0 && menu->At(0).id != kCmdOptions) menu->Remove(0);
-  auto full = BuildFullMenu();
-  std::size_t at = 0;
-  for (; at < full->Count(); ++at) menu->Insert(at, full->At(at));
-  menu->Insert(at, ui::MenuItem{0, u"", ui::menuflag::Separator, nullptr});
-}
-
 // ---- Commands ------------------------------------------------------------------------
 
 void CView_Tasks::FilterCommand(int commandId) {
@@ -765,13 +748,6 @@ void CView_Tasks::OnCommand(int commandId, WindowId control, int code) {
       SetOption(u"Tasks.GroupOrder", Res().Number(u"Tasks.GroupOrder", 0) == 1 ? u"0" : u"1");
       Reload();
       break;
-    case kCmdFullMenu: {
-      auto menu = BuildFullMenu();
-      const ui::Rect client = Handle() ? ui::ClientRect(Handle()) : ui::Rect{};
-      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom,
-                     Handle());
-      break;
-    }
     default:
       if (commandId >= kCmdGroupFirst && commandId <= kCmdGroupLast) {
         SetGrouping(kTaskGroupings[commandId - kCmdGroupFirst].grouping);

@@ -66,12 +66,11 @@ class CView_Tasks : public CView {
   void OnFilterChanged() override;
   void Redraw() override;
   void UpdateTitle() override;
-  void ResetMenu(bool force) override;
   bool Paint(plat::gdi::Dc& dc) override;
   void LoadData() override;
 
   // The menus, built from the selected row, the grouping and the filter.
-  plat::ui::MenuPtr BuildFullMenu();
+  plat::ui::MenuPtr BuildFullMenu() override;
   plat::ui::MenuPtr BuildContextMenu();
 
   // For tests and tools (use under DataLock()).
@@ -86,8 +85,6 @@ class CView_Tasks : public CView {
   void OnLButtonDown(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
   void OnLButtonUp(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;
   void OnContextMenu(WindowId window, int x, int y, int clientX, int clientY, bool fromKeyboard) override;
-  // The soft key's menu gets the view's full menu on top each time it opens.
-  void OnInitMenuPopup(std::uintptr_t menu, int level, bool systemMenu) override;
   void OnSize(int sizeType, int width, int height) override;
   void OnVScroll(WindowId bar, int code, int position, const plat::ui::ScrollState& info) override;
 

@@ -16,7 +16,6 @@
 #include "views/DayViewOptions.h"
 #include "views/HourlyStatusBar.h"
 #include "views/ServiceSlot.h"
-#include "views/SoftKeyMenu.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
 
@@ -238,12 +237,7 @@ std::u16string CView_Today::Title() {
 
 void CView_Today::UpdateTitle() {
   const std::u16string title = Title();
-  if (MainWindow()) ui::SetText(MainWindow(), title);
-  if (Handle()) ui::SetText(Handle(), title);
-}
-
-void CView_Today::ResetMenu(bool force) {
-  if (force || !MenuBar()) BuildStandardBar();
+  ShowTitle(title);
 }
 
 void CView_Today::RegisterRange() {
@@ -537,10 +531,6 @@ void CView_Today::FilterCommand(int commandId) {
   if (filter_.Handle(Res(), commandId)) OnFilterChanged();
 }
 
-void CView_Today::OnInitMenuPopup(std::uintptr_t menu, int level, bool) {
-  PrependViewMenu(menu, level, BuildFullMenu());
-}
-
 void CView_Today::OnCommand(int commandId, WindowId control, int code) {
   ResetMenu(false);
   CView::OnCommand(commandId, control, code);
@@ -557,13 +547,6 @@ void CView_Today::OnCommand(int commandId, WindowId control, int code) {
     case CCalendarFilter::kCmdChooseCategories:
       LogText(u"Category choice: not available in this build.");
       break;
-    case kCmdFullMenu: {
-      auto menu = BuildFullMenu();
-      const ui::Rect client = Handle() ? ui::ClientRect(Handle()) : ui::Rect{};
-      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom,
-                     Handle());
-      break;
-    }
     default:
       if (!commands_.Run(commandId, SelectedTarget(), Services(), Handle())) return;
       break;

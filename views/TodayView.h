@@ -58,7 +58,6 @@ class CView_Today : public CView {
   void OnFilterChanged() override;
   void Redraw() override;
   void UpdateTitle() override;
-  void ResetMenu(bool force) override;
   bool Paint(plat::gdi::Dc& dc) override;
   void LoadData() override;
 
@@ -66,7 +65,7 @@ class CView_Today : public CView {
   // arrow key is held the range is not registered and nothing loads.
   void MoveDate(int days, bool keyHeld);
   std::u16string Title();
-  plat::ui::MenuPtr BuildFullMenu();
+  plat::ui::MenuPtr BuildFullMenu() override;
   // The selected row's item menu (empty without an item or header row).
   plat::ui::MenuPtr BuildItemMenu();
 
@@ -80,7 +79,6 @@ class CView_Today : public CView {
  protected:
   std::intptr_t OnMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
   void OnCommand(int commandId, WindowId control, int code) override;
-  void OnInitMenuPopup(std::uintptr_t menu, int level, bool systemMenu) override;
   void OnKeyDown(std::uint32_t virtualKey, std::intptr_t keyData) override;
   void OnKeyUp(std::uint32_t virtualKey, std::intptr_t keyData) override;
   void OnSize(int sizeType, int width, int height) override;

@@ -8,8 +8,13 @@
 #include "platform/controls/Menu.h"
 #include "platform/time/Clock.h"
 #include "settings/SettingsStore.h"
+#include "platform/controls/SoftKeyBar.h"
+#include "platform/device/Device.h"
 #include "views/DateTimeFormat.h"
+#include "views/NavBar.h"
+#include "views/SoftKeyMenu.h"
 #include "views/ViewManager.h"
+#include "views/ViewResources.h"
 
 namespace ui = plat::ui;
 
@@ -19,6 +24,7 @@ std::mutex g_hooksLock;
 CView::IconLoader g_iconLoader;
 AppCommandHandler g_appCommands;
 std::atomic<std::uint32_t> g_mainWindow{0};
+std::u16string g_programTitle = u"Daymire";  // guarded by g_hooksLock
 
 constexpr int kIconSizes[5] = {16, 22, 32, 44, 64};
 
@@ -54,6 +60,16 @@ void CView::SetAppCommandHandler(AppCommandHandler handler) {
   g_appCommands = std::move(handler);
 }
 
+void CView::SetProgramTitle(const std::u16string& title) {
+  std::lock_guard lock(g_hooksLock);
+  g_programTitle = title;
+}
+
+std::u16string CView::ProgramTitle() {
+  std::lock_guard lock(g_hooksLock);
+  return g_programTitle;
+}
+
 void CView::SetMainWindow(WindowId mainWindow) { g_mainWindow.store(mainWindow.value); }
 CView::WindowId CView::MainWindow() { return WindowId{g_mainWindow.load()}; }
 
@@ -82,6 +98,8 @@ void CView::LoadThreadMain(std::shared_ptr<Workers> w, CView* view) {
     view->LoadData();
     w->loading.store(false);
     w->loads.fetch_add(1);
+    // The window thread decides the filter status icon after every load.
+    if (const plat::ui::WindowId target{w->window.load()}) plat::ui::Post(target, kMsgViewLoadEnded, 0, 0);
     // A paint that gave up while this load ran is owed one now, whatever the
     // view's LoadData did about invalidating.
     if (w->paintAfterLoad.exchange(false)) w->paint.Set();
@@ -283,6 +301,8 @@ bool CView::Activate(WindowId parent) {
   }
   workers_->window.store(window_.value);
   ui::Show(window_, true);
+  UpdateNavBar(false);  // the view sets its title as it becomes current
+  if (navBar_) navBar_->Show(true);
   FitToParent(true);
   return true;
 }
@@ -290,6 +310,7 @@ bool CView::Activate(WindowId parent) {
 void CView::Deactivate() {
   DestroyMenuBar();
   if (window_) ui::Show(window_, false);
+  if (navBar_) navBar_->Show(false);
   ClearRequests();
 }
 
@@ -315,13 +336,116 @@ void CView::BuildStandardBar() {
   }
   ui::SoftKey right;
   right.label = std::u16string(LoadText(462, u"Menu").View());
-  right.menu = ui::Menu::Make();
-  right.menu->Append(kCmdOptions, std::u16string(LoadText(429, u"Options").View()));
-  right.menu->AppendSeparator();
-  right.menu->Append(kCmdExit, std::u16string(LoadText(479, u"Exit").View()));
+  right.command = kCmdFullMenu;
   CreateMenuBar(left, right);
   OverrideKeys(ui::key::Back);
   fullMenuPending_ = false;
+}
+
+void CView::ResetMenu(bool force) {
+  if (force || fullMenuPending_ || !MenuBar() || !ui::Exists(MenuBar())) BuildStandardBar();
+}
+
+ui::MenuPtr CView::BuildFullMenu() { return ui::Menu::Make(); }
+
+ui::MenuPtr CView::BuildStandardMenu() {
+  auto menu = ui::Menu::Make();
+  menu->Append(kCmdOptions, std::u16string(LoadText(429, u"Options").View()));
+  menu->Append(kCmdExit, std::u16string(LoadText(479, u"Exit").View()));
+  auto own = BuildFullMenu();
+  if (own && own->Count() > 0) PrependViewMenu(reinterpret_cast<std::uintptr_t>(menu.get()), 0, own);
+  return menu;
+}
+
+void CView::OpenFullMenu() {
+  if (!window_) return;
+  if (!MenuBar() || !ui::Exists(MenuBar())) BuildStandardBar();
+  const WindowId bar = MenuBar();
+  if (!bar) return;
+  ui::SoftKey right = ui::GetSoftKey(bar, 1);
+  const ui::SoftKey shortKey = right;
+  right.menu = BuildStandardMenu();
+  ui::SetSoftKey(bar, 1, right);
+  // Until the short bar is back, the next reset must rebuild it.
+  fullMenuPending_ = true;
+  ui::PressSoftKey(bar, 1);  // tracks the menu until it closes
+  if (ui::Exists(bar) && MenuBar() == bar) {
+    ui::SetSoftKey(bar, 1, shortKey);
+    fullMenuPending_ = false;
+  }
+}
+
+// ---- Navigation bar, title and filter status -------------------------------------------
+
+bool CView::WantsNavBar() const { return identity_.primaryKind == kKindAppointments; }
+
+bool CView::NavBarEnabled() {
+  const plat::device::Profile& device = plat::device::Current();
+  if (device.IsSmartphone() || !device.hasStylus) return false;
+  return ViewResources().YesNo(u"App.PPCNavBar", true);
+}
+
+bool CView::NavBarShown() const { return navBar_ && navBar_->Exists(); }
+
+void CView::UpdateNavBar(bool retitle) {
+  if (!window_) return;
+  const bool want = WantsNavBar() && NavBarEnabled();
+  const bool had = NavBarShown();
+  if (want && !had) {
+    const WindowId parent = ui::Parent(window_);
+    const Rect area = parent ? ui::ClientRect(parent) : Rect{};
+    if (!navBar_) navBar_ = std::make_unique<CNavBar>();
+    if (!navBar_->Create(parent, window_, area.left, area.top, area.Width())) {
+      navBar_.reset();
+      return;
+    }
+    navBar_->Show(ui::IsVisible(window_));
+  } else if (!want && had) {
+    navBar_.reset();
+  }
+  if (want != had) {
+    FitToParent(false);
+    if (retitle && ui::IsVisible(window_)) UpdateTitle();
+  }
+}
+
+CView::Rect CView::FitArea(const Rect& parentClient) {
+  if (!NavBarShown()) return parentClient;
+  navBar_->Fit(parentClient.left, parentClient.top, parentClient.Width());
+  Rect r = parentClient;
+  r.top = std::min(r.bottom, r.top + navBar_->Height());
+  return r;
+}
+
+void CView::OnFrameSized(int, int) { filterIcon_.Place(window_); }
+
+void CView::ShowTitle(const std::u16string& title) {
+  shownTitle_ = title;
+  const WindowId main = MainWindow();
+  // A view that is not on screen (the Today view on the hourly tick) keeps
+  // its title for later and leaves the main window to the current view.
+  const bool onScreen = window_ && ui::IsVisible(window_);
+  if (NavBarShown()) {
+    navBar_->SetText(title);
+    const std::u16string program = ProgramTitle();
+    if (onScreen && main && ui::Text(main) != program) ui::SetText(main, program);
+  } else if (main && onScreen) {
+    ui::SetText(main, title);
+  }
+}
+
+void CView::UpdateFilterStatus() {
+  using State = CFilterStatusWindow::State;
+  State state = State::kNone;
+  if (timeFilterActive_) {
+    state = State::kClock;
+  } else {
+    CCategoryItemsVariable set;
+    bool noCategories = false;
+    GetCategoryFilter(set, noCategories);
+    if (set.Count() > 0 || noCategories) state = State::kFilter;
+  }
+  filterIcon_.Update(window_, state);
 }
 
 // ---- Window handlers -----------------------------------------------------------------
@@ -357,6 +481,9 @@ std::intptr_t CView::OnMessage(std::uint32_t message, std::uintptr_t wparam, std
     case kMsgViewPickDate:
       ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdPickDate, 0), 0);
       break;
+    case kMsgViewLoadEnded:
+      UpdateFilterStatus();
+      break;
     default:
       return 0;
   }
@@ -365,6 +492,11 @@ std::intptr_t CView::OnMessage(std::uint32_t message, std::uintptr_t wparam, std
 }
 
 void CView::OnCommand(int commandId, WindowId, int) {
+  if (commandId == kCmdFullMenu) {
+    OpenFullMenu();
+    SetHandled(0);
+    return;
+  }
   AppCommandHandler handler;
   {
     std::lock_guard lock(g_hooksLock);

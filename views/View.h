@@ -34,10 +34,13 @@
 #include "platform/threads/CriticalSection.h"
 #include "platform/threads/Event.h"
 #include "platform/threads/Thread.h"
+#include "platform/controls/Menu.h"
+#include "views/FilterStatusWindow.h"
 #include "views/ViewIds.h"
 #include "views/WindowBase.h"
 
 class CViewManager;
+class CNavBar;
 
 // Item kinds as view bits.
 inline constexpr unsigned kKindContacts = 1;
@@ -133,7 +136,9 @@ class CView : public CWindow {
   virtual void OnFilterChanged() {}
   virtual void Redraw() {}
   virtual void UpdateTitle() {}
-  virtual void ResetMenu(bool force) {}
+  // When the menu is pending (the full menu was installed) or forced: the
+  // short soft-key bar (see BuildStandardBar).
+  virtual void ResetMenu(bool force);
   virtual void InitIdentity() {}
   // Shows the window, making it first (child of parent) when needed.
   virtual bool Activate(WindowId parent);
@@ -143,6 +148,43 @@ class CView : public CWindow {
   virtual bool Paint(plat::gdi::Dc& dc) { return true; }
   // Load thread: rebuilds the view's data. Default: marks the data ready.
   virtual void LoadData();
+
+  // ---- Menus ----------------------------------------------------------------------
+  // The view's own items of its full menu (new items, the item submenu, the
+  // filter submenu ...). Default: none.
+  virtual plat::ui::MenuPtr BuildFullMenu();
+  // The menu the right soft key opens: the view's items, a separator, the
+  // view's options and Exit.
+  plat::ui::MenuPtr BuildStandardMenu();
+  // Command kCmdFullMenu: installs the standard menu on the right soft key and
+  // opens it (the menu is tracked modally; the short bar returns afterwards).
+  void OpenFullMenu();
+
+  // ---- Navigation bar, title and filter status ----------------------------------
+  // Whether this view has a navigation bar on touch devices (the calendar
+  // views and Search: the views whose main kind is appointments).
+  virtual bool WantsNavBar() const;
+  // Touch device with "App.PPCNavBar" on.
+  static bool NavBarEnabled();
+  // Makes, keeps or removes the bar as the device and option say; refits the
+  // view and (with retitle) shows its title again when that changed.
+  void UpdateNavBar(bool retitle = true);
+  bool NavBarShown() const;
+  CNavBar* NavBar() const { return navBar_.get(); }
+  // Shows a view's title: in the navigation bar when it is shown (the main
+  // window then keeps the program's title), else as the main window's text.
+  // The view's own window keeps its name.
+  void ShowTitle(const std::u16string& title);
+  const std::u16string& ShownTitle() const { return shownTitle_; }
+  // Decides the filter status icon: the time-based filter in force shows the
+  // clock, the view's own category set or its no-category option the filter.
+  void UpdateFilterStatus();
+  CFilterStatusWindow::State FilterStatus() const { return filterIcon_.Shown(); }
+  const CFilterStatusWindow& FilterIcon() const { return filterIcon_; }
+  // The program's own title, which the main window keeps while navigation
+  // bars show the views' titles (set by the application).
+  static void SetProgramTitle(const std::u16string& title);
+  static std::u16string ProgramTitle();
 
   // The loader of view icons by resource id and exact size (set by the application).
   using IconLoader = std::function<plat::gdi::IconPtr(int iconId, int size)>;
@@ -165,8 +207,10 @@ class CView : public CWindow {
   std::intptr_t OnMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
   void OnCommand(int commandId, WindowId control, int code) override;
   void OnDestroy() override;
+  Rect FitArea(const Rect& parentClient) override;
+  void OnFrameSized(int width, int height) override;
   // The short soft-key bar: left the next view (or the view selection), right
-  // the menu; asks for the Back key.
+  // the menu command kCmdFullMenu; asks for the Back key.
   void BuildStandardBar();
 
   bool fullMenuPending_ = true;
@@ -188,4 +232,7 @@ class CView : public CWindow {
   std::atomic<int> firstDayCache_{0};
   plat::gdi::IconPtr iconCache_[5];
   std::shared_ptr<Workers> workers_;
+  std::unique_ptr<CNavBar> navBar_;
+  CFilterStatusWindow filterIcon_;
+  std::u16string shownTitle_;
 };

@@ -251,7 +251,10 @@ void CViewManager::OnOptionsChanged() {
   for (CView* v : views_) {
     if (v != current) v->SetOptionsStale(true);
   }
-  if (current) current->OnOptionsChanged(1);
+  if (current) {
+    current->UpdateNavBar();
+    current->OnOptionsChanged(1);
+  }
 }
 
 void CViewManager::FitAll() {

@@ -20,7 +20,6 @@
 #include "views/ItemLine.h"
 #include "views/RowList.h"
 #include "views/ServiceSlot.h"
-#include "views/SoftKeyMenu.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
 
@@ -202,12 +201,7 @@ std::u16string CView_Week::Title() {
 
 void CView_Week::UpdateTitle() {
   const std::u16string title = Title();
-  if (MainWindow()) ui::SetText(MainWindow(), title);
-  if (Handle()) ui::SetText(Handle(), title);
-}
-
-void CView_Week::ResetMenu(bool force) {
-  if (force || !MenuBar()) BuildStandardBar();
+  ShowTitle(title);
 }
 
 // ---- Layout, loading and painting ---------------------------------------------------
@@ -538,10 +532,6 @@ void CView_Week::FilterCommand(int commandId) {
   if (filter_.Handle(Res(), commandId)) OnFilterChanged();
 }
 
-void CView_Week::OnInitMenuPopup(std::uintptr_t menu, int level, bool) {
-  PrependViewMenu(menu, level, BuildFullMenu());
-}
-
 void CView_Week::OnCommand(int commandId, WindowId control, int code) {
   ResetMenu(false);
   CView::OnCommand(commandId, control, code);
@@ -555,13 +545,6 @@ void CView_Week::OnCommand(int commandId, WindowId control, int code) {
     case CCalendarFilter::kCmdChooseCategories:
       LogText(u"Category choice: not available in this build.");
       break;
-    case kCmdFullMenu: {
-      auto menu = BuildFullMenu();
-      const ui::Rect client = Handle() ? ui::ClientRect(Handle()) : ui::Rect{};
-      ui::TrackPopup(menu, ui::track::AlignRight | ui::track::AlignBottom, client.right, client.bottom,
-                     Handle());
-      break;
-    }
     default:
       return;
   }

@@ -52,7 +52,6 @@ class CView_Week : public CView {
   void OnFilterChanged() override;
   void Redraw() override;
   void UpdateTitle() override;
-  void ResetMenu(bool force) override;
   bool Paint(plat::gdi::Dc& dc) override;
   void LoadData() override;
 
@@ -60,7 +59,7 @@ class CView_Week : public CView {
   int CurrentDay() const;
   void MoveDate(int days);
   std::u16string Title();
-  plat::ui::MenuPtr BuildFullMenu();
+  plat::ui::MenuPtr BuildFullMenu() override;
 
   // For tests and tools.
   WeekLayout Layout();
@@ -72,7 +71,6 @@ class CView_Week : public CView {
  protected:
   std::intptr_t OnMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
   void OnCommand(int commandId, WindowId control, int code) override;
-  void OnInitMenuPopup(std::uintptr_t menu, int level, bool systemMenu) override;
   void OnKeyDown(std::uint32_t virtualKey, std::intptr_t keyData) override;
   void OnKeyUp(std::uint32_t virtualKey, std::intptr_t keyData) override;
   void OnLButtonDown(std::uintptr_t flags, int x, int y, int screenX, int screenY) override;

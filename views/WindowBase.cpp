@@ -105,7 +105,7 @@ void CWindow::FitToParent(bool force) {
   if (!visible && !force) return;
   const WindowId parent = ui::Parent(window_);
   if (!parent) return;
-  ui::Place(window_, ui::ClientRect(parent));
+  ui::Place(window_, FitArea(ui::ClientRect(parent)));
   if (visible) ui::Invalidate(window_);
 }
 
@@ -226,7 +226,10 @@ std::intptr_t CWindow::Route(std::uint32_t message, std::uintptr_t wparam, std::
         OnTimer(wparam);
       }
       break;
-    case msg::Size: OnSize(static_cast<int>(wparam), SignedLow(lparam), SignedHigh(lparam)); break;
+    case msg::Size:
+      OnFrameSized(SignedLow(lparam), SignedHigh(lparam));
+      OnSize(static_cast<int>(wparam), SignedLow(lparam), SignedHigh(lparam));
+      break;
     case msg::Move: {
       const int x = SignedLow(lparam), y = SignedHigh(lparam);
       const WindowId parent = Parent(self);

@@ -86,6 +86,13 @@ class CWindow {
     result_ = result;
   }
   void SetDialogResultMode(bool on) { dialogResult_ = on; }
+  // The part of the parent's client area that FitToParent gives the window
+  // (default: all of it); a window with a strip of its own above it keeps
+  // the strip's height free here.
+  virtual Rect FitArea(const Rect& parentClient) { return parentClient; }
+  // Called on every size change before OnSize, for what the base classes
+  // keep in place whatever a subclass does in OnSize.
+  virtual void OnFrameSized(int width, int height) {}
 
   // ---- Handlers, in routing order ------------------------------------------------
   virtual void OnCreate(const CWindowCreatePair* pair) {}

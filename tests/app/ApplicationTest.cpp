@@ -234,6 +234,25 @@ TEST_F(ApplicationTest, BackWalksTheViewsAndNextPrevPostsSwitch) {
   EXPECT_EQ(switches.front(), "switch 3");
 }
 
+TEST_F(ApplicationTest, TheViewsSoftKeyChoosesAViewAndTheMainWindowKeepsItsTitle) {
+  RunApp(u"goto week", [&](CApplication& app) {
+    ASSERT_TRUE(WaitShown("DM:Week7"));
+    tk::Driver driver;
+    ASSERT_TRUE(driver.Key(ui::key::SoftLeft));  // "Views": the view selection
+    ASSERT_TRUE(driver.Key('4'));                // the fourth view of the order: Month
+    EXPECT_TRUE(WaitShown("DM:Month"));
+    // The touch edition shows the view's title in its navigation bar.
+    EXPECT_EQ(ui::Text(app.MainWindow()), u"Daymire");
+    // Back leaves the selection without a switch.
+    ASSERT_TRUE(driver.Key(ui::key::SoftLeft));
+    ASSERT_TRUE(driver.Key(ui::key::Back));
+    EXPECT_TRUE(WaitShown("DM:Month"));
+  });
+  const auto switches = trace_.With("switch");
+  ASSERT_FALSE(switches.empty());
+  EXPECT_EQ(switches.back(), "switch 6");
+}
+
 TEST_F(ApplicationTest, ASecondInstanceForwardsAndWritesNothing) {
   RunApp(u"", [&](CApplication& first) {
     ASSERT_TRUE(trace_.WaitFor("splash ended"));

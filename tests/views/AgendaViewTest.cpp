@@ -201,7 +201,7 @@ TEST_F(AgendaViewTest, ShowsFiveDaysAndPagesWithRight) {
   EXPECT_GE(RowOf(u"Dentist"), 0);
   EXPECT_GE(RowOf(u"Send report"), 0);
   EXPECT_EQ(RowOf(u"Cinema"), -1);  // Sunday is not shown
-  EXPECT_EQ(ui::Text(main), ShortDate(kMonday) + u"-" + ShortDate(kMonday + 4));
+  EXPECT_EQ(view->ShownTitle(), ShortDate(kMonday) + u"-" + ShortDate(kMonday + 4));
 
   ui::Send(view->Handle(), ui::msg::KeyDown, ui::key::Right, 0);
   Load();
@@ -209,7 +209,7 @@ TEST_F(AgendaViewTest, ShowsFiveDaysAndPagesWithRight) {
   EXPECT_EQ(HeaderDates().front(), kMonday + 5);  // Saturday
   EXPECT_EQ(HeaderDates().back(), kMonday + 9);   // to Wednesday
   EXPECT_GE(RowOf(u"Cinema"), 0);
-  EXPECT_EQ(ui::Text(main), ShortDate(kMonday + 5) + u"-" + ShortDate(kMonday + 9));
+  EXPECT_EQ(view->ShownTitle(), ShortDate(kMonday + 5) + u"-" + ShortDate(kMonday + 9));
   ui::Send(view->Handle(), ui::msg::KeyDown, ui::key::Left, 0);
   EXPECT_EQ(view->GetFirstDay(), static_cast<int>(kMonday));
 
@@ -281,8 +281,8 @@ TEST_F(AgendaViewTest, EveryDateRouteMovesTheDaysOnce) {
     if (c.route != Route::kRightKeyWithoutManager) {
       EXPECT_EQ(manager.CurrentDate(), kMonday + 5);
     }
-    EXPECT_EQ(ui::Text(main), ShortDate(kMonday + 5) + u"-" + ShortDate(kMonday + 9));
-    EXPECT_EQ(ui::Text(view->Handle()), ui::Text(main));
+    EXPECT_EQ(view->ShownTitle(), ShortDate(kMonday + 5) + u"-" + ShortDate(kMonday + 9));
+    EXPECT_EQ(ui::Text(view->Handle()), u"Agenda View");  // the view keeps its name
 
     Load();
     int expected = 0;

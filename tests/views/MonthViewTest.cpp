@@ -608,7 +608,7 @@ TEST_F(MonthViewTest, HoldingDownShiftsTheGridAndLoadsOnRelease) {
   for (int i = 0; i < 6; ++i) Key(ui::key::Down);  // six weeks: the grid shifts
   EXPECT_EQ(view->CurrentDate(), kMonday + 42);
   EXPECT_GT(view->GetFirstDay(), first);
-  EXPECT_EQ(ui::Text(main), view->Title());
+  EXPECT_EQ(view->ShownTitle(), view->Title());
   EXPECT_TRUE(view->LoadDeferred());
   plat::Thread::SleepReal(50);
   ui::PumpPending();

@@ -108,12 +108,12 @@ TEST_F(TodayViewTest, HoldingRightMovesTheTitleAndLoadsOnRelease) {
   ASSERT_TRUE(view->Activate(main));
   ASSERT_TRUE(WaitUntil([&] { return view->DataReady() && !view->IsLoading(); }));
   EXPECT_EQ(Subjects(), (std::vector<std::u16string>{u"Yoga", u"Standup"}));
-  EXPECT_EQ(ui::Text(main), MediumDate(kMonday));
+  EXPECT_EQ(view->ShownTitle(), MediumDate(kMonday));
   const int loads = view->LoadCount();
 
   // The key repeats three times: the title follows, the old rows go, nothing loads.
   for (int i = 0; i < 3; ++i) ui::Send(view->Handle(), ui::msg::KeyDown, ui::key::Right, 0);
-  EXPECT_EQ(ui::Text(main), MediumDate(kMonday + 3));
+  EXPECT_EQ(view->ShownTitle(), MediumDate(kMonday + 3));
   EXPECT_TRUE(Subjects().empty());
   {
     plat::CriticalSectionGuard guard(view->DataLock());
@@ -244,7 +244,7 @@ TEST_F(TodayViewTest, ADateChangeLeavesRowsHeldByAnotherThreadAlone) {
   });
   held.wait();
   ui::Send(view->Handle(), ui::msg::KeyDown, ui::key::Right, 0);
-  EXPECT_EQ(ui::Text(main), MediumDate(kMonday + 1));
+  EXPECT_EQ(view->ShownTitle(), MediumDate(kMonday + 1));
   release.count_down();
   done.wait();
   holder.join();

@@ -143,7 +143,7 @@ TEST_F(WeekViewTest, EachArrowReleaseMovesOnceAndLeavingTheWeekResetsTheBoxes) {
   ui::Send(view->Handle(), kMsgViewPageForward, 0, 0);
   EXPECT_EQ(manager.CurrentDate(), kMonday + 12);
   EXPECT_EQ(view->BoxDay(0), kMon + 7);
-  EXPECT_EQ(ui::Text(main), view->Title());
+  EXPECT_EQ(view->ShownTitle(), view->Title());
 }
 
 TEST_F(WeekViewTest, PaintsEachBoxInItsBackgroundAndKeepsTheLayoutWhenTooNarrow) {
@@ -179,12 +179,10 @@ namespace {
 // The soft-key menu carries the view's commands; its filter commands change
 // the options the next load reads.
 TEST_F(WeekViewTest, TheMenuFiltersTheBoxes) {
-  auto popup = ui::Menu::Make();
-  popup->Append(kCmdOptions, u"Options");
-  popup->Append(kCmdExit, u"Exit");
-  for (int open = 0; open < 2; ++open)  // a second opening does not add the items twice
-    ui::Send(view->Handle(), ui::msg::InitMenuPopup, reinterpret_cast<std::uintptr_t>(popup.get()), 0);
+  auto popup = view->BuildStandardMenu();
   ASSERT_NE(popup->FindById(kCmdNewAppointment), nullptr);
+  ASSERT_NE(popup->FindById(kCmdOptions), nullptr);
+  ASSERT_NE(popup->FindById(kCmdExit), nullptr);
   ASSERT_NE(popup->FindById(kCmdShowToday), nullptr);
   const ui::MenuItem* showTasks = popup->FindById(14027);
   ASSERT_NE(showTasks, nullptr);
