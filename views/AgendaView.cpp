@@ -217,6 +217,7 @@ void CView_Agenda::LoadData() {
     }
     const ListDisplayOptions display = AgendaDisplayOptions(res);
     painter_.SetRows(&rows_, &display);
+    filter_.SetCategoriesInUse(CategoriesInUse());
     SetDataReady(true);
     painter_.Layout(kLayoutRemembered, 0, 0);
   }
@@ -449,13 +450,9 @@ ui::MenuPtr CView_Agenda::BuildFullMenu() {
   }
   auto item = BuildItemMenu();
   bool taskSelected = false;
-  std::vector<std::u16string> categories;
   {
     plat::TryCriticalSectionGuard guard(DataLock());
-    if (guard) {
-      taskSelected = painter_.SelectedKind() == kRowTask;
-      categories = CategoriesInUse();
-    }
+    if (guard) taskSelected = painter_.SelectedKind() == kRowTask;
   }
   menu->Append(kCmdToggleComplete, Str(12002, u"Complete"), taskSelected ? 0 : ui::menuflag::Grayed);
   if (item->Count() == 0) {
@@ -467,7 +464,7 @@ ui::MenuPtr CView_Agenda::BuildFullMenu() {
   menu->Append(kCmdShowToday, Str(1700, u"Today"));
   menu->Append(kCmdPickDate, Str(1701, u"Go to Date"));
 
-  filter_.AppendMenu(*menu, res, categories, Services().categories);
+  filter_.AppendMenu(*menu, res, Services().categories);
   return menu;
 }
 

@@ -59,9 +59,12 @@ bool CCalendarFilter::TimeActive() {
   return timeActive_;
 }
 
-void CCalendarFilter::AppendMenu(ui::Menu& menu, const CViewResources& res,
-                                 const std::vector<std::u16string>& categories,
-                                 const CCategoryRegistry* registry) {
+void CCalendarFilter::SetCategoriesInUse(std::vector<std::u16string> categories) {
+  std::lock_guard lock(lock_);
+  inUse_ = std::move(categories);
+}
+
+void CCalendarFilter::AppendMenu(ui::Menu& menu, const CViewResources& res, const CCategoryRegistry* registry) {
   const bool noCategories = res.YesNo(Key(u"NoCategories"), false);
   const bool showTasks = res.YesNo(Key(u"Tasks"), true);
   const bool timeDefined = registry && registry->AnyTimeWindow();
@@ -73,7 +76,8 @@ void CCalendarFilter::AppendMenu(ui::Menu& menu, const CViewResources& res,
                  (!timeActive_ && noCategories) ? ui::menuflag::Checked : 0);
   filter->Append(kCmdTimeFilter, res.Text(1050, u"Time-based Filter"),
                  (timeDefined ? 0 : ui::menuflag::Grayed) | (timeActive_ ? ui::menuflag::Checked : 0));
-  menuCategories_ = categories;
+  menuCategories_ = inUse_;
+  const std::vector<std::u16string>& categories = menuCategories_;
   for (std::size_t i = 0; i < categories.size(); ++i) {
     const bool in = !timeActive_ && set_.Contains(categories[i]);
     filter->Append(kCmdFirstCategory + static_cast<int>(i), categories[i], in ? ui::menuflag::Checked : 0);

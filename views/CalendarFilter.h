@@ -51,11 +51,15 @@ class CCalendarFilter {
   bool Snapshot(CCategoryItemsVariable& copy);
   bool TimeActive();
 
-  // Appends the "Filter" ("Filtered" while any filter is on) submenu to menu.
-  // categories: the categories in use (one entry each); registry: tells
-  // whether any category has a time window (may be null).
-  void AppendMenu(plat::ui::Menu& menu, const CViewResources& res,
-                  const std::vector<std::u16string>& categories, const CCategoryRegistry* registry);
+  // The categories in use (one entry each), offered in the menu: set by the
+  // view's load thread at the end of each load, so a menu built while a paint
+  // holds the view's data still lists them.
+  void SetCategoriesInUse(std::vector<std::u16string> categories);
+
+  // Appends the "Filter" ("Filtered" while any filter is on) submenu to menu,
+  // with the categories in use; registry tells whether any category has a
+  // time window (may be null).
+  void AppendMenu(plat::ui::Menu& menu, const CViewResources& res, const CCategoryRegistry* registry);
 
   // Whether commandId changes the filter (the submenu's commands but "Choose
   // Categories...").
@@ -72,5 +76,6 @@ class CCalendarFilter {
   std::mutex lock_;
   CCategoryItemsVariable& set_;                 // guarded by lock_
   bool& timeActive_;                            // guarded by lock_
+  std::vector<std::u16string> inUse_;           // guarded by lock_
   std::vector<std::u16string> menuCategories_;  // guarded by lock_
 };

@@ -288,6 +288,7 @@ void CView_Month::LoadData() {
       }
       days_.MarkLoaded(day);
     }
+    filter_.SetCategoriesInUse(CategoriesInUse());
     SetDataReady(true);
   }
   if (Handle()) ui::Invalidate(Handle(), nullptr, false);
@@ -530,8 +531,7 @@ ui::MenuPtr CView_Month::BuildFullMenu() {
   menu->Append(kCmdShowToday, Str(1700, u"Today"));
   menu->Append(kCmdPickDate, Str(1701, u"Go to Date"));
 
-  std::vector<std::u16string> categories = CategoriesInUse();
-  filter_.AppendMenu(*menu, res, categories, Services().categories);
+  filter_.AppendMenu(*menu, res, Services().categories);
   return menu;
 }
 

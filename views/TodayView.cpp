@@ -298,6 +298,7 @@ void CView_Today::LoadData() {
     rows_.MergeDay(day_, false, true);
     const ListDisplayOptions display = TodayDisplayOptions(res);
     list_.Painter().SetRows(&rows_, &display);
+    filter_.SetCategoriesInUse(CategoriesInUse());
     SetDataReady(true);
     if (list_.Handle()) list_.Painter().Layout(kLayoutRemembered, 0, 0);
   }
@@ -505,13 +506,9 @@ ui::MenuPtr CView_Today::BuildFullMenu() {
   }
   auto item = BuildItemMenu();
   bool taskSelected = false;
-  std::vector<std::u16string> categories;
   {
     plat::TryCriticalSectionGuard guard(DataLock());
-    if (guard) {
-      taskSelected = list_.Painter().SelectedKind() == kRowTask;
-      categories = CategoriesInUse();
-    }
+    if (guard) taskSelected = list_.Painter().SelectedKind() == kRowTask;
   }
   menu->Append(kCmdToggleComplete, Str(12002, u"Complete"), taskSelected ? 0 : ui::menuflag::Grayed);
   if (item->Count() == 0) {
@@ -523,7 +520,7 @@ ui::MenuPtr CView_Today::BuildFullMenu() {
   menu->Append(kCmdShowToday, Str(1700, u"Today"));
   menu->Append(kCmdPickDate, Str(1701, u"Go to Date"));
 
-  filter_.AppendMenu(*menu, res, categories, Services().categories);
+  filter_.AppendMenu(*menu, res, Services().categories);
   return menu;
 }
 

@@ -275,6 +275,7 @@ void CView_Week::LoadData() {
         apptLinks_[i].push_back(RowLinkKinds(*days_[i].Appointment(k)));
       for (int k = 0; k < days_[i].TaskCount(); ++k) taskLinks_[i].push_back(RowLinkKinds(*days_[i].Task(k)));
     }
+    filter_.SetCategoriesInUse(CategoriesInUse());
     SetDataReady(true);
   }
   Redraw();
@@ -519,12 +520,7 @@ ui::MenuPtr CView_Week::BuildFullMenu() {
   menu->Append(kCmdNewTask, Str(481, u"New Task"));
   menu->Append(kCmdShowToday, Str(1700, u"Today"));
   menu->Append(kCmdPickDate, Str(1701, u"Go to Date"));
-  std::vector<std::u16string> categories;
-  {
-    plat::TryCriticalSectionGuard guard(DataLock());
-    if (guard) categories = CategoriesInUse();
-  }
-  filter_.AppendMenu(*menu, res, categories, Services().categories);
+  filter_.AppendMenu(*menu, res, Services().categories);
   return menu;
 }
 

@@ -19,7 +19,8 @@ class CalendarFilterTest : public ::testing::Test {
   // The Filter submenu as the view would show it, from the categories given.
   ui::MenuPtr Submenu(const std::vector<std::u16string>& categories, const CCategoryRegistry* registry) {
     ui::Menu menu;
-    filter.AppendMenu(menu, r.res, categories, registry);
+    filter.SetCategoriesInUse(categories);
+    filter.AppendMenu(menu, r.res, registry);
     EXPECT_EQ(menu.Count(), 1u);
     title = menu.At(0).text;
     return menu.At(0).submenu;
