@@ -21,6 +21,7 @@
 #include "editing/LinkOpener.h"
 #include "editing/LinkFinder.h"
 #include "editing/PreviewContent.h"
+#include "editing/editors/ItemEditors.h"
 #include "platform/controls/SoftKeyBar.h"
 #include "platform/device/Device.h"
 #include "platform/display/Display.h"
@@ -212,7 +213,7 @@ void CApplication::Refresh() {
 
 bool CApplication::RunItemVerb() {
   const int verb = commandLine_.Verb();
-  if (verb == kVerbOpen || verb == kVerbEdit) {
+  if (verb == kVerbOpen) {
     plat::store::ItemKind kind = plat::store::ItemKind::kNone;
     {
       CPimConnection probe;
@@ -223,27 +224,86 @@ bool CApplication::RunItemVerb() {
     if (kind == plat::store::ItemKind::kNone) return true;  // no such item: end without a message
     Refresh();
     const double date = commandLine_.Date() != 0 ? commandLine_.Date() : plat::Clock::NowOle();
-    // The preview dialog and the editors come with their own parts of the program.
-    LogFormat(u"%s of item %u (kind %d) on %s: not available in this build.",
-              verb == kVerbOpen ? u"Preview" : u"Editing", commandLine_.ItemId(), static_cast<int>(kind),
-              ShortDate(date).c_str());
-    Trace(std::string(verb == kVerbOpen ? "open" : "edit") + " item " + std::to_string(commandLine_.ItemId()));
+    // The preview dialog comes with its own part of the program.
+    LogFormat(u"Preview of item %u (kind %d) on %s: not available in this build.", commandLine_.ItemId(),
+              static_cast<int>(kind), ShortDate(date).c_str());
+    Trace("open item " + std::to_string(commandLine_.ItemId()));
     return true;
+  }
+  if (verb == kVerbEdit) {
+    plat::store::ItemKind kind = plat::store::ItemKind::kNone;
+    {
+      CPimConnection probe;
+      if (probe.Logon(nullptr, false, nullptr, 0, nullptr)) kind = probe.GetItemType(commandLine_.ItemId());
+    }
+    Trace("item " + std::to_string(commandLine_.ItemId()) + " kind " +
+          std::to_string(static_cast<int>(kind)));
+    if (kind == plat::store::ItemKind::kNone) return true;  // no such item: end without a message
+    if (kind == plat::store::ItemKind::kContact) {
+      LogFormat(u"Editing contact %u: contacts are edited in the Contacts view.", commandLine_.ItemId());
+      return true;
+    }
+    return false;  // the running program (or this one, once started) opens the editor
   }
   if (verb == kVerbNew) {
-    Refresh();
     const int kind = commandLine_.NewKind();
     if (kind == kNewNote || kind == kNewVoice) return true;
-    double start = 0, end = 0;
-    NewItemTimes(commandLine_.Date(), plat::Clock::Now(), start, end);
-    const char16_t* what = kind == kNewAppointment ? u"appointment" : kind == kNewTask ? u"task" : u"contact";
-    LogFormat(u"New %s %s - %s: the editor is not available in this build.", what, ShortDateTime(start).c_str(),
-              ShortDateTime(end).c_str());
-    Trace("new " + plat::ToUtf8(what) + " " + plat::ToUtf8(ShortDateTime(start)) + " - " +
-          plat::ToUtf8(ShortDateTime(end)));
-    return true;
+    if (kind == kNewContact) {
+      LogText(u"New contact: contacts are made in the Contacts view.");
+      return true;
+    }
+    return false;  // the running program (or this one, once started) opens the editor
   }
   return false;
+}
+
+void CApplication::OnEditorVerb(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+  const ui::WindowId main = MainWindow();
+  Refresh();
+  const double date = static_cast<double>(lparam);
+  if (message == kMsgEditItem) {
+    const auto id = static_cast<std::uint32_t>(wparam);
+    const plat::store::ItemKind kind = pim_.GetItemType(id);
+    if (kind != plat::store::ItemKind::kAppointment && kind != plat::store::ItemKind::kTask) {
+      LogFormat(u"Edit item %u: no appointment or task by that id.", id);
+      Trace("edit item " + std::to_string(id) + " not found");
+      return;
+    }
+    const int result = EditExistingItem(main, kind, id, date > 0 ? date : plat::Clock::NowOle());
+    Trace("edit item " + std::to_string(id) + " result " + std::to_string(result));
+    return;
+  }
+  const int kind = static_cast<int>(wparam);
+  if (kind != kNewAppointment && kind != kNewTask) return;
+  double start = 0, end = 0;
+  NewItemTimes(date, plat::Clock::Now(), start, end);
+  const char* what = kind == kNewAppointment ? "appointment" : "task";
+  Trace(std::string("new ") + what + " " + plat::ToUtf8(ShortDateTime(start)) + " - " +
+        plat::ToUtf8(ShortDateTime(end)));
+  const int result =
+      kind == kNewAppointment ? EditNewAppointment(main, start, end, u"") : EditNewTask(main, start, end, u"");
+  Trace(std::string("new ") + what + " result " + std::to_string(result));
+}
+
+void CApplication::NewItemFromView(int commandId) {
+  CView* view = viewManager_.CurrentView();
+  CCategoryItemsVariable filter;
+  bool noCategories = false;
+  if (view) view->GetCategoryFilter(filter, noCategories);
+  std::u16string categories;
+  double start = NoDate, end = NoDate;
+  if (commandId == kCmdNewTask) {
+    if (view) view->GetNewTaskDates(start, end);
+    if (!noCategories) categories = filter.Join();
+    const int result = EditNewTask(MainWindow(), start, end, categories);
+    Trace("new task from the view result " + std::to_string(result));
+    return;
+  }
+  if (view) view->GetNewAppointmentTimes(start, end, viewManager_.CurrentDate());
+  if (!IsNoDate(start) && IsNoDate(end)) end = start + 60.0 / 1440.0;
+  if (settings_.YesNo(u"App.ApplyFilterOnNew", false) && !noCategories) categories = filter.Join();
+  const int result = EditNewAppointment(MainWindow(), start, end, categories);
+  Trace("new appointment from the view result " + std::to_string(result));
 }
 
 bool CApplication::SingleInstance(const AppRunOptions& options) {
@@ -496,6 +556,7 @@ void CApplication::SetUpViewServices() {
                                [] { return Today(); }});
   SetTitleStripMetrics(res.dpiY);
   SetDialogServices(&colours_, [](int iconId, int size) { return ModuleIcon(iconId, size); });
+  SetEditorServices({&pim_, &settings_});
   services.openItem = [this](plat::store::ItemKind kind, std::uint32_t id, double start, double end) {
     Trace("open item " + std::to_string(id) + " kind " + std::to_string(static_cast<int>(kind)));
     if (kind != plat::store::ItemKind::kAppointment && kind != plat::store::ItemKind::kTask) {
@@ -623,11 +684,9 @@ bool CApplication::OnAppCommand(int commandId) {
       LogText(u"View selection: not available in this build.");
       return true;
     case kCmdNewTask:
-    case kCmdNewAppointment: {
-      LogFormat(u"New %s: the editor is not available in this build.",
-                commandId == kCmdNewTask ? u"task" : u"appointment");
+    case kCmdNewAppointment:
+      NewItemFromView(commandId);
       return true;
-    }
     default:
       return false;
   }
@@ -712,6 +771,10 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
       Trace("switch " + std::to_string(ViewNumber(viewManager_.CurrentId())));
       return 0;
     case kMsgViewSelection:
+      return 0;
+    case kMsgEditItem:
+    case kMsgNewItem:
+      OnEditorVerb(message, wparam, lparam);
       return 0;
     case kMsgInstallUpdate:
       LogText(u"Update install: not available in this build.");

@@ -137,6 +137,10 @@ class CApplication {
   bool LoadLanguage();
   bool ParseCommandLine(std::u16string_view commandLineText);
   bool RunItemVerb();
+  // The "edit" and "new" verbs in the running program (kMsgEditItem,
+  // kMsgNewItem) and the New commands of the views: the item editors.
+  void OnEditorVerb(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+  void NewItemFromView(int commandId);
   int RefuseWithoutInstance();
   bool StoreReadOnly() const;
   bool SingleInstance(const AppRunOptions& options);

@@ -33,6 +33,9 @@ class CPIMDlg_ItemEditorBase : public CSettingsDlg_Base {
   void OnCommand(plat::ui::WindowId w, std::uint32_t id, plat::ui::WindowId control, std::uint32_t code) override;
   void Accept() override { Finish(true); }
 
+  // Runs the dialog on the caption template with a title and icon; the
+  // editor's result (EditorResult).
+  int Run(plat::ui::WindowId parent, std::uint32_t titleId, int iconId);
   // The option of a row (null for an unknown row).
   COption* RowOption(std::uint32_t rowId) const;
   // Whether a row was changed since the editor opened.
@@ -49,9 +52,6 @@ class CPIMDlg_ItemEditorBase : public CSettingsDlg_Base {
   // Why the wrapper's last save failed.
   virtual const plat::store::Status& SaveFailure() const = 0;
 
-  // Runs the dialog on the caption template with a title and icon; the
-  // editor's result (EditorResult).
-  int Run(plat::ui::WindowId parent, std::uint32_t titleId, int iconId);
   // The soft keys and the Back key (the first step of PopulateOptions).
   void SetUpSoftKeys(plat::ui::WindowId w);
   // OK or Back: save and end, or stay open (see the top of this file).
