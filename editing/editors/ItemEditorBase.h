@@ -36,6 +36,9 @@ class CPIMDlg_ItemEditorBase : public CSettingsDlg_Base {
   // Runs the dialog on the caption template with a title and icon; the
   // editor's result (EditorResult).
   int Run(plat::ui::WindowId parent, std::uint32_t titleId, int iconId);
+  // Writes the edits into the wrapper and saves it, without ending the
+  // dialog (OK and Back do this first).
+  PimSaveResult SaveNow() { return SaveItem(); }
   // The option of a row (null for an unknown row).
   COption* RowOption(std::uint32_t rowId) const;
   // Whether a row was changed since the editor opened.
