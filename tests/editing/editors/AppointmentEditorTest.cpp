@@ -45,6 +45,7 @@ class AppointmentEditor : public EditorTest {
     COutlookMobileAppointment a;
     a.openFlags = 1;
     EXPECT_EQ(a.Open(conn.get(), nullptr, id, 0, 0, date), 1);
+    prompt.answers.clear();  // not asked when no occurrence falls on that day
     return a;
   }
 };
@@ -188,11 +189,11 @@ TEST_F(AppointmentEditor, WeeklySeriesMovedToAnotherWeekdayRepeatsOnTheNewDay) {
   const std::uint32_t id = SaveAppointment(u"Gym", Date(2026, 3, 9, 18), Date(2026, 3, 9, 19), nullptr);
   // Made weekly on Mondays through the editor.
   Editor make;
-  ASSERT_TRUE(make.PrepareExisting({}, id, 0));
-  make.BuildRows();
-  Row<COptionDword>(make, Editor::kRowRepeat).SetValue(1);
-  make.OnOptionChanged(-1, Editor::kRowRepeat);
-  Start([&] { return make.Run(owner, 2411, 276); });
+  Start([&] { return make.EditExisting(owner, id, 0); });
+  OnUi([&] {
+    Row<COptionDword>(make, Editor::kRowRepeat).SetValue(1);
+    make.OnOptionChanged(-1, Editor::kRowRepeat);
+  });
   driver.Key(ui::key::SoftLeft);
   ASSERT_EQ(Finish(), kEditorSaved);
   COutlookMobileAppointment weekly = Stored(id);
@@ -201,14 +202,14 @@ TEST_F(AppointmentEditor, WeeklySeriesMovedToAnotherWeekdayRepeatsOnTheNewDay) {
 
   // Moved from Monday to Wednesday: the series now repeats on Wednesdays.
   Editor move;
-  prompt.answers.push_back(ui::answer::No);
-  ASSERT_TRUE(move.PrepareExisting({}, id, Date(2026, 3, 9)));
-  move.BuildRows();
-  EXPECT_EQ(move.InitialRepeat(), 1u);
-  Row<COptionDate>(move, Editor::kRowStartDate).SetValue(Date(2026, 3, 11));
-  move.OnOptionChanged(-1, Editor::kRowStartDate);
-  EXPECT_EQ(Row<COptionDword>(move, Editor::kRowRepeat).ValueText(), u"Every Wednesday");
-  Start([&] { return move.Run(owner, 2411, 276); });
+  prompt.answers.push_back(ui::answer::No);  // the whole series
+  Start([&] { return move.EditExisting(owner, id, Date(2026, 3, 9)); });
+  OnUi([&] {
+    EXPECT_EQ(move.InitialRepeat(), 1u);
+    Row<COptionDate>(move, Editor::kRowStartDate).SetValue(Date(2026, 3, 11));
+    move.OnOptionChanged(-1, Editor::kRowStartDate);
+    EXPECT_EQ(Row<COptionDword>(move, Editor::kRowRepeat).ValueText(), u"Every Wednesday");
+  });
   driver.Key(ui::key::SoftLeft);
   ASSERT_EQ(Finish(), kEditorSaved);
   COutlookMobileAppointment moved = Stored(id);
