@@ -259,7 +259,10 @@ bool CApplication::RunItemVerb() {
 
 void CApplication::OnEditorVerb(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
   const ui::WindowId main = MainWindow();
-  Refresh();
+  // The running program's settings and categories are current already (a
+  // reload here would pull them from under the views' threads): only the
+  // store is made sure of.
+  pim_.EnsureLoggedOn(true);
   const double date = static_cast<double>(lparam);
   if (message == kMsgEditItem) {
     const auto id = static_cast<std::uint32_t>(wparam);
@@ -500,7 +503,11 @@ void CApplication::EndSplash() {
     const int written = WriteViewShortcuts(programFile_.View());
     Trace("shortcuts " + std::to_string(written));
   }
-  if (!ApplyCommandLine(MainWindow(), false)) {
+  // An editor asked for on the command line opens over the first view, which
+  // is shown before it (a view shown later would take the editor's focus).
+  const bool editorVerb = commandLine_.Verb() == kVerbEdit || commandLine_.Verb() == kVerbNew;
+  if (editorVerb) ui::Post(MainWindow(), kMsgSwitchView, static_cast<std::uintptr_t>(ViewNumber(startViewId_)), 0);
+  if (!ApplyCommandLine(MainWindow(), false) && !editorVerb) {
     ui::Post(MainWindow(), kMsgSwitchView, static_cast<std::uintptr_t>(ViewNumber(startViewId_)), 0);
   }
 }

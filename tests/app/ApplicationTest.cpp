@@ -87,6 +87,26 @@ bool WaitShown(const std::string& cls) {
   return false;
 }
 
+// Whether a dialog is on screen (a top-level "DM:Dialog" that is not hidden).
+bool DialogShown() {
+  std::istringstream tree(tk::DumpWindowTree());
+  std::string line;
+  while (std::getline(tree, line)) {
+    if (line.rfind("DM:Dialog", 0) == 0 && line.find(" hidden") == std::string::npos) return true;
+  }
+  return false;
+}
+
+bool WaitDialog() {
+  tk::Driver driver;
+  for (int i = 0; i < 300; ++i) {
+    driver.WaitIdle();
+    if (DialogShown()) return true;
+    plat::Thread::SleepReal(10);
+  }
+  return false;
+}
+
 class ApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -258,8 +278,8 @@ TEST_F(ApplicationTest, ASecondInstanceForwardsAndWritesNothing) {
       EXPECT_EQ(helper.Run(u"new task", options), 0);
     }
     ASSERT_TRUE(trace_.WaitFor("new task 3/10/26 11:00 AM - 3/10/26 12:00 PM"));
+    ASSERT_TRUE(WaitDialog());
     tk::Driver driver;
-    driver.WaitIdle();
     driver.Key(ui::key::SoftRight);  // Cancel
     EXPECT_TRUE(trace_.WaitFor("new task result 0"));
     // Neither helper wrote the files.
@@ -289,16 +309,6 @@ TEST_F(ApplicationTest, StoreChangesReachTheRunningProgram) {
     EXPECT_TRUE(trace_.WaitFor("changes 1"));
   });
   EXPECT_NE(made, 0u);
-}
-
-bool WaitDialog() {
-  tk::Driver driver;
-  for (int i = 0; i < 300; ++i) {
-    driver.WaitIdle();
-    if (ShownView() == "DM:Dialog") return true;
-    plat::Thread::SleepReal(10);
-  }
-  return false;
 }
 
 TEST_F(ApplicationTest, EditVerbAndNewCommandOpenTheEditors) {
