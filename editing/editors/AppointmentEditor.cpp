@@ -17,7 +17,9 @@ constexpr int kAppointmentIcon = 276;
 constexpr std::uint32_t kMaxReminder = 44640;
 constexpr std::uint32_t kDefaultReminder = 15;
 
-PimWindow AsPimWindow(ui::WindowId w) { return reinterpret_cast<PimWindow>(static_cast<std::uintptr_t>(w.value)); }
+PimWindow AsPimWindow(ui::WindowId w) {
+  return reinterpret_cast<PimWindow>(static_cast<std::uintptr_t>(w.value));
+}
 
 // The appointment reminder of the settings: minutes, or none when switched off.
 bool SettingsReminder(const COptionStore* settings, std::uint32_t& minutes) {
@@ -59,7 +61,8 @@ void CPIMDlg_AppointmentEditor::PrepareNew(double start, double end, const std::
   initialAllDay_ = false;
 }
 
-bool CPIMDlg_AppointmentEditor::PrepareExisting(ui::WindowId parent, std::uint32_t id, double occurrenceStart) {
+bool CPIMDlg_AppointmentEditor::PrepareExisting(ui::WindowId parent, std::uint32_t id,
+                                                double occurrenceStart) {
   if (item_.Open(connection_, AsPimWindow(parent), id, 0, 0, occurrenceStart) != 1) return false;
   isNew_ = false;
   initialStart_ = item_.start;
@@ -90,10 +93,11 @@ void CPIMDlg_AppointmentEditor::PopulateOptions(ui::WindowId w, std::uintptr_t, 
 void CPIMDlg_AppointmentEditor::BuildRows() {
   const std::u16string none = Label(kTextNoneChoice);
   const bool allDay = item_.HasFlag(kItemAllDay);
-  subject_.InitText(&texts_, false, kRowSubject, u"", 711, ShownText(item_.subject.View(), kTextNone), false, false);
+  subject_.InitText(&texts_, false, kRowSubject, u"", 711, ShownText(item_.subject.View(), kTextNone), false,
+                    false);
   subject_.SetOwnAction(true);
-  location_.InitText(&texts_, false, kRowLocation, u"", 2407, ShownText(item_.location.View(), kTextNone), false,
-                     false);
+  location_.InitText(&texts_, false, kRowLocation, u"", 2407, ShownText(item_.location.View(), kTextNone),
+                     false, false);
   location_.SetOwnAction(true);
   startDate_.InitDate(&texts_, false, kRowStartDate, u"", 518, kNoDate, none, false, u"", u"");
   startTime_.InitTime(&texts_, false, kRowStartTime, u"", 0, 0, none, false, 517);
@@ -109,21 +113,25 @@ void CPIMDlg_AppointmentEditor::BuildRows() {
   shownStart_ = RowsStart();
   shownEnd_ = RowsEnd();
   allDay_.InitYesNo(&texts_, false, kRowAllDay, u"", 2403, allDay, false);
-  reminder_.InitDuration(&texts_, false, kRowReminder, u"", 2402, item_.reminderMinutes, none, true, 0, kMaxReminder);
+  reminder_.InitDuration(&texts_, false, kRowReminder, u"", 2402, item_.reminderMinutes, none, true, 0,
+                         kMaxReminder);
   if (!item_.HasFlag(kItemReminder)) reminder_.SetNone(true);
   initialRepeat_ = InitialRepeatChoice(item_.recurrence, item_.HasFlag(kItemRecurring));
   repeat_.InitList(&texts_, false, kRowRepeat, u"", 2401,
-                   RepeatChoices(startDate_.GetValue(), initialRepeat_ == kRepeatCustom), initialRepeat_, false);
+                   RepeatChoices(startDate_.GetValue(), initialRepeat_ == kRepeatCustom), initialRepeat_,
+                   false);
   categories_.InitText(&texts_, false, kRowCategories, u"", 724, CategoriesText(item_), true, false);
   categories_.SetOwnAction(true);
   attendees_.InitText(&texts_, false, kRowAttendees, u"", 2406, AttendeeText(), true, false);
   attendees_.SetOwnAction(true);
-  busy_.InitList(&texts_, false, kRowBusy, u"", 2404, {{0, 445, {}}, {1, 447, {}}, {2, 444, {}}, {3, 446, {}}},
+  busy_.InitList(&texts_, false, kRowBusy, u"", 2404,
+                 {{0, 445, {}}, {1, 447, {}}, {2, 444, {}}, {3, 446, {}}},
                  item_.busyStatus <= 3 ? item_.busyStatus : 2, false);
   sensitivity_.InitList(&texts_, false, kRowSensitivity, u"", 714,
                         {{0, 450, {}}, {1, 451, {}}, {2, 449, {}}, {3, 452, {}}},
                         item_.sensitivity <= 3 ? item_.sensitivity : 0, false);
-  notes_.InitText(&texts_, false, kRowNotes, u"", 2405, ShownText(item_.notes.View(), kTextNone), true, false);
+  notes_.InitText(&texts_, false, kRowNotes, u"", 2405, ShownText(item_.notes.View(), kTextNone), true,
+                  false);
   notes_.SetOwnAction(true);
 
   rows_.FreeRows();
@@ -175,7 +183,8 @@ void CPIMDlg_AppointmentEditor::RebuildRepeat() {
   // The nth-weekday choice follows the new day's week of the month.
   if (value >= kRepeatNthFirst && value < kRepeatYearly && plat::FromOleDate(startDate_.GetValue(), day))
     value = NthChoiceForDay(day.day);
-  repeat_.InitList(&texts_, false, kRowRepeat, u"", 2401, RepeatChoices(startDate_.GetValue(), true), value, false);
+  repeat_.InitList(&texts_, false, kRowRepeat, u"", 2401, RepeatChoices(startDate_.GetValue(), true), value,
+                   false);
 }
 
 void CPIMDlg_AppointmentEditor::ApplyReadOnly() {
@@ -210,8 +219,8 @@ bool CPIMDlg_AppointmentEditor::EditText(std::uint32_t rowId, char16_t key) {
   const bool subject = rowId == kRowSubject;
   CeString& field = subject ? item_.subject : item_.location;
   std::u16string text = StartText(field.View(), key);
-  if (dialog(Window(), text, Label(subject ? 711 : 2407), subject ? kSubjectModeAppointment : kSubjectModeLocation) !=
-      1)
+  if (dialog(Window(), text, Label(subject ? 711 : 2407),
+             subject ? kSubjectModeAppointment : kSubjectModeLocation) != 1)
     return false;
   if (subject)
     item_.SetSubject(text.c_str());
@@ -273,7 +282,8 @@ void CPIMDlg_AppointmentEditor::OnOptionChanged(int, std::uint32_t rowId) {
     case kRowStartTime: {
       // The end keeps its distance: moved as a date and time, across midnight if need be.
       const long long minutes = std::llround((RowsStart() - shownStart_) * 1440.0);
-      if (minutes != 0) ShowEnd(JoinDayAndMinutes(DayPart(shownEnd_), MinutePart(shownEnd_) + static_cast<int>(minutes)));
+      if (minutes != 0)
+        ShowEnd(JoinDayAndMinutes(DayPart(shownEnd_), MinutePart(shownEnd_) + static_cast<int>(minutes)));
       TakeRows();
       break;
     }

@@ -16,14 +16,16 @@ struct EditorDialogs {
   // 1 when the text was changed and accepted (written back), else 0.
   std::function<int(plat::ui::WindowId parent, std::u16string& text, const std::u16string& title, int mode)>
       subjectLocation;  // mode 0 appointment subject, 1 location, 2 task subject
-  std::function<int(plat::ui::WindowId parent, std::u16string& text, const std::u16string& title, bool multiLine)>
+  std::function<int(plat::ui::WindowId parent, std::u16string& text, const std::u16string& title,
+                    bool multiLine)>
       text;
   // 1 when the list was changed and accepted.
   std::function<int(plat::ui::WindowId parent, std::vector<Attendee>& attendees)> attendees;
   // 1 when the item's categories (joined text) were changed.
   std::function<int(plat::ui::WindowId parent, std::u16string& categories)> categories;
   // The date picker: 0 a date chosen (written to date), 1 none chosen, 255 cancelled.
-  std::function<int(plat::ui::WindowId parent, const std::u16string& title, double& date, bool noneAllowed)> date;
+  std::function<int(plat::ui::WindowId parent, const std::u16string& title, double& date, bool noneAllowed)>
+      date;
 };
 
 void SetEditorDialogs(EditorDialogs dialogs);  // the frame sets the real ones

@@ -30,7 +30,8 @@ class CPIMDlg_ItemEditorBase : public CSettingsDlg_Base {
   CPIMDlg_ItemEditorBase();
   ~CPIMDlg_ItemEditorBase() override = default;
 
-  void OnCommand(plat::ui::WindowId w, std::uint32_t id, plat::ui::WindowId control, std::uint32_t code) override;
+  void OnCommand(plat::ui::WindowId w, std::uint32_t id, plat::ui::WindowId control,
+                 std::uint32_t code) override;
   void Accept() override { Finish(true); }
 
   // Runs the dialog on the caption template with a title and icon; the

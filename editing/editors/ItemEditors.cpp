@@ -14,7 +14,8 @@ EditorServices& Services() {
 void SetEditorServices(const EditorServices& services) { Services() = services; }
 const EditorServices& CurrentEditorServices() { return Services(); }
 
-int EditNewAppointment(plat::ui::WindowId parent, double start, double end, const std::u16string& categories) {
+int EditNewAppointment(plat::ui::WindowId parent, double start, double end,
+                       const std::u16string& categories) {
   CPIMDlg_AppointmentEditor editor;
   return editor.EditNew(parent, start, end, categories);
 }

@@ -55,7 +55,8 @@ std::u16string RepeatChoiceText(std::uint32_t choice, double date) {
     return plat::PrintToString(Text(kTextEveryWeeks).c_str(), static_cast<int>(choice), weekday.c_str());
   if (choice == kRepeatMonthlyFirst) return plat::PrintToString(Text(kTextMonthly).c_str(), t.day);
   if (choice <= 8)
-    return plat::PrintToString(Text(kTextEveryMonths).c_str(), t.day, kMonthIntervals[choice - kRepeatMonthlyFirst]);
+    return plat::PrintToString(Text(kTextEveryMonths).c_str(), t.day,
+                               kMonthIntervals[choice - kRepeatMonthlyFirst]);
   if (choice <= 13)
     return plat::PrintToString(Text(kTextNthFirst + (choice - kRepeatNthFirst)).c_str(), weekday.c_str());
   if (choice == kRepeatYearly) {

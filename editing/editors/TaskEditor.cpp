@@ -12,7 +12,9 @@ constexpr std::uint32_t kTextNewTitle = 481, kTextEditTitle = 2410, kTextNone = 
 constexpr int kTaskIcon = 275;
 constexpr std::uint32_t kDefaultTaskReminder = 480;
 
-PimWindow AsPimWindow(ui::WindowId w) { return reinterpret_cast<PimWindow>(static_cast<std::uintptr_t>(w.value)); }
+PimWindow AsPimWindow(ui::WindowId w) {
+  return reinterpret_cast<PimWindow>(static_cast<std::uintptr_t>(w.value));
+}
 
 bool ValidYear(const plat::LocalTime& t) { return t.year >= 1900 && t.year <= 2999; }
 
@@ -54,7 +56,8 @@ bool CPIMDlg_TaskEditor::PrepareExisting(ui::WindowId parent, std::uint32_t id, 
   return true;
 }
 
-int CPIMDlg_TaskEditor::EditNew(ui::WindowId parent, double start, double due, const std::u16string& categories) {
+int CPIMDlg_TaskEditor::EditNew(ui::WindowId parent, double start, double due,
+                                const std::u16string& categories) {
   PrepareNew(start, due, categories);
   return Run(parent, kTextNewTitle, kTaskIcon);
 }
@@ -73,16 +76,20 @@ void CPIMDlg_TaskEditor::PopulateOptions(ui::WindowId w, std::uintptr_t, std::in
 
 void CPIMDlg_TaskEditor::BuildRows() {
   const std::u16string none = Label(kTextNoneChoice);
-  double startRow = ValidYear(item_.startDateTime) && !IsNoDate(item_.startDate) ? DayPart(item_.startDate) : NoDate;
+  double startRow =
+      ValidYear(item_.startDateTime) && !IsNoDate(item_.startDate) ? DayPart(item_.startDate) : NoDate;
   double dueRow = ValidYear(item_.dueDateTime) && !IsNoDate(item_.dueDate) ? DayPart(item_.dueDate) : NoDate;
   if (IsNoDate(dueRow)) startRow = NoDate;
-  const bool hasReminder = item_.HasFlag(kItemReminder) && !IsNoDate(item_.reminderTime) && item_.reminderTime > 0;
+  const bool hasReminder =
+      item_.HasFlag(kItemReminder) && !IsNoDate(item_.reminderTime) && item_.reminderTime > 0;
   initialStart_ = startRow;
   initialDue_ = dueRow;
   initialReminder_ = hasReminder ? item_.reminderTime : NoDate;
-  initialReminderMinutes_ = hasReminder ? MinutesOrNoon(MinutePart(item_.reminderTime)) : DefaultReminderMinutes();
+  initialReminderMinutes_ =
+      hasReminder ? MinutesOrNoon(MinutePart(item_.reminderTime)) : DefaultReminderMinutes();
 
-  subject_.InitText(&texts_, false, kRowSubject, u"", 711, ShownText(item_.subject.View(), kTextNone), false, false);
+  subject_.InitText(&texts_, false, kRowSubject, u"", 711, ShownText(item_.subject.View(), kTextNone), false,
+                    false);
   subject_.SetOwnAction(true);
   importance_.InitList(&texts_, false, kRowImportance, u"", 712, {{0, 475, {}}, {1, 474, {}}, {2, 473, {}}},
                        item_.importance <= 2 ? item_.importance : 1, false);
@@ -107,7 +114,8 @@ void CPIMDlg_TaskEditor::BuildRows() {
   sensitivity_.InitList(&texts_, false, kRowSensitivity, u"", 714,
                         {{0, 450, {}}, {1, 451, {}}, {2, 449, {}}, {3, 452, {}}},
                         item_.sensitivity <= 3 ? item_.sensitivity : 0, false);
-  notes_.InitText(&texts_, false, kRowNotes, u"", 2405, ShownText(item_.notes.View(), kTextNone), true, false);
+  notes_.InitText(&texts_, false, kRowNotes, u"", 2405, ShownText(item_.notes.View(), kTextNone), true,
+                  false);
   notes_.SetOwnAction(true);
 
   rows_.FreeRows();
@@ -139,7 +147,8 @@ void CPIMDlg_TaskEditor::RebuildRepeat() {
   plat::LocalTime day;
   if (value >= kRepeatNthFirst && value < kRepeatYearly && plat::FromOleDate(reference, day))
     value = NthChoiceForDay(day.day);
-  repeat_.InitList(&texts_, false, kRowRepeat, u"", 2401, RepeatChoices(reference, offerCustom_), value, false);
+  repeat_.InitList(&texts_, false, kRowRepeat, u"", 2401, RepeatChoices(reference, offerCustom_), value,
+                   false);
 }
 
 void CPIMDlg_TaskEditor::ApplyReadOnly() {

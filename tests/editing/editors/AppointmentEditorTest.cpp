@@ -69,8 +69,8 @@ TEST_F(AppointmentEditor, StartAndEndMoveAsDatesAndTimes) {
        Editor::kRowStartTime, 11 * 60 + 30, Date(2026, 3, 9, 11, 30), Date(2026, 3, 9, 12, 30)},
       {"start 22:00 to 23:30 moves the end past midnight", Date(2026, 3, 9, 22), Date(2026, 3, 9, 23),
        Editor::kRowStartTime, 23 * 60 + 30, Date(2026, 3, 9, 23, 30), Date(2026, 3, 10, 0, 30)},
-      {"start 00:30 to 00:00 keeps an end just after midnight", Date(2026, 3, 9, 23), Date(2026, 3, 10, 0, 30),
-       Editor::kRowStartTime, 0, Date(2026, 3, 9, 0), Date(2026, 3, 9, 1, 30)},
+      {"start 00:30 to 00:00 keeps an end just after midnight", Date(2026, 3, 9, 23),
+       Date(2026, 3, 10, 0, 30), Editor::kRowStartTime, 0, Date(2026, 3, 9, 0), Date(2026, 3, 9, 1, 30)},
       {"end date before the start moves the start back as far", Date(2026, 3, 10, 10), Date(2026, 3, 12, 11),
        Editor::kRowEndDate, Date(2026, 3, 9), Date(2026, 3, 7, 10), Date(2026, 3, 9, 11)},
       {"end date later leaves the start", Date(2026, 3, 10, 10), Date(2026, 3, 10, 11), Editor::kRowEndDate,
@@ -142,7 +142,8 @@ TEST_F(AppointmentEditor, RepeatRowOfSeries) {
   monthly.dayOfMonth = 10;
   const std::uint32_t every2 = SaveAppointment(u"Two", Date(2026, 3, 10, 9), Date(2026, 3, 10, 10), &monthly);
   monthly.interval = 4;
-  const std::uint32_t every4 = SaveAppointment(u"Four", Date(2026, 3, 10, 9), Date(2026, 3, 10, 10), &monthly);
+  const std::uint32_t every4 =
+      SaveAppointment(u"Four", Date(2026, 3, 10, 9), Date(2026, 3, 10, 10), &monthly);
   {
     Editor e;
     prompt.answers.push_back(ui::answer::No);  // the whole series
@@ -222,7 +223,8 @@ TEST_F(AppointmentEditor, LongAndUnusualTextsSurviveTheStore) {
   StartUi("ppc-480x640");
   std::u16string notes;
   while (notes.size() < 100 * 1024) notes += u"Line of notes \U0001F600 \u05E9\u05DC\u05D5\u05DD\r\n";
-  const std::u16string subject = u"\U0001D11E Concert \u0645\u0648\u0633\u064A\u0642\u0649 \u05E9\u05DC\u05D5\u05DD";
+  const std::u16string subject =
+      u"\U0001D11E Concert \u0645\u0648\u0633\u064A\u0642\u0649 \u05E9\u05DC\u05D5\u05DD";
   const std::u16string location = u"\u202EBackwards\u202C Hall \U00020000";
   Editor e;
   Start([&] { return e.EditNew(owner, Date(2026, 3, 20, 19), Date(2026, 3, 20, 22), u""); });
@@ -281,7 +283,8 @@ TEST_F(AppointmentEditor, AllDayAppointmentIsStoredFromMidnightToMidnight) {
 
 // ---- Ending: OK, Back, Cancel ----------------------------------------------------
 
-class AppointmentEditorEditions : public AppointmentEditor, public ::testing::WithParamInterface<const char*> {};
+class AppointmentEditorEditions : public AppointmentEditor,
+                                  public ::testing::WithParamInterface<const char*> {};
 INSTANTIATE_TEST_SUITE_P(Editions, AppointmentEditorEditions, ::testing::Values("ppc-480x640", "sp-240x320"));
 
 TEST_P(AppointmentEditorEditions, BackSavesCancelDropsAndTheResultSaysWhich) {

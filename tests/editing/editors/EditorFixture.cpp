@@ -17,7 +17,8 @@ namespace editortest {
 namespace ui = plat::ui;
 
 namespace {
-int BoxPresenter(MessageOwner owner, const std::u16string& text, const std::u16string& caption, unsigned style) {
+int BoxPresenter(MessageOwner owner, const std::u16string& text, const std::u16string& caption,
+                 unsigned style) {
   return ui::ShowMessageBox(ui::WindowId{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner))},
                             text, caption, style);
 }

@@ -28,8 +28,7 @@ TEST_F(RepeatChoices_, ChoicesFollowTheDayOfTheMonthAndItsWeekday) {
       {2026, 3, 29, 13},  // the last Sunday
       {2026, 3, 31, 13},  // the last Tuesday
       {2028, 2, 29, 13},  // leap day: the last Tuesday of February
-      {2026, 3, 30, 13},
-      {2026, 3, 22, 12},
+      {2026, 3, 30, 13}, {2026, 3, 22, 12},
   };
   for (const Case& c : cases) {
     const double date = Date(c.y, c.m, c.d, 10, 30);
@@ -45,8 +44,9 @@ TEST_F(RepeatChoices_, ChoicesFollowTheDayOfTheMonthAndItsWeekday) {
     EXPECT_EQ(choices[8].text, plat::PrintToString(u"Day %d of every 6 months", c.d));
     EXPECT_NE(choices[9].text.find(weekday), std::u16string::npos);
     const std::u16string month = MonthName(c.m);
-    EXPECT_EQ(choices[10].text, MonthBeforeDay() ? plat::PrintToString(u"Yearly on %s %d", month.c_str(), c.d)
-                                                 : plat::PrintToString(u"Yearly on %d %s", c.d, month.c_str()));
+    EXPECT_EQ(choices[10].text, MonthBeforeDay()
+                                    ? plat::PrintToString(u"Yearly on %s %d", month.c_str(), c.d)
+                                    : plat::PrintToString(u"Yearly on %d %s", c.d, month.c_str()));
   }
   EXPECT_EQ(RepeatChoiceText(13, Date(2026, 3, 30)), u"Every last " + DayName(1) + u" of the month");
   EXPECT_EQ(RepeatChoiceText(15, Date(2026, 3, 30)), u"Custom pattern");

@@ -125,8 +125,8 @@ TEST_F(TaskEditor, RepeatLocksTheDatesAndTheStatus) {
   EXPECT_EQ(Row<COptionDword>(e, Editor::kRowStatus).GetValue(), 0u);
   repeat.SetValue(0);
   e.OnOptionChanged(-1, Editor::kRowRepeat);
-  for (std::uint32_t row : {Editor::kRowStartDate, Editor::kRowDueDate, Editor::kRowStatus,
-                            Editor::kRowReminderDate})
+  for (std::uint32_t row :
+       {Editor::kRowStartDate, Editor::kRowDueDate, Editor::kRowStatus, Editor::kRowReminderDate})
     EXPECT_FALSE(e.RowOption(row)->ReadOnly()) << row;
   EXPECT_EQ(Row<COptionDword>(e, Editor::kRowStatus).GetValue(), 1u);
   // Years outside 1900..2999 open as no date.
