@@ -24,6 +24,8 @@
 #include "editing/LinkFinder.h"
 #include "editing/PreviewContent.h"
 #include "editing/TextPickerServices.h"
+#include "editing/editors/EditorDialogs.h"
+#include "editing/editors/ItemEditors.h"
 #include "platform/controls/SoftKeyBar.h"
 #include "settings/pages/TextOptionEditors.h"
 #include "platform/device/Device.h"
@@ -229,7 +231,7 @@ void CApplication::Refresh() {
 
 bool CApplication::RunItemVerb(const AppRunOptions& options) {
   const int verb = commandLine_.Verb();
-  if (verb == kVerbOpen || verb == kVerbEdit) {
+  if (verb == kVerbOpen) {
     plat::store::ItemKind kind = plat::store::ItemKind::kNone;
     {
       CPimConnection probe;
@@ -240,20 +242,29 @@ bool CApplication::RunItemVerb(const AppRunOptions& options) {
     if (kind == plat::store::ItemKind::kNone) return true;  // no such item: end without a message
     Refresh();
     const double date = commandLine_.Date() != 0 ? commandLine_.Date() : plat::Clock::NowOle();
-    const bool contact = kind == plat::store::ItemKind::kContact;
-    if (verb == kVerbEdit && !contact) {
-      // Appointments and tasks are edited in the item editors.
-      LogFormat(u"Editing of item %u (kind %d) on %s: not available in this build.", commandLine_.ItemId(),
-                static_cast<int>(kind), ShortDate(date).c_str());
-      Trace("edit item " + std::to_string(commandLine_.ItemId()));
-      return true;
-    }
-    Trace(std::string(verb == kVerbOpen ? "open" : "edit") + " item " + std::to_string(commandLine_.ItemId()));
-    ShowItemWithoutWindow(kind, commandLine_.ItemId(), date, verb == kVerbEdit, options);
+    Trace("open item " + std::to_string(commandLine_.ItemId()));
+    ShowItemWithoutWindow(kind, commandLine_.ItemId(), date, false, options);
     return true;
   }
+  if (verb == kVerbEdit) {
+    plat::store::ItemKind kind = plat::store::ItemKind::kNone;
+    {
+      CPimConnection probe;
+      if (probe.Logon(nullptr, false, nullptr, 0, nullptr)) kind = probe.GetItemType(commandLine_.ItemId());
+    }
+    Trace("item " + std::to_string(commandLine_.ItemId()) + " kind " +
+          std::to_string(static_cast<int>(kind)));
+    if (kind == plat::store::ItemKind::kNone) return true;  // no such item: end without a message
+    if (kind == plat::store::ItemKind::kContact) {
+      // Contacts are edited on a screen of their own, without the views.
+      Refresh();
+      Trace("edit item " + std::to_string(commandLine_.ItemId()));
+      ShowItemWithoutWindow(kind, commandLine_.ItemId(), 0, true, options);
+      return true;
+    }
+    return false;  // the running program (or this one, once started) opens the editor
+  }
   if (verb == kVerbNew) {
-    Refresh();
     const int kind = commandLine_.NewKind();
     if (kind == kNewNote || kind == kNewVoice) return true;
     if (kind == kNewContact) {
@@ -261,16 +272,61 @@ bool CApplication::RunItemVerb(const AppRunOptions& options) {
       ShowItemWithoutWindow(plat::store::ItemKind::kContact, 0, 0, true, options);
       return true;
     }
-    double start = 0, end = 0;
-    NewItemTimes(commandLine_.Date(), plat::Clock::Now(), start, end);
-    const char16_t* what = kind == kNewAppointment ? u"appointment" : kind == kNewTask ? u"task" : u"contact";
-    LogFormat(u"New %s %s - %s: the editor is not available in this build.", what, ShortDateTime(start).c_str(),
-              ShortDateTime(end).c_str());
-    Trace("new " + plat::ToUtf8(what) + " " + plat::ToUtf8(ShortDateTime(start)) + " - " +
-          plat::ToUtf8(ShortDateTime(end)));
-    return true;
+    return false;  // the running program (or this one, once started) opens the editor
   }
   return false;
+}
+
+void CApplication::OnEditorVerb(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+  const ui::WindowId main = MainWindow();
+  // The running program's settings and categories are current already (a
+  // reload here would pull them from under the views' threads): only the
+  // store is made sure of.
+  pim_.EnsureLoggedOn(true);
+  const double date = static_cast<double>(lparam);
+  if (message == kMsgEditItem) {
+    const auto id = static_cast<std::uint32_t>(wparam);
+    const plat::store::ItemKind kind = pim_.GetItemType(id);
+    if (kind != plat::store::ItemKind::kAppointment && kind != plat::store::ItemKind::kTask) {
+      LogFormat(u"Edit item %u: no appointment or task by that id.", id);
+      Trace("edit item " + std::to_string(id) + " not found");
+      return;
+    }
+    const int result = EditExistingItem(main, kind, id, date > 0 ? date : plat::Clock::NowOle());
+    Trace("edit item " + std::to_string(id) + " result " + std::to_string(result));
+    return;
+  }
+  const int kind = static_cast<int>(wparam);
+  if (kind != kNewAppointment && kind != kNewTask) return;
+  double start = 0, end = 0;
+  NewItemTimes(date, plat::Clock::Now(), start, end);
+  const char* what = kind == kNewAppointment ? "appointment" : "task";
+  Trace(std::string("new ") + what + " " + plat::ToUtf8(ShortDateTime(start)) + " - " +
+        plat::ToUtf8(ShortDateTime(end)));
+  const int result =
+      kind == kNewAppointment ? EditNewAppointment(main, start, end, u"") : EditNewTask(main, start, end, u"");
+  Trace(std::string("new ") + what + " result " + std::to_string(result));
+}
+
+void CApplication::NewItemFromView(int commandId) {
+  CView* view = viewManager_.CurrentView();
+  CCategoryItemsVariable filter;
+  bool noCategories = false;
+  if (view) view->GetCategoryFilter(filter, noCategories);
+  std::u16string categories;
+  double start = NoDate, end = NoDate;
+  if (commandId == kCmdNewTask) {
+    if (view) view->GetNewTaskDates(start, end);
+    if (!noCategories) categories = filter.Join();
+    const int result = EditNewTask(MainWindow(), start, end, categories);
+    Trace("new task from the view result " + std::to_string(result));
+    return;
+  }
+  if (view) view->GetNewAppointmentTimes(start, end, viewManager_.CurrentDate());
+  if (!IsNoDate(start) && IsNoDate(end)) end = start + 60.0 / 1440.0;
+  if (settings_.YesNo(u"App.ApplyFilterOnNew", false) && !noCategories) categories = filter.Join();
+  const int result = EditNewAppointment(MainWindow(), start, end, categories);
+  Trace("new appointment from the view result " + std::to_string(result));
 }
 
 bool CApplication::SingleInstance(const AppRunOptions& options) {
@@ -471,7 +527,11 @@ void CApplication::EndSplash() {
     const int written = WriteViewShortcuts(programFile_.View());
     Trace("shortcuts " + std::to_string(written));
   }
-  if (!ApplyCommandLine(MainWindow(), false)) {
+  // An editor asked for on the command line opens over the first view, which
+  // is shown before it (a view shown later would take the editor's focus).
+  const bool editorVerb = commandLine_.Verb() == kVerbEdit || commandLine_.Verb() == kVerbNew;
+  if (editorVerb) ui::Post(MainWindow(), kMsgSwitchView, static_cast<std::uintptr_t>(ViewNumber(startViewId_)), 0);
+  if (!ApplyCommandLine(MainWindow(), false) && !editorVerb) {
     ui::Post(MainWindow(), kMsgSwitchView, static_cast<std::uintptr_t>(ViewNumber(startViewId_)), 0);
   }
 }
@@ -530,6 +590,8 @@ void CApplication::SetUpViewServices() {
   RegisterPickerOptionEditors();
   SetTextPickerServices({&settings_, &pim_});
   RegisterTextOptionEditors();
+  SetEditorServices({&pim_, &settings_});
+  SetEditorDialogs(StandardEditorDialogs());
   services.openItem = [this](plat::store::ItemKind kind, std::uint32_t id, double start, double) {
     Trace("open item " + std::to_string(id) + " kind " + std::to_string(static_cast<int>(kind)));
     // Appointments and tasks in their preview, contacts in their card.
@@ -584,6 +646,11 @@ PreviewServices CApplication::ItemServices() {
   services.colours = &colours_;
   if (CFontSet* fonts = ItemFontSet()) services.face = std::u16string(fonts->Face().View());
   services.eastAsian = device_->IsEastAsian();
+  // Edit in the preview: the item editors (saved or accepted unchanged counts as done).
+  services.edit = [](ui::WindowId parent, plat::store::ItemKind kind, std::uint32_t id, double date) {
+    const int result = EditExistingItem(parent, kind, id, date);
+    return result == kEditorSaved || result == kEditorUnchanged ? 1 : 0;
+  };
   return services;
 }
 
@@ -731,11 +798,7 @@ bool CApplication::OnAppCommand(int commandId) {
       return true;
     case kCmdPickDate: {
       double date = viewManager_.CurrentDate();
-      const DatePickSettings s = CurrentDatePickSettings();
-      CFontSet* fonts = InterfaceFontSet();
-      if (PickDate(main, kDialogTemplateCaptioned, std::u16string(LoadText(2100).View()), &date, false, s.daysFirst,
-                   s.weekMethod, s.firstWeekday, fonts ? fonts->GetFont(9, 0) : nullptr,
-                   fonts ? fonts->GetFont(9, 1) : nullptr) == kPickDateChosen)
+      if (PickDateWithSettings(main, std::u16string(LoadText(2100).View()), &date, false) == kPickDateChosen)
         viewManager_.SetDate(date, true);
       return true;
     }
@@ -752,11 +815,9 @@ bool CApplication::OnAppCommand(int commandId) {
       return true;
     }
     case kCmdNewTask:
-    case kCmdNewAppointment: {
-      LogFormat(u"New %s: the editor is not available in this build.",
-                commandId == kCmdNewTask ? u"task" : u"appointment");
+    case kCmdNewAppointment:
+      NewItemFromView(commandId);
       return true;
-    }
     default:
       return false;
   }
@@ -841,6 +902,10 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
       Trace("switch " + std::to_string(ViewNumber(viewManager_.CurrentId())));
       return 0;
     case kMsgViewSelection:
+      return 0;
+    case kMsgEditItem:
+    case kMsgNewItem:
+      OnEditorVerb(message, wparam, lparam);
       return 0;
     case kMsgInstallUpdate:
       LogText(u"Update install: not available in this build.");

@@ -146,6 +146,10 @@ class CApplication {
                              const AppRunOptions& options);
   // What the item preview and the contact screens reach.
   PreviewServices ItemServices();
+  // The "edit" and "new" verbs in the running program (kMsgEditItem,
+  // kMsgNewItem) and the New commands of the views: the item editors.
+  void OnEditorVerb(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+  void NewItemFromView(int commandId);
   int RefuseWithoutInstance();
   bool StoreReadOnly() const;
   bool SingleInstance(const AppRunOptions& options);

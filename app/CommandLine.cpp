@@ -229,6 +229,14 @@ std::vector<AppPost> CommandLinePosts(const CCommandLine& line, int today, bool 
     const int day = line.View() == ViewId::kToday ? today : static_cast<int>(line.Date());
     posts.push_back({kMsgSwitchView, static_cast<std::uintptr_t>(ViewNumber(line.View())), day});
     result = true;
+  } else if (line.Verb() == kVerbEdit || line.Verb() == kVerbNew) {
+    // The running program opens the editor. A program that is only starting
+    // still shows its first view behind it (not applied).
+    const std::uintptr_t what = line.Verb() == kVerbEdit ? static_cast<std::uintptr_t>(line.ItemId())
+                                                          : static_cast<std::uintptr_t>(line.NewKind());
+    posts.push_back({line.Verb() == kVerbEdit ? kMsgEditItem : kMsgNewItem, what,
+                     static_cast<std::intptr_t>(line.Date())});
+    result = forward;
   } else if (forward) {
     switch (line.Verb()) {
       case kVerbNext: posts.push_back({kMsgNextPrevView, 1, 0}); result = true; break;

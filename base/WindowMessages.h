@@ -17,6 +17,11 @@ inline constexpr std::uint32_t kMsgInstallUpdate = 0x8064;
 inline constexpr std::uint32_t kMsgSaveSettings = 0x80C9;
 inline constexpr std::uint32_t kMsgReloadSettings = 0x80CA;
 inline constexpr std::uint32_t kMsgBringToFront = 0x81F0;  // from the instance listener
+// The "edit" and "new" command-line verbs, carried out by the running
+// program: wParam the item id (edit) or the new-item kind (new), lParam the
+// day number of the date argument (0: none).
+inline constexpr std::uint32_t kMsgEditItem = 0x81F1;
+inline constexpr std::uint32_t kMsgNewItem = 0x81F2;
 
 // To the main window and passed on to the current view: options or colours
 // were reloaded (the view reloads).

@@ -752,6 +752,50 @@ void COutlookMobileTask::SetDateCompleted(double date) {
   dateCompletedTime = TimeOf(date);
 }
 
+namespace {
+// Whole days and minutes of a date, agreeing with each other.
+double WholeDay(double date) { return std::floor(std::llround(date * 1440.0) / 1440.0); }
+int MinuteOfDate(double date) {
+  const long long total = std::llround(date * 1440.0);
+  return static_cast<int>(total - static_cast<long long>(WholeDay(date)) * 1440);
+}
+}  // namespace
+
+void COutlookMobileTask::SetStartDay(double day) { SetStartDate(IsNoDate(day) ? NoDate : WholeDay(day)); }
+
+void COutlookMobileTask::SetDueDay(double day) {
+  SetDueDate(IsNoDate(day) ? NoDate : WholeDay(day));
+  if (IsNoDate(dueDate)) {
+    SetStartDate(NoDate);
+    SetReminder(NoDate);
+  }
+}
+
+void COutlookMobileTask::SetReminder(double when) {
+  if (IsNoDate(when)) {
+    SetReminderTime(NoDate);
+    SetFlag(kItemReminder, false);
+    return;
+  }
+  SetReminderTime(when);
+  SetFlag(kItemReminder, true);
+}
+
+void COutlookMobileTask::SetReminderDate(double day) {
+  if (IsNoDate(day)) {
+    SetReminder(NoDate);
+    return;
+  }
+  const int minutes = (IsNoDate(reminderTime) || reminderTime <= 0) ? 0 : MinuteOfDate(reminderTime);
+  SetReminder(WholeDay(day) + minutes / 1440.0);
+}
+
+void COutlookMobileTask::SetReminderTimeOfDay(int minutes) {
+  const double day = (IsNoDate(reminderTime) || reminderTime <= 0) ? WholeDay(plat::Clock::NowOle())
+                                                                    : WholeDay(reminderTime);
+  SetReminder(day + minutes / 1440.0);
+}
+
 bool COutlookMobileTask::SetFromProps(const store::PropValue* values, int count) {
   for (int i = 0; i < count; ++i) {
     const store::PropValue& v = values[i];

@@ -198,6 +198,19 @@ class COutlookMobileTask : public COutlookMobilePIMItem {
   void SetDateCompleted(double date);
   bool IsComplete() const { return HasFlag(kItemComplete); }
 
+  // The editor's setters, each keeping the date and its broken-down copy in
+  // step. The start and due dates are whole days (NoDate: none); a due date
+  // of none takes the start date and the reminder with it.
+  void SetStartDay(double day);
+  void SetDueDay(double day);
+  // The reminder at a date and time (flag set); NoDate switches it off.
+  void SetReminder(double when);
+  // Replaces the reminder's day, keeping its time of day (flag set); NoDate
+  // switches it off.
+  void SetReminderDate(double day);
+  // Replaces the reminder's time of day, keeping its day (flag set).
+  void SetReminderTimeOfDay(int minutes);
+
   // Compares two tasks by one key: 1 subject, 2 due date, 3 start date,
   // 4 complete state, 5 importance; any other key compares equal.
   static int CompareTasks(const COutlookMobileTask& a, const COutlookMobileTask& b, int key);

@@ -33,7 +33,8 @@ struct Request {
   friend bool operator==(const Request&, const Request&) = default;
 };
 
-// The messages that may cross (0x801E, 0x801F, 0x8020, 0x80C8, 0x80C9, 0x80CA).
+// The messages that may cross (0x801E, 0x801F, 0x8020, 0x80C8, 0x80C9, 0x80CA,
+// and the edit and new verbs 0x81F1, 0x81F2).
 bool IsForwardable(std::uint32_t message);
 
 // The lock file and socket of a root (a Linux folder).

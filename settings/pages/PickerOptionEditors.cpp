@@ -23,11 +23,7 @@ OptionEditResult EditDate(ui::WindowId parent, const COption& option) {
   const auto* o = dynamic_cast<const COptionDate*>(&option);
   if (!o) return r;
   double date = o->GetValue();
-  const DatePickSettings s = CurrentDatePickSettings();
-  CFontSet* fonts = InterfaceFontSet();
-  const int result =
-      PickDate(parent, kDialogTemplateCaptioned, option.Name(), &date, o->NoneAllowed(), s.daysFirst, s.weekMethod,
-               s.firstWeekday, fonts ? fonts->GetFont(9, 0) : nullptr, fonts ? fonts->GetFont(9, 1) : nullptr);
+  const int result = PickDateWithSettings(parent, option.Name(), &date, o->NoneAllowed());
   if (result == kPickDateChosen) {
     r.changed = true;
     r.value = COptionValue::Date(date);
@@ -80,6 +76,13 @@ DatePickSettings CurrentDatePickSettings() {
     s.firstWeekday = static_cast<int>(store->Number(u"Cal.1stDayOfWeek", 0));
   }
   return s;
+}
+
+int PickDateWithSettings(ui::WindowId parent, const std::u16string& title, double* date, bool noneAllowed) {
+  const DatePickSettings s = CurrentDatePickSettings();
+  CFontSet* fonts = InterfaceFontSet();
+  return PickDate(parent, kDialogTemplateCaptioned, title, date, noneAllowed, s.daysFirst, s.weekMethod,
+                  s.firstWeekday, fonts ? fonts->GetFont(9, 0) : nullptr, fonts ? fonts->GetFont(9, 1) : nullptr);
 }
 
 void RegisterPickerOptionEditors() {

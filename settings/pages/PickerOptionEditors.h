@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/window/Window.h"
+
 // The date picker's settings as the option editors read them: "App.DatePickFocus",
 // "Cal.WeekOne" and "Cal.1stDayOfWeek" of the current settings.
 struct DatePickSettings {
@@ -13,6 +15,12 @@ struct DatePickSettings {
   int firstWeekday = 0;
 };
 DatePickSettings CurrentDatePickSettings();
+
+// The date picker as the program opens it everywhere: the captioned
+// template, the settings above and the interface set's 9-point fonts. Returns
+// PickDate's result (kPickDateChosen with *date set, kPickDateNone,
+// kPickDateCancelled).
+int PickDateWithSettings(plat::ui::WindowId parent, const std::u16string& title, double* date, bool noneAllowed);
 
 // Registers the three editors (and the selector classes the pickers need).
 // Call once at start-up on the window thread.

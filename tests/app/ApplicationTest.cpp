@@ -14,7 +14,10 @@
 #include "pim/PimConnection.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
+#include "pim/PimConnection.h"
+#include "pim/PimItem.h"
 #include "platform/store/Item.h"
+#include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
 #include "platform/instance/Instance.h"
 #include "platform/registry/SyncMark.h"
@@ -24,6 +27,7 @@
 #include "platform/window/Window.h"
 #include "support/TempDir.h"
 #include "views/DateTimeFormat.h"
+#include "views/View.h"
 
 namespace ui = plat::ui;
 namespace tk = plat::testkit;
@@ -80,6 +84,26 @@ bool WaitShown(const std::string& cls) {
   for (int i = 0; i < 200; ++i) {
     driver.WaitIdle();
     if (ShownView() == cls) return true;
+    plat::Thread::SleepReal(10);
+  }
+  return false;
+}
+
+// Whether a dialog is on screen (a top-level "DM:Dialog" that is not hidden).
+bool DialogShown() {
+  std::istringstream tree(tk::DumpWindowTree());
+  std::string line;
+  while (std::getline(tree, line)) {
+    if (line.rfind("DM:Dialog", 0) == 0 && line.find(" hidden") == std::string::npos) return true;
+  }
+  return false;
+}
+
+bool WaitDialog() {
+  tk::Driver driver;
+  for (int i = 0; i < 300; ++i) {
+    driver.WaitIdle();
+    if (DialogShown()) return true;
     plat::Thread::SleepReal(10);
   }
   return false;
@@ -267,19 +291,25 @@ TEST_F(ApplicationTest, ASecondInstanceForwardsAndWritesNothing) {
     }
     EXPECT_TRUE(WaitShown("DM:Month"));
     {
-      // "new task" runs in the helper process without a window.
+      // "new task" is handed to the running program, which opens the task editor.
       CApplication helper;
       AppRunOptions options;
       options.root = dir_.str();
       options.makeDisplay = false;
       EXPECT_EQ(helper.Run(u"new task", options), 0);
     }
+    ASSERT_TRUE(trace_.WaitFor("new task 3/10/26 11:00 AM - 3/10/26 12:00 PM"));
+    ASSERT_TRUE(WaitDialog());
+    tk::Driver driver;
+    driver.Key(ui::key::SoftRight);  // Cancel
+    EXPECT_TRUE(trace_.WaitFor("new task result 0"));
     // Neither helper wrote the files.
     EXPECT_TRUE(trace_.With("write").empty());
     EXPECT_TRUE(first.WritesFiles());
   });
-  EXPECT_EQ(trace_.With("forwarded"), std::vector<std::string>{"forwarded 2 requests"});
-  EXPECT_EQ(trace_.With("new task"), std::vector<std::string>{"new task 3/10/26 11:00 AM - 3/10/26 12:00 PM"});
+  EXPECT_EQ(trace_.With("forwarded"), (std::vector<std::string>{"forwarded 2 requests", "forwarded 2 requests"}));
+  EXPECT_EQ(trace_.With("new task"),
+            (std::vector<std::string>{"new task 3/10/26 11:00 AM - 3/10/26 12:00 PM", "new task result 0"}));
   EXPECT_EQ(trace_.With("write").size(), 3u);
 }
 
@@ -300,6 +330,37 @@ TEST_F(ApplicationTest, StoreChangesReachTheRunningProgram) {
     EXPECT_TRUE(trace_.WaitFor("changes 1"));
   });
   EXPECT_NE(made, 0u);
+}
+
+TEST_F(ApplicationTest, EditVerbAndNewCommandOpenTheEditors) {
+  std::uint32_t id = 0;
+  {
+    CPimConnection c;
+    ASSERT_TRUE(c.Logon(nullptr, false, nullptr, 0, nullptr));
+    COutlookMobileAppointment a;
+    a.SetSubject(u"Dentist");
+    a.start = Today() + 0.5;
+    a.end = Today() + 0.55;
+    ASSERT_EQ(a.Save(&c, nullptr, false), PimSaveResult::kSaved);
+    id = a.id;
+  }
+  // No program runs: this one starts and opens the editor over its first view.
+  RunApp(u"edit " + plat::FromUtf8(std::to_string(id)), [&](CApplication& app) {
+    ASSERT_TRUE(WaitDialog());
+    tk::Driver driver;
+    driver.Key(ui::key::Back);  // nothing changed
+    EXPECT_TRUE(trace_.WaitFor("edit item " + std::to_string(id) + " result 2"));
+    // The views' New Appointment command.
+    ui::Post(app.MainWindow(), ui::msg::Command, kCmdNewAppointment, 0);
+    ASSERT_TRUE(WaitDialog());
+    driver.Key(ui::key::SoftLeft);  // OK
+    EXPECT_TRUE(trace_.WaitFor("new appointment from the view result 1"));
+  });
+  CPimConnection c;
+  ASSERT_TRUE(c.Logon(nullptr, false, nullptr, 0, nullptr));
+  plat::store::ItemCollection all;
+  ASSERT_TRUE(c.GetFolderItems(plat::store::kFolderCalendar, nullptr, false, all));
+  EXPECT_EQ(all.Count(), 2u);
 }
 
 TEST_F(ApplicationTest, LinksTappedInAPreviewGoToTheDesktopHandOff) {

@@ -129,7 +129,7 @@ TEST(InstanceTest, ForwardFailsWithoutARunningInstance) {
 }
 
 TEST(InstanceTest, OnlyTheListedMessagesCross) {
-  for (std::uint32_t m : {0x801Eu, 0x801Fu, 0x8020u, 0x80C8u, 0x80C9u, 0x80CAu}) {
+  for (std::uint32_t m : {0x801Eu, 0x801Fu, 0x8020u, 0x80C8u, 0x80C9u, 0x80CAu, 0x81F1u, 0x81F2u}) {
     EXPECT_TRUE(plat::instance::IsForwardable(m)) << std::hex << m;
   }
   for (std::uint32_t m : {0x0010u, 0x8001u, 0x8003u, 0x8064u, 0x0111u, 0u}) {
