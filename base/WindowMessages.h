@@ -46,3 +46,9 @@ inline constexpr std::uint32_t kMsgChoiceSelect = 3024;
 // From the preview's viewer to its parent: open a contact (lParam its item id).
 inline constexpr std::uint32_t kMsgPreviewOpenContact = 7024;
 inline constexpr std::uint32_t kMsgContactsRefilter = 0x13A1;  // the Contacts view matches its typed keys again
+
+// The Search view to itself.
+inline constexpr std::uint32_t kMsgSearchFocusBox = 2024;      // focus the search box
+inline constexpr std::uint32_t kMsgSearchFocusResults = 2025;  // select the first result and focus the results
+inline constexpr std::uint32_t kMsgSearchEnter = 2026;         // Enter in the search box
+inline constexpr std::uint32_t kMsgSearchWaitCursor = 5027;    // from the load thread: wParam 1 searching, 0 done
