@@ -147,7 +147,7 @@ struct ViewRig {
     plat::ui::ResetForTests();
   }
   void Enter(const char16_t* text) {
-    plat::ui::SetText(view->Box(), text);
+    plat::ui::Send(view->Box(), plat::ui::msg::SetText, 0, reinterpret_cast<std::intptr_t>(text));
     plat::ui::Send(view->Box(), plat::ui::msg::KeyDown, plat::ui::key::Return, 0);
     for (int i = 0; i < 3; ++i) plat::ui::PumpPending();
   }

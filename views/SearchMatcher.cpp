@@ -26,8 +26,8 @@ bool CSearchMatcher::Matches(std::u16string_view field) {
   if (folded_.empty() || field.empty() || field.size() < length_) return false;
   if (asciiText_ && IsAscii(field)) {
     // Only ASCII on both sides: folding is lower-casing, compared in place.
-    auto same = [](char16_t a, char16_t b) { return LowerAscii(a) == b; };
-    if (beginsWith_) return std::equal(folded_.begin(), folded_.end(), field.begin(), same);
+    auto same = [](char16_t fieldUnit, char16_t textUnit) { return LowerAscii(fieldUnit) == textUnit; };
+    if (beginsWith_) return std::equal(field.begin(), field.begin() + folded_.size(), folded_.begin(), same);
     return std::search(field.begin(), field.end(), folded_.begin(), folded_.end(), same) != field.end();
   }
   return MatchesFolded(field);

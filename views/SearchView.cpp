@@ -101,6 +101,11 @@ const char16_t* KindNames(unsigned kinds) {
   return u"several folders";
 }
 
+// Writes the box's text through the control (its caret goes to the end).
+void SetBoxText(plat::ui::WindowId box, const std::u16string& text) {
+  if (box) ui::Send(box, ui::msg::SetText, 0, reinterpret_cast<std::intptr_t>(text.c_str()));
+}
+
 }  // namespace
 
 // The search box's own keys: Down into the results, Enter starts (or stops)
@@ -208,7 +213,7 @@ void CView_Search::Deactivate() {
     status_.clear();
   }
   searchActive_ = false;
-  if (box_) ui::SetText(box_, u"");
+  if (box_) SetBoxText(box_, u"");
   if (!plat::device::Current().IsSmartphone() && ui::InputPanelShown()) ui::ShowInputPanel(false);
 }
 
@@ -409,10 +414,7 @@ std::u16string CView_Search::TrimmedBoxText() {
   std::u16string trimmed = text.substr(0, std::min(text.size(), kMaxText));
   while (!trimmed.empty() && (trimmed.back() == u' ' || trimmed.back() == u'\t' || trimmed.back() == 0x3000))
     trimmed.pop_back();
-  if (trimmed != text) {
-    ui::SetText(box_, trimmed);
-    ui::Send(box_, ui::editmsg::SetSelection, trimmed.size(), 0);
-  }
+  if (trimmed != text) SetBoxText(box_, trimmed);
   return trimmed;
 }
 
@@ -452,7 +454,7 @@ void CView_Search::ClearSearch() {
   }
   searchActive_ = false;
   if (box_) {
-    ui::SetText(box_, u"");
+    SetBoxText(box_, u"");
     ui::SetFocusTo(box_);
   }
   {

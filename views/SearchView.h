@@ -70,7 +70,6 @@ class CView_Search : public CView {
   void InitIdentity() override;
   bool Activate(WindowId parent) override;
   void Deactivate() override;
-  int ShowOptions(WindowId parent) override;
   void OnItemChanged(int kindCode, std::uint32_t itemId, std::uint32_t change) override;
   void OnOptionsChanged(int flag) override;
   void Reload() override;

@@ -148,7 +148,8 @@ class SearchViewTest : public ::testing::Test {
   void SetType(int type) { r.settings.SetFromText(u"Search.Type", type ? u"1" : u"0"); }
   // Enter in the box, then wait for the search it starts to end.
   void Search(std::u16string_view text) {
-    ui::SetText(view->Box(), std::u16string(text));
+    const std::u16string t(text);
+    ui::Send(view->Box(), ui::msg::SetText, 0, reinterpret_cast<std::intptr_t>(t.c_str()));
     Key(view->Box(), ui::key::Return);
     // Enter posts its request, which posts the Search command.
     for (int i = 0; i < 3; ++i) ui::PumpPending();
@@ -433,7 +434,7 @@ TEST_F(SearchViewTest, LeavingWhileASearchRunsCancelsItBeforeItsResultsGo) {
   ASSERT_TRUE(store::GenerateStore(*conn->GetStore(), g).ok());
   Open();
   SetType(0);
-  ui::SetText(view->Box(), u"ing");
+  TypeInBox(u"ing");
   Key(view->Box(), ui::key::Return);
   ASSERT_TRUE(SearchWaitUntil([&] { return view->Searching(); }, 2000));
   view->Deactivate();

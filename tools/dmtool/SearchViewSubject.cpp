@@ -78,7 +78,7 @@ int RunSearchView(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   if (!view.Start() || !view.Activate(run.main)) return run.Fail("cannot make the view");
 
   // Typed into the box and entered, as the user does.
-  plat::ui::SetText(view.Box(), wanted);
+  plat::ui::Send(view.Box(), plat::ui::msg::SetText, 0, reinterpret_cast<std::intptr_t>(wanted.c_str()));
   plat::ui::Send(view.Box(), plat::ui::msg::KeyDown, plat::ui::key::Return, 0);
   for (int i = 0; i < 3; ++i) plat::ui::PumpPending();
   while (view.IsLoading() || view.Searching() || view.WaitCursorShown()) {
