@@ -108,43 +108,48 @@ void SetBoxText(plat::ui::WindowId box, const std::u16string& text) {
 
 }  // namespace
 
-// The search box's own keys: Down into the results, Enter starts (or stops)
-// the search; everything else is the edit control's.
-class CView_Search::CSearchBox : public CWindow {
- public:
-  explicit CSearchBox(CView_Search& view) : view_(view) {}
-
- protected:
-  void OnGetDlgCode(std::intptr_t) override {
-    SetHandled(ui::dlgcode::WantArrows | ui::dlgcode::WantAllKeys | ui::dlgcode::WantChars);
-  }
-  void OnKeyDown(std::uint32_t key, std::intptr_t) override {
-    if (key == ui::key::Down) {
-      bool any = false;
-      {
-        plat::TryCriticalSectionGuard guard(view_.DataLock());
-        any = guard && view_.rows_.Count() > 0;
-      }
-      if (any) ui::Post(view_.Handle(), kMsgSearchFocusResults, 0, 0);
-      SetHandled(0);
-    } else if (key == ui::key::Return) {
-      ui::Post(view_.Handle(), kMsgSearchEnter, 0, 0);
-      SetHandled(0);
-    }
-  }
-  void OnChar(char16_t character, std::intptr_t) override {
-    if (character == u'\r' || character == u'\n') SetHandled(0);  // Enter was taken on its key
-  }
-
- private:
-  CView_Search& view_;
-};
-
 CView_Search::CView_Search() : list_(nullptr) { InitIdentity(); }
 
 CView_Search::~CView_Search() {
   // The search must end before the rows it writes go.
   Stop();
+  RestoreBoxProc();
+}
+
+void CView_Search::RestoreBoxProc() {
+  if (box_ && previousBoxProc_ && ui::Exists(box_)) ui::SetProc(box_, previousBoxProc_);
+  previousBoxProc_ = nullptr;
+}
+
+// The search box's own keys: Down into the results, Enter starts (or stops)
+// the search; everything else goes to the edit control.
+std::intptr_t CView_Search::BoxProc(WindowId w, std::uint32_t message, std::uintptr_t wparam,
+                                    std::intptr_t lparam) {
+  switch (message) {
+    case ui::msg::GetDialogCode:
+      return ui::dlgcode::WantArrows | ui::dlgcode::WantAllKeys | ui::dlgcode::WantChars;
+    case ui::msg::KeyDown:
+      if (wparam == ui::key::Down) {
+        bool any = false;
+        {
+          plat::TryCriticalSectionGuard guard(DataLock());
+          any = guard && rows_.Count() > 0;
+        }
+        if (any) ui::Post(Handle(), kMsgSearchFocusResults, 0, 0);
+        return 0;
+      }
+      if (wparam == ui::key::Return) {
+        ui::Post(Handle(), kMsgSearchEnter, 0, 0);
+        return 0;
+      }
+      break;
+    case ui::msg::Char:
+      if (wparam == u'\r' || wparam == u'\n') return 0;  // Enter was taken on its key
+      break;
+    default:
+      break;
+  }
+  return ui::CallProc(previousBoxProc_, w, message, wparam, lparam);
 }
 
 void CView_Search::SetServices(const SearchServices& services) { g_services.Set(services); }
@@ -164,8 +169,8 @@ bool CView_Search::Activate(WindowId parent) {
     if (!box_) return false;
     ui::Send(box_, ui::editmsg::LimitText, kMaxText, 0);
     if (gdi::FontPtr font = BoxFont()) ui::SetEditFont(box_, font);
-    boxHook_ = std::make_unique<CSearchBox>(*this);
-    boxHook_->Subclass(box_);
+    previousBoxProc_ = ui::SetProc(box_, [this](WindowId w, std::uint32_t m, std::uintptr_t wp,
+                                                std::intptr_t lp) { return BoxProc(w, m, wp, lp); });
     plat::TryCriticalSectionGuard guard(DataLock());
     if (guard) {
       const ListDisplayOptions display = SearchDisplayOptions(Res());
@@ -336,7 +341,7 @@ void CView_Search::OnSetFocus(WindowId) {
 }
 
 void CView_Search::OnDestroy() {
-  if (boxHook_) boxHook_->Unsubclass();
+  RestoreBoxProc();
   CView::OnDestroy();
 }
 

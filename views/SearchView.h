@@ -118,12 +118,14 @@ class CView_Search : public CView {
   void OnDestroy() override;
 
  private:
-  class CSearchBox;
   struct Query {
     std::u16string text;
     bool beginsWith = false;
     std::uint64_t generation = 0;
   };
+  // The search box's procedure (its keys) and putting the edit's own back.
+  std::intptr_t BoxProc(WindowId w, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+  void RestoreBoxProc();
   // Reads the box (at most kMaxText characters), trims trailing blanks and
   // writes the trimmed text back with the caret at its end.
   std::u16string TrimmedBoxText();
@@ -138,10 +140,10 @@ class CView_Search : public CView {
 
   CCalendarListWnd list_;
   WindowId box_;
-  std::unique_ptr<CSearchBox> boxHook_;
-  RowList rows_;               // guarded by DataLock()
-  std::u16string emptyText_;   // guarded by DataLock(): what the list shows without rows
-  bool searchActive_ = false;  // window thread
+  plat::ui::WindowProc previousBoxProc_;  // the edit control's own procedure
+  RowList rows_;                          // guarded by DataLock()
+  std::u16string emptyText_;              // guarded by DataLock(): what the list shows without rows
+  bool searchActive_ = false;             // window thread
   std::atomic<bool> waitCursor_{false};
 
   std::mutex queryLock_;
