@@ -49,6 +49,6 @@ inline constexpr std::uint32_t kMsgContactsRefilter = 0x13A1;  // the Contacts v
 
 // The Search view to itself.
 inline constexpr std::uint32_t kMsgSearchFocusBox = 2024;      // focus the search box
-inline constexpr std::uint32_t kMsgSearchFocusResults = 2025;  // select the first result and focus the results
+inline constexpr std::uint32_t kMsgSearchFocusResults = 2025;  // focus the results on the first one
 inline constexpr std::uint32_t kMsgSearchEnter = 2026;         // Enter in the search box
-inline constexpr std::uint32_t kMsgSearchWaitCursor = 5027;    // from the load thread: wParam 1 searching, 0 done
+inline constexpr std::uint32_t kMsgSearchWaitCursor = 5027;    // from the load thread: wParam 1 on, 0 off

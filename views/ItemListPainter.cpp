@@ -640,7 +640,8 @@ void CItemListPainter::PaintAppointment(Dc& dc, const ListRow& row, const RowGeo
   }
   if (options_.searchMode) {
     if (IconPtr icon = NamedIcon(res, u"appointment", lineHeight_, false))
-      dc.DrawIcon(*icon, textLeft_ + (iconCell_ - icon->Width()) / 2, top + std::max(0, (lineHeight_ - icon->Height()) / 2));
+      dc.DrawIcon(*icon, textLeft_ + (iconCell_ - icon->Width()) / 2,
+                  top + std::max(0, (lineHeight_ - icon->Height()) / 2));
   }
   // The time line.
   const double d = std::floor(row.date);
