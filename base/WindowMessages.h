@@ -52,3 +52,4 @@ inline constexpr std::uint32_t kMsgSearchFocusBox = 2024;      // focus the sear
 inline constexpr std::uint32_t kMsgSearchFocusResults = 2025;  // focus the results on the first one
 inline constexpr std::uint32_t kMsgSearchEnter = 2026;         // Enter in the search box
 inline constexpr std::uint32_t kMsgSearchWaitCursor = 5027;    // from the load thread: wParam 1 on, 0 off
+inline constexpr std::uint32_t kMsgSearchLayout = 5028;        // lay the results out again (with their scroll bar)

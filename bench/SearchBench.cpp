@@ -5,9 +5,11 @@
 //  - SearchFirstRow: from the start of a search to its first hit;
 //  - SearchCancel: how long a running search takes to stop once cancelled
 //    (a new search or leaving the view clears its flag);
-//  - SearchViewFirstRows / SearchViewLeave: the view itself on its load thread
-//    (headless): rows in the list after Enter, and leaving the view while a
-//    search runs (cancel, wait for the search, free its rows).
+//  - SearchViewFirstRows / SearchViewLeave: the view itself on its load
+//    thread (headless), appointments and the other folders walked side by
+//    side: the whole search after Enter (first_rows_ms: until the first rows
+//    are in the list), and leaving the view while a search runs (cancel, wait
+//    for the search, free its rows).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -171,7 +173,7 @@ void BM_SearchViewFirstRows(benchmark::State& state) {
   double firstTotal = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    rig.Enter(u"review");
+    rig.Enter(kWords[state.range(0)]);
     while (rig.ShownRows() == 0 && (rig.view->IsLoading() || rig.view->Searching()))
       std::this_thread::yield();
     const auto first = Clock::now();
@@ -181,7 +183,7 @@ void BM_SearchViewFirstRows(benchmark::State& state) {
   }
   state.counters["first_rows_ms"] = firstTotal / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SearchViewFirstRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_SearchViewFirstRows)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_SearchViewLeave(benchmark::State& state) {
   ViewRig rig;

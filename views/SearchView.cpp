@@ -14,6 +14,7 @@
 #include "platform/controls/TapAndHold.h"
 #include "platform/device/Device.h"
 #include "platform/threads/CriticalSection.h"
+#include "platform/threads/Thread.h"
 #include "platform/window/Messages.h"
 #include "settings/SettingsStore.h"
 #include "views/KeypadMatch.h"
@@ -478,25 +479,32 @@ void CView_Search::ClearSearch() {
   Redraw();
 }
 
-void CView_Search::Publish(std::vector<SearchHit>& hits, bool final) {
+void CView_Search::LayOutLocked(int mode) {
+  // From the load thread the list is laid out in its present client area
+  // without touching its scroll bar (showing the bar would wait for the
+  // window thread); the window thread lays it out again with the bar.
+  const ui::Rect client = list_.Handle() ? ui::ClientRect(list_.Handle()) : ui::Rect{};
+  list_.Painter().Layout(mode, 0, 0, &client);
+  if (Handle()) ui::Post(Handle(), kMsgSearchLayout, 0, 0);
+}
+
+void CView_Search::Publish(const std::vector<SearchHit>& appointments, const std::vector<SearchHit>& others) {
   {
     plat::CriticalSectionGuard guard(DataLock());
     CItemListPainter& painter = list_.Painter();
-    for (SearchHit& hit : hits) {
-      if (ListRow* row = rows_.AppendRow(hit.rowType, std::move(hit.item), hit.date)) {
-        if (hit.rowType != kRowEvent) row->linkKinds = RowLinkKinds(*row->item);
+    // The selection stays on its item while rows come in above it.
+    painter.RememberSelection(false);
+    rows_.Clear();
+    for (const std::vector<SearchHit>* hits : {&appointments, &others}) {
+      for (const SearchHit& hit : *hits) {
+        if (ListRow* row = rows_.AppendRow(hit.rowType, hit.item, hit.date)) {
+          if (hit.rowType != kRowEvent) row->linkKinds = RowLinkKinds(*row->item);
+        }
       }
     }
-    if (final) {
-      painter.SetRows(&rows_, nullptr);
-      painter.Layout(kLayoutRow, 0, 0);  // the first row
-    } else {
-      painter.RememberSelection(true);
-      painter.SetRows(&rows_, nullptr);
-      painter.Layout(kLayoutRemembered, 0, 0);
-    }
+    painter.SetRows(&rows_, nullptr);
+    LayOutLocked(kLayoutRemembered);
   }
-  hits.clear();
   if (list_.Handle()) ui::Invalidate(list_.Handle(), nullptr, false);
 }
 
@@ -536,7 +544,7 @@ void CView_Search::LoadData() {
     rows_.Clear();
     list_.Painter().SetRows(&rows_, &display);
     SetEmptyTextLocked(Str(21003, u"Searching..."));
-    list_.Painter().Layout(kLayoutRow, 0, 0);
+    LayOutLocked(kLayoutRow);
   }
   if (list_.Handle()) ui::Invalidate(list_.Handle(), nullptr, false);
 
@@ -549,26 +557,76 @@ void CView_Search::LoadData() {
     SetStatus(text);
     plat::CriticalSectionGuard guard(DataLock());
     SetEmptyTextLocked(text);
-    list_.Painter().Layout(kLayoutRow, 0, 0);
+    LayOutLocked(kLayoutRow);
     return;
   }
 
+  // Appointments are walked on this thread, tasks and contacts beside them
+  // on a helper thread (the store serves both at once). The rows show in
+  // their final order, appointments first, as the hits come in.
   auto keepGoing = [this, &query] { return LoadWanted() && generation_.load() == query.generation; };
-  std::vector<SearchHit> pending;
-  bool first = true;
+  std::mutex hitsLock;
+  std::vector<SearchHit> appointments, others;  // guarded by hitsLock: every hit so far
+  bool changed = false;                         // guarded by hitsLock
+  bool shownAny = false;                        // this thread
   auto lastBatch = std::chrono::steady_clock::now();
-  auto onHit = [&](SearchHit&& hit) {
-    pending.push_back(std::move(hit));
-    const auto now = std::chrono::steady_clock::now();
-    if (first || now - lastBatch >= kBatchInterval) {
-      if (query.generation >= discardBelow_.load()) Publish(pending, false);
-      first = false;
+  auto flush = [&](bool final) {
+    std::vector<SearchHit> a, o;
+    {
+      std::lock_guard lock(hitsLock);
+      if (!changed && !final) return;
+      const bool first = !shownAny && (!appointments.empty() || !others.empty());
+      const auto now = std::chrono::steady_clock::now();
+      if (!final && !first && now - lastBatch < kBatchInterval) return;
+      changed = false;
+      shownAny = shownAny || first;
       lastBatch = now;
+      a = appointments;
+      o = others;
     }
+    if (query.generation >= discardBelow_.load()) Publish(a, o);
   };
+  auto collect = [&hitsLock, &changed](std::vector<SearchHit>& into) {
+    return [&hitsLock, &changed, &into](SearchHit&& hit) {
+      std::lock_guard lock(hitsLock);
+      into.push_back(std::move(hit));
+      changed = true;
+    };
+  };
+
+  SearchOutcome otherOutcome;
+  std::atomic<bool> othersDone{false};
+  plat::Thread helper;
+  const bool helped = helper.Start(
+      [&] {
+        CSearchMatcher own(query.text, query.beginsWith);
+        CSearchWalk walk(*store, own, services.folderCap);
+        otherOutcome = walk.RunKinds({plat::store::ItemKind::kTask, plat::store::ItemKind::kContact},
+                                     keepGoing, collect(others));
+        othersDone.store(true);
+      },
+      plat::ThreadPriority::BelowNormal, "search-walk");
   CSearchMatcher matcher(query.text, query.beginsWith);
   CSearchWalk walk(*store, matcher, services.folderCap);
-  const SearchOutcome outcome = walk.Run(keepGoing, onHit);
+  SearchOutcome outcome = walk.RunKinds(
+      {plat::store::ItemKind::kAppointment},
+      [&] {
+        flush(false);
+        return keepGoing();
+      },
+      collect(appointments));
+  if (helped) {
+    while (!othersDone.load()) {
+      flush(false);
+      plat::Thread::SleepReal(2);
+    }
+    helper.Join();
+  } else {
+    otherOutcome = walk.RunKinds({plat::store::ItemKind::kTask, plat::store::ItemKind::kContact}, keepGoing,
+                                 collect(others));
+  }
+  outcome.cancelled = outcome.cancelled || otherOutcome.cancelled;
+  outcome.cutKinds |= otherOutcome.cutKinds;
 
   std::u16string status;
   if (outcome.cutKinds != 0) {
@@ -585,7 +643,7 @@ void CView_Search::LoadData() {
     rows_.Clear();
     list_.Painter().SetRows(&rows_, nullptr);
     SetEmptyTextLocked(Str(21000, u"Enter text to search for"));
-    list_.Painter().Layout(kLayoutRow, 0, 0);
+    LayOutLocked(kLayoutRow);
     SetStatus({});
     return;
   }
@@ -593,7 +651,7 @@ void CView_Search::LoadData() {
     plat::CriticalSectionGuard guard(DataLock());
     SetEmptyTextLocked(status.empty() ? Str(21002, u"No items found") : status);
   }
-  Publish(pending, !outcome.cancelled);
+  flush(true);
 }
 
 // ---- Input --------------------------------------------------------------------------------
@@ -705,6 +763,17 @@ std::intptr_t CView_Search::OnMessage(std::uint32_t message, std::uintptr_t wpar
         }
       }
       ui::Post(Handle(), ui::msg::Command, ui::MakeParam(kCmdSearch, 0), 0);
+      break;
+    }
+    case kMsgSearchLayout: {
+      plat::TryCriticalSectionGuard guard(DataLock());
+      if (!guard) {
+        ui::Post(Handle(), kMsgSearchLayout, 0, 0);  // the search holds the rows for a moment
+        break;
+      }
+      list_.Painter().RememberSelection(false);
+      list_.Painter().Layout(kLayoutRemembered, 0, 0);
+      if (list_.Handle()) ui::Invalidate(list_.Handle(), nullptr, false);
       break;
     }
     case kMsgSearchWaitCursor: {

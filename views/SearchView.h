@@ -5,11 +5,16 @@
 // characters; Enter on a result opens it.
 //
 // Threads and locks:
-//  - the search runs on the view's load thread (LoadData). It walks the store
-//    without the view's lock and hands the rows found to the list in batches,
-//    each under DataLock() for the moment it takes to append and lay out, so
-//    the first rows show while the walk goes on. Paint (paint thread) draws
-//    only the band and takes no data lock;
+//  - the search runs on the view's load thread (LoadData), which walks the
+//    appointments while a helper thread of the search walks the tasks and
+//    contacts; both collect their hits under a lock of the search's own. The
+//    load thread hands the rows to the list in batches (the first at once,
+//    then every 30 ms), each under DataLock() for the moment it takes to
+//    rebuild the rows and lay them out, so the first rows show while the walk
+//    goes on; it joins the helper before the search ends. The search never
+//    waits for the window thread: it lays the list out without its scroll
+//    bar and posts the window thread to lay it out with it. Paint (paint
+//    thread) draws only the band and takes no data lock;
 //  - the window thread never waits for DataLock(): it selects, opens and
 //    removes rows only when it gets the lock at once;
 //  - the query (text, type, generation) and the status text live under
@@ -134,8 +139,10 @@ class CView_Search : public CView {
   void LayOut(int width, int height);
   void OpenSelected();
   void OpenRow(const ListRow& row);
-  // Load thread: appends the hits to the rows and lays the list out again.
-  void Publish(std::vector<SearchHit>& hits, bool final);
+  // Load thread, under DataLock(): lays the list out (see the .cpp).
+  void LayOutLocked(int mode);
+  // Load thread: the rows of the hits so far (appointments first), laid out again.
+  void Publish(const std::vector<SearchHit>& appointments, const std::vector<SearchHit>& others);
   void MarkRunning(bool running);
 
   CCalendarListWnd list_;

@@ -214,10 +214,16 @@ bool CSearchWalk::WalkFolder(store::ItemKind kind, const std::function<bool()>& 
 
 SearchOutcome CSearchWalk::Run(const std::function<bool()>& keepGoing,
                                const std::function<void(SearchHit&&)>& onHit) {
+  return RunKinds({store::ItemKind::kAppointment, store::ItemKind::kTask, store::ItemKind::kContact},
+                  keepGoing, onHit);
+}
+
+SearchOutcome CSearchWalk::RunKinds(std::initializer_list<store::ItemKind> kinds,
+                                    const std::function<bool()>& keepGoing,
+                                    const std::function<void(SearchHit&&)>& onHit) {
   SearchOutcome outcome;
   if (matcher_.Empty()) return outcome;
-  for (store::ItemKind kind :
-       {store::ItemKind::kAppointment, store::ItemKind::kTask, store::ItemKind::kContact}) {
+  for (store::ItemKind kind : kinds) {
     if (!WalkFolder(kind, keepGoing, onHit, outcome)) {
       outcome.cancelled = true;
       break;

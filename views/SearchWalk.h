@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "pim/PimItem.h"
@@ -48,6 +49,10 @@ class CSearchWalk {
   CSearchWalk(plat::store::Store& store, CSearchMatcher& matcher, std::uint32_t cap = kSearchFolderCap);
 
   SearchOutcome Run(const std::function<bool()>& keepGoing, const std::function<void(SearchHit&&)>& onHit);
+  // Walks only the folders of these kinds, in this order.
+  SearchOutcome RunKinds(std::initializer_list<plat::store::ItemKind> kinds,
+                         const std::function<bool()>& keepGoing,
+                         const std::function<void(SearchHit&&)>& onHit);
 
   // The field tests on one stored item (an appointment, occurrence, task or contact).
   bool AppointmentMatches(const plat::store::Item& item);
