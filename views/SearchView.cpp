@@ -723,6 +723,13 @@ void CView_Search::OnKeyDown(std::uint32_t key, std::intptr_t) {
   SetHandled(0);
 }
 
+void CView_Search::OnChar(char16_t character, std::intptr_t keyData) {
+  SetHandled(0);
+  if (!box_ || character < 0x20) return;
+  ui::SetFocusTo(box_);
+  ui::Send(box_, ui::msg::Char, character, keyData);
+}
+
 void CView_Search::OnHotKey(int, std::uint32_t modifiers, std::uint32_t key) {
   if (key != ui::key::Back) return;
   // In the box Back erases a character (once per press); on the results it does nothing.

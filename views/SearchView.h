@@ -118,6 +118,8 @@ class CView_Search : public CView {
   void OnInitMenuPopup(std::uintptr_t menu, int level, bool systemMenu) override;
   void OnHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey) override;
   void OnKeyDown(std::uint32_t virtualKey, std::intptr_t keyData) override;
+  // A character typed while the view itself has the focus goes into the box.
+  void OnChar(char16_t character, std::intptr_t keyData) override;
   void OnSize(int sizeType, int width, int height) override;
   void OnSetFocus(WindowId losing) override;
   void OnDestroy() override;
