@@ -43,6 +43,7 @@
 #include "views/DateTimeFormat.h"
 #include "views/MessageBoxes.h"
 #include "views/MonthView.h"
+#include "views/SearchView.h"
 #include "views/TasksView.h"
 #include "views/TodayView.h"
 #include "views/WeekView.h"
@@ -128,7 +129,7 @@ CApplication::CApplication()
   views_.push_back(std::make_unique<CView_Agenda>());
   views_.push_back(std::make_unique<CView_Month>());
   views_.push_back(std::make_unique<CView_Today>());
-  views_.push_back(std::make_unique<CFrameView_Search>());
+  views_.push_back(std::make_unique<CView_Search>());
   // The first application object of the process is the current one; a
   // second (a helper that forwards or opens an item) never takes its place.
   CApplication* none = nullptr;
@@ -156,6 +157,7 @@ CApplication::~CApplication() {
     CView_Week::SetServices(AgendaServices{});
     CView_Tasks::SetServices(TasksServices{});
     CView_Month::SetServices(MonthServices{});
+    CView_Search::SetServices(SearchServices{});
     ViewResources() = CViewResources{};
     categories_.SetIconLoader(nullptr);
     CView::SetIconLoader(nullptr);
@@ -616,6 +618,7 @@ void CApplication::SetUpViewServices() {
     Trace(result == kContactSaved ? "new contact " + std::to_string(made) : std::string("new contact not saved"));
   };
   CView_Contacts::SetServices(contacts);
+  CView_Search::SetServices({&pim_, services.openItem});
   // Calls, mails, messages and web pages handed to the desktop go to the log and the trace.
   plat::handoff::SetTrace([](const plat::handoff::Result& r) {
     const std::string line = plat::handoff::TraceLine(r);

@@ -58,3 +58,10 @@ inline constexpr std::uint32_t kMsgViewLoadEnded = 0x13A2;
 inline constexpr std::uint32_t kMsgPickerConfirm = 4024;
 // To the view selection dialog: build the cells again.
 inline constexpr std::uint32_t kMsgPickerRebuild = 2024;
+
+// The Search view to itself.
+inline constexpr std::uint32_t kMsgSearchFocusBox = 2024;      // focus the search box
+inline constexpr std::uint32_t kMsgSearchFocusResults = 2025;  // focus the results on the first one
+inline constexpr std::uint32_t kMsgSearchEnter = 2026;         // Enter in the search box
+inline constexpr std::uint32_t kMsgSearchWaitCursor = 5027;    // from the load thread: wParam 1 on, 0 off
+inline constexpr std::uint32_t kMsgSearchLayout = 5028;        // lay the results out again (with their scroll bar)

@@ -119,6 +119,3 @@ int CFrameView_Agenda::GetLastDay() {
   const int days = s ? static_cast<int>(std::clamp<std::uint32_t>(s->Number(u"Agenda.Days", 5), 1, 7)) : 5;
   return GetFirstDay() + days - 1;
 }
-
-CFrameView_Search::CFrameView_Search()
-    : CFrameView({ViewId::kSearch, 7, 4, 215, 1310, 1330, u"DM:Search", u"Search View"}) {}

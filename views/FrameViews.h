@@ -41,8 +41,3 @@ class CFrameView_Agenda : public CFrameView {
   int GetFirstDay() override;
   int GetLastDay() override;
 };
-
-class CFrameView_Search : public CFrameView {
- public:
-  CFrameView_Search();
-};

@@ -7,6 +7,7 @@
 #include "base/FontSet.h"
 #include "pim/DayItems.h"
 #include "platform/gdi/Text.h"
+#include "platform/store/Tags.h"
 #include "views/DateTimeFormat.h"
 #include "views/HourlyStatusBar.h"
 #include "views/ItemLine.h"
@@ -148,6 +149,10 @@ RowGeometry CItemListPainter::MeasureParts(const ListRow& row, int top, int widt
   const int lineTop = top + pad_;
   switch (row.rowType) {
     case kRowAppointment:
+      if (!options_.compressed && options_.searchMode) {
+        g.textLeft += iconCell_;  // the item-type icon
+        break;
+      }
       if (!options_.compressed && options_.indicatorColors != 0 && row.Appointment()) {
         g.indicator = Rect{textLeft_, lineTop, textLeft_ + res.ScaleX(4), g.row.bottom - pad_};
         g.textLeft += res.ScaleX(6);
@@ -155,6 +160,10 @@ RowGeometry CItemListPainter::MeasureParts(const ListRow& row, int top, int widt
       break;
     case kRowTask:
       if (!row.Task()) break;
+      if (!options_.compressed && options_.searchMode) {
+        g.textLeft += iconCell_;  // the item-type icon stands where the checkbox would
+        break;
+      }
       if (options_.compressed) {
         // The single line's check box icon is as wide as the line less two.
         g.checkbox = Rect{textLeft_, lineTop, textLeft_ + std::max(1, lineHeight_ - 2), lineTop + lineHeight_};
@@ -629,10 +638,23 @@ void CItemListPainter::PaintAppointment(Dc& dc, const ListRow& row, const RowGeo
                 TextFlags::SingleLine);
     y += lineHeight_;
   }
+  if (options_.searchMode) {
+    if (IconPtr icon = NamedIcon(res, u"appointment", lineHeight_, false))
+      dc.DrawIcon(*icon, textLeft_ + (iconCell_ - icon->Width()) / 2,
+                  top + std::max(0, (lineHeight_ - icon->Height()) / 2));
+  }
   // The time line.
   const double d = std::floor(row.date);
   std::u16string time;
-  if (a->HasFlag(kItemAllDay)) {
+  if (options_.searchMode) {
+    // Results come from any day: the date, three blanks, the time.
+    const std::u16string when = a->HasFlag(kItemAllDay)
+                                    ? res.Text(2403, u"All day")
+                                    : (a->start == a->end || !SameDayAppointment(*a)
+                                           ? CompactTime(a->start)
+                                           : Joined(CompactTime(a->start), CompactTime(a->end)));
+    time = ShortDate(a->start) + u"   " + when;
+  } else if (a->HasFlag(kItemAllDay)) {
     time = res.Text(2403, u"All day");
   } else if (SameDayAppointment(*a)) {
     time = a->start == a->end ? CompactTime(a->start) : Joined(CompactTime(a->start), CompactTime(a->end));
@@ -666,7 +688,10 @@ void CItemListPainter::PaintTask(Dc& dc, const ListRow& row, const RowGeometry& 
       dc.DrawIcon(*icon, cell.left + (cell.Width() - icon->Width()) / 2,
                   cell.top + std::max(0, (cell.Height() - icon->Height()) / 2));
   };
-  drawCell(g.checkbox, t->IsComplete() ? u"task1" : u"task0", -1);
+  if (options_.searchMode)
+    drawCell(Rect{textLeft_, top, textLeft_ + iconCell_, top + lineHeight_}, u"task", -1);
+  else
+    drawCell(g.checkbox, t->IsComplete() ? u"task1" : u"task0", -1);
   if (!g.priority.IsEmpty()) {
     if (t->importance == 2) drawCell(g.priority, u"taskhi", -1);
     else if (t->importance == 0) drawCell(g.priority, u"tasklow", -1);
@@ -710,7 +735,15 @@ void CItemListPainter::PaintEvent(Dc& dc, const ListRow& row, const RowGeometry&
     dc.DrawText(std::u16string(c->GetTitle().View()), Rect{x, top, textRight_, top + lineHeight_},
                 TextFlags::SingleLine | TextFlags::EndEllipsis);
     dc.SetTextColor(res.Colour(u"Contacts.Info"));
-    dc.DrawText(EventText(res, *c, row.date), Rect{x, top + lineHeight_, textRight_, top + 2 * lineHeight_},
+    std::u16string detail;
+    if (options_.searchMode) {
+      // A found contact: how to reach it (its default field, else its company).
+      detail = std::u16string(c->GetContactField(plat::store::tag::kDefaultCommunication).View());
+      if (detail.empty()) detail = std::u16string(c->Text(plat::store::tag::kCompany).View());
+    } else {
+      detail = EventText(res, *c, row.date);
+    }
+    dc.DrawText(detail, Rect{x, top + lineHeight_, textRight_, top + 2 * lineHeight_},
                 TextFlags::SingleLine | TextFlags::EndEllipsis);
     return;
   }
