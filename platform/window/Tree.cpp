@@ -217,6 +217,7 @@ void Destroy(WindowId w) {
   for (WindowId c : Children(w)) Destroy(c);
   bool wasActive = false;
   WindowId ownerOf;
+  ModalLoop* endModal = nullptr;  // ended once the lock is released (End wakes the queues, which locks)
   {
     std::lock_guard lk(s.mu);
     Win* win = Find(s, w);
@@ -247,11 +248,12 @@ void Destroy(WindowId w) {
         }
       }
     }
-    if (win->modal) win->modal->End(0);
+    endModal = win->modal;
     s.wins.erase(w.value);
     for (auto& [k, v] : s.wins)
       if (v->softKeys == w) v->softKeys = WindowId{};
   }
+  if (endModal) endModal->End(0);
   if (wasVisible) Expose(screenRect);
   if (wasActive) {
     WindowId next = ownerOf;

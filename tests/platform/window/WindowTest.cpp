@@ -472,4 +472,19 @@ TEST_F(WindowTest, RunDialogInitialisesBeforeShowingAndMayEndAtOnce) {
   EXPECT_EQ(ui::RunDialog(s, main), -1);
 }
 
+TEST_F(WindowTest, ClosingTheOwnerOfARunningDialogEndsTheDialog) {
+  // The program asked to close (a signal, the end of a script) while a
+  // dialog is open: the owner goes, and with it the dialog's loop.
+  ui::DefineClass(ui::WindowClass{u"main", ui::DefaultProc});
+  WindowId main = Make(u"main", {0, 0, 10, 10});
+  ui::DefineClass(ui::WindowClass{u"dlg", [&](WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) -> std::intptr_t {
+                                  if (m == ui::msg::InitDialog) ui::Post(main, ui::msg::Close);
+                                  return ui::DialogDefaultProc(w, m, wp, lp);
+                                }});
+  ui::WindowParams s;
+  s.className = u"dlg";
+  EXPECT_EQ(ui::RunDialog(s, main), 0);
+  EXPECT_FALSE(ui::Exists(main));
+}
+
 }  // namespace
