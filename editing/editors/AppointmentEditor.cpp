@@ -126,10 +126,10 @@ void CPIMDlg_AppointmentEditor::BuildRows() {
   attendees_.SetOwnAction(true);
   busy_.InitList(&texts_, false, kRowBusy, u"", 2404,
                  {{0, 445, {}}, {1, 447, {}}, {2, 444, {}}, {3, 446, {}}},
-                 item_.busyStatus <= 3 ? item_.busyStatus : 2, false);
+                 item_.busyStatus <= 3 ? item_.busyStatus : 2, true);
   sensitivity_.InitList(&texts_, false, kRowSensitivity, u"", 714,
                         {{0, 450, {}}, {1, 451, {}}, {2, 449, {}}, {3, 452, {}}},
-                        item_.sensitivity <= 3 ? item_.sensitivity : 0, false);
+                        item_.sensitivity <= 3 ? item_.sensitivity : 0, true);
   notes_.InitText(&texts_, false, kRowNotes, u"", 2405, ShownText(item_.notes.View(), kTextNone), true,
                   false);
   notes_.SetOwnAction(true);

@@ -92,9 +92,9 @@ void CPIMDlg_TaskEditor::BuildRows() {
                     false);
   subject_.SetOwnAction(true);
   importance_.InitList(&texts_, false, kRowImportance, u"", 712, {{0, 475, {}}, {1, 474, {}}, {2, 473, {}}},
-                       item_.importance <= 2 ? item_.importance : 1, false);
+                       item_.importance <= 2 ? item_.importance : 1, true);
   status_.InitList(&texts_, false, kRowStatus, u"", 2404, {{1, 526, {}}, {0, 454, {}}},
-                   item_.HasFlag(kItemComplete) ? 1 : 0, false);
+                   item_.HasFlag(kItemComplete) ? 1 : 0, true);
   start_.InitDate(&texts_, false, kRowStartDate, u"", 518, startRow, none, true, u"", u"");
   start_.SetOwnAction(true);
   due_.InitDate(&texts_, false, kRowDueDate, u"", 522, dueRow, none, true, u"", u"");
@@ -113,7 +113,7 @@ void CPIMDlg_TaskEditor::BuildRows() {
   categories_.SetOwnAction(true);
   sensitivity_.InitList(&texts_, false, kRowSensitivity, u"", 714,
                         {{0, 450, {}}, {1, 451, {}}, {2, 449, {}}, {3, 452, {}}},
-                        item_.sensitivity <= 3 ? item_.sensitivity : 0, false);
+                        item_.sensitivity <= 3 ? item_.sensitivity : 0, true);
   notes_.InitText(&texts_, false, kRowNotes, u"", 2405, ShownText(item_.notes.View(), kTextNone), true,
                   false);
   notes_.SetOwnAction(true);

@@ -24,7 +24,11 @@ std::u16string OneLine(std::u16string text) {
   return text;
 }
 
-bool AlwaysShowsValue(int kind) { return kind == kKindTime || kind == kKindDuration || kind == kKindDate; }
+// Dates, times, durations and texts (a subject, a file name) show their value
+// beside the name, cut where the row ends.
+bool AlwaysShowsValue(int kind) {
+  return kind == kKindTime || kind == kKindDuration || kind == kKindDate || kind == kKindText;
+}
 
 std::intptr_t ListProc(ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp);
 

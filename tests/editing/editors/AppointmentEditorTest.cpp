@@ -298,12 +298,10 @@ TEST_P(AppointmentEditorEditions, BackSavesCancelDropsAndTheResultSaysWhich) {
   // Back after a change saves it.
   Editor back;
   Start([&] { return back.EditExisting(owner, id, 0); });
-  // The busy row by keys alone: its choice dialog, the next choice.
+  // The busy row by keys alone: Right shows the next choice in place.
   for (int i = 0; i < 11; ++i) driver.Key(ui::key::Down);
   OnUi([&] { ASSERT_EQ(back.List().SelectedRow()->id, Editor::kRowBusy); });
   driver.Key(ui::key::Right);
-  driver.Key(ui::key::Down);
-  driver.Key(ui::key::Return);
   driver.Key(ui::key::Back);
   EXPECT_EQ(Finish(), kEditorSaved);
   const std::uint32_t busy = Stored(id).busyStatus;
