@@ -122,8 +122,12 @@ void COptionListWindow::Measure() {
       nameWidth = gdi::MeasureText(*nameFont_, name).cx;
     }
     row->valueWidth = valueWidth;
-    if (o->Compact())
+    if (o->Compact()) {
+      // Always drawn: the value gives way to the name on a narrow screen (it
+      // is cut where the row ends) rather than hiding it.
       row->valueFits = true;
+      row->valueWidth = std::min(valueWidth, std::max(0, room - nameWidth));
+    }
     else if (o->Inline())
       row->valueFits = nameWidth + valueWidth < room;
   }
