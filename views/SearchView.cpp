@@ -268,11 +268,7 @@ void CView_Search::Redraw() {
   if (list_.Handle()) ui::Invalidate(list_.Handle(), nullptr, false);
 }
 
-void CView_Search::UpdateTitle() {
-  const std::u16string title = Str(1310, u"Search");
-  if (MainWindow()) ui::SetText(MainWindow(), title);
-  if (Handle()) ui::SetText(Handle(), title);
-}
+void CView_Search::UpdateTitle() { ShowTitle(Str(1310, u"Search")); }
 
 void CView_Search::ResetMenu(bool force) {
   if (force || !MenuBar()) BuildStandardBar();
