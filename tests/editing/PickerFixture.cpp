@@ -65,6 +65,10 @@ void PickerTest::SetUp() {
 }
 
 void PickerTest::TearDown() {
+  // The owner takes its controls with it: each frees its state on destruction.
+  if (ui) ui->Call([&] {
+    if (ui::Exists(owner)) ui::Destroy(owner);
+  });
   ui.reset();
   ui::ResetForTests();
   FreeLanguageModule();
