@@ -27,19 +27,26 @@ bool IsZoneFile(const char* name) {
   return std::strcmp(name, "localtime") == 0 || std::strcmp(name, "timezone") == 0;
 }
 
+// Seconds between the file-time epoch (1601) and the Unix epoch (1970).
+constexpr std::int64_t kUnixEpochInFileTimeSeconds = 11644473600;
+
 // The next full local hour of the real clock, as seconds since the epoch.
+// Local time goes through the time facility, which serialises the C
+// library's zone state (mktime and localtime would race with it).
 std::time_t NextRealHour() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  tm.tm_min = 0;
-  tm.tm_sec = 0;
-  tm.tm_hour += 1;
-  tm.tm_isdst = -1;
-  std::time_t next = std::mktime(&tm);
-  // Across a change of the zone's offset mktime may land on or before now.
-  if (next <= now) next = now - now % 3600 + 3600;
-  return next;
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  const FileTime nowFile = static_cast<FileTime>(now + kUnixEpochInFileTimeSeconds) * kFileTimePerSecond;
+  LocalTime local;
+  FileTime hourStart = 0;
+  std::int64_t next = now - now % 3600 + 3600;  // whole-hour zones, should the conversion fail
+  if (FileTimeToLocal(nowFile, local)) {
+    local.minute = local.second = local.millisecond = 0;
+    if (LocalToFileTime(local, hourStart))
+      next = static_cast<std::int64_t>(hourStart / kFileTimePerSecond) - kUnixEpochInFileTimeSeconds + 3600;
+  }
+  // Across a change of the zone's offset the sum may land on or before now.
+  while (next <= now) next += 3600;
+  return static_cast<std::time_t>(next);
 }
 
 // Hours since the OLE epoch of a local time (the hour the clock stands in).
