@@ -13,6 +13,15 @@
 #endif
 #endif
 #ifdef DM_TSAN
+#include <cstdlib>
+// glib's slice allocator hands freed blocks (Pango's layout lines among them)
+// from one thread to another through magazines of its own, which the thread
+// sanitizer cannot see either: it then reports our reading of a fresh layout
+// as a race with the thread that used the block before. Plain malloc, which
+// it does see, is asked for before glib starts.
+namespace {
+const int kGlibSlicesFromMalloc = (setenv("G_SLICE", "always-malloc", 1), 0);
+}  // namespace
 extern "C" const char* __tsan_default_suppressions() {
   return "race:libglib-2.0.so\n"
          "race:libgobject-2.0.so\n"
