@@ -65,9 +65,9 @@ struct DayWatch::Impl {
   std::int64_t lastHour = 0;
 
   bool ArmTimer() {
-    itimerspec spec{};
-    spec.it_value.tv_sec = NextRealHour();
-    return timerfd_settime(timer, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
+    itimerspec when{};
+    when.it_value.tv_sec = NextRealHour();
+    return timerfd_settime(timer, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr) == 0;
   }
 
   void Run() {
