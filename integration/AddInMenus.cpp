@@ -11,7 +11,8 @@ namespace reg = plat::registry;
 
 namespace {
 
-using PimCommand = int (*)(std::uint32_t window, int pimKind, int count, const std::uint32_t* itemIds, void* reserved);
+using PimCommand = int (*)(std::uint32_t window, int pimKind, int count, const std::uint32_t* itemIds,
+                           void* reserved);
 constexpr char kExport[] = "CePimCommand";
 
 plat::library::Library LoadAddIn(const std::u16string& devicePath) {
@@ -55,10 +56,14 @@ void CAddInMenus::SetUp() {
 
 CAddInMenuSet* CAddInMenus::SetFor(int set) {
   switch (set) {
-    case kAddInSetAppointments: return &sets_[2];
-    case kAddInSetContacts: return &sets_[0];
-    case kAddInSetTasks: return &sets_[1];
-    default: return nullptr;
+    case kAddInSetAppointments:
+      return &sets_[2];
+    case kAddInSetContacts:
+      return &sets_[0];
+    case kAddInSetTasks:
+      return &sets_[1];
+    default:
+      return nullptr;
   }
 }
 
@@ -71,10 +76,14 @@ int CAddInMenus::AppendAddInItems(plat::ui::Menu* menu, std::uint32_t itemId, in
     if (set == kAddInSetNone) return 0;
   } else {
     currentItem_ = itemId;
-    if ((itemId & 0xC0000000u) == 0xC0000000u) currentSet_ = kAddInSetTasks;
-    else if (itemId & 0x80000000u) currentSet_ = kAddInSetContacts;
-    else if (itemId & 0x40000000u) currentSet_ = kAddInSetAppointments;
-    else currentSet_ = kAddInSetNone;
+    if ((itemId & 0xC0000000u) == 0xC0000000u)
+      currentSet_ = kAddInSetTasks;
+    else if (itemId & 0x80000000u)
+      currentSet_ = kAddInSetContacts;
+    else if (itemId & 0x40000000u)
+      currentSet_ = kAddInSetAppointments;
+    else
+      currentSet_ = kAddInSetNone;
   }
   CAddInMenuSet* s = SetFor(currentSet_);
   if (!s) {

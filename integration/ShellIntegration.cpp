@@ -56,7 +56,11 @@ std::u16string Had16(const std::string& mime) { return plat::FromUtf8(mime + ".H
 const std::vector<DefaultProgramKind>& DefaultProgramKinds() {
   static const std::vector<DefaultProgramKind> kinds = {
       {kDefaultCalendar, u":MSCALENDAR", u":MSPOUTLOOK calendar", u"goto today", {"text/calendar"}},
-      {kDefaultContacts, u":MSCONTACTS", u":MSPOUTLOOK contacts", u"goto contacts", {"text/vcard", "text/x-vcard"}},
+      {kDefaultContacts,
+       u":MSCONTACTS",
+       u":MSPOUTLOOK contacts",
+       u"goto contacts",
+       {"text/vcard", "text/x-vcard"}},
       {kDefaultTasks, u":MSTASKS", u":MSPOUTLOOK tasks", u"goto tasks", {"text/calendar"}},
   };
   return kinds;
@@ -67,14 +71,18 @@ void CShellIntegration::SeedDeviceEntries(bool pocketPc) {
   for (const DefaultProgramKind& kind : DefaultProgramKinds()) {
     const std::u16string key = LaunchKey(kind);
     if (reg::KeyExists(reg::Hive::LocalMachine, key)) continue;
-    if (reg::CreateKey(reg::Hive::LocalMachine, key)) reg::SetText(reg::Hive::LocalMachine, key, u"1", kind.systemCommand);
+    if (reg::CreateKey(reg::Hive::LocalMachine, key))
+      reg::SetText(reg::Hive::LocalMachine, key, u"1", kind.systemCommand);
   }
   if (!pocketPc) return;
-  const std::pair<int, const char16_t*> keys[] = {{112, u"\\Windows\\calendar.exe"}, {113, u":MSPOUTLOOK contacts"}};
+  const std::pair<int, const char16_t*> keys[] = {{112, u"\\Windows\\calendar.exe"},
+                                                  {113, u":MSPOUTLOOK contacts"}};
   for (const auto& [number, command] : keys) {
-    const std::u16string key = std::u16string(kTodayKeysRoot) + u"\\" + plat::FromUtf8(std::to_string(number));
+    const std::u16string key =
+        std::u16string(kTodayKeysRoot) + u"\\" + plat::FromUtf8(std::to_string(number));
     if (reg::KeyExists(reg::Hive::CurrentUser, key)) continue;
-    if (reg::CreateKey(reg::Hive::CurrentUser, key)) reg::SetText(reg::Hive::CurrentUser, key, kOpen, command);
+    if (reg::CreateKey(reg::Hive::CurrentUser, key))
+      reg::SetText(reg::Hive::CurrentUser, key, kOpen, command);
   }
 }
 
@@ -95,7 +103,8 @@ std::u16string CShellIntegration::ProgramCommand(const DefaultProgramKind& kind)
 
 bool CShellIntegration::LaunchEntryIsOurs(const DefaultProgramKind& kind) const {
   const auto text = reg::GetText(reg::Hive::LocalMachine, LaunchKey(kind), u"1");
-  return text && !text->empty() && !plat::EqualNoCase(*text, kind.systemCommand) && Contains(*text, u"daymire");
+  return text && !text->empty() && !plat::EqualNoCase(*text, kind.systemCommand) &&
+         Contains(*text, u"daymire");
 }
 
 bool CShellIntegration::DesktopDefaultIsOurs(const std::string& mime) const {
@@ -170,7 +179,8 @@ bool CShellIntegration::Apply(const DefaultPrograms& before, const DefaultProgra
 bool CShellIntegration::ReplaceTodayKeys(bool on) {
   bool changed = false;
   for (int number : kTodayKeys)
-    changed = ReplaceTodayKey(on, std::u16string(kTodayKeysRoot) + u"\\" + plat::FromUtf8(std::to_string(number))) ||
+    changed = ReplaceTodayKey(
+                  on, std::u16string(kTodayKeysRoot) + u"\\" + plat::FromUtf8(std::to_string(number))) ||
               changed;
   return changed;
 }
@@ -181,7 +191,8 @@ bool CShellIntegration::ReplaceTodayKey(bool on, std::u16string_view key) {
   const bool replaced = reg::GetNumber(hive, key, kOpenReplaced).value_or(0) == 1;
   bool changed = false;
   if (on) {
-    if (!replaced && ClassifySoftKey(reg::GetText(hive, key, kOpen)) != 0 && CopyText(key, kOpen, kOpenBackup)) {
+    if (!replaced && ClassifySoftKey(reg::GetText(hive, key, kOpen)) != 0 &&
+        CopyText(key, kOpen, kOpenBackup)) {
       reg::SetText(hive, key, kOpen, u"\"" + folder_ + file_ + u"\"");
       reg::SetNumber(hive, key, kOpenReplaced, 1);
       changed = true;
@@ -211,7 +222,9 @@ std::string CShellIntegration::DesktopEntryText() const {
          "Name=Daymire\n"
          "GenericName=Calendar, tasks and contacts\n"
          "Comment=Opens calendars (.ics) and address cards (.vcf) in Daymire\n"
-         "Exec=" + xdg::EscapeValue(exec) + "\n"
+         "Exec=" +
+         xdg::EscapeValue(exec) +
+         "\n"
          "Icon=x-office-calendar\n"
          "Terminal=false\n"
          "MimeType=text/calendar;text/vcard;text/x-vcard;\n"
@@ -271,16 +284,20 @@ bool CShellIntegration::SyncDesktop(std::string* error) {
         list.Set(kDefaultGroup, mime, backup);
       } else {
         defaults.erase(defaults.begin());
-        if (defaults.empty()) list.Remove(kDefaultGroup, mime);
-        else list.Set(kDefaultGroup, mime, xdg::JoinList(defaults));
+        if (defaults.empty())
+          list.Remove(kDefaultGroup, mime);
+        else
+          list.Set(kDefaultGroup, mime, xdg::JoinList(defaults));
       }
     }
     reg::DeleteValue(hive, kDesktopBackupKey, Backup16(mime));
     reg::DeleteValue(hive, kDesktopBackupKey, Had16(mime));
     if (inAdded && reg::GetNumber(hive, kDesktopBackupKey, Added16(mime)).value_or(0) == 1) {
       std::erase(addedList, std::string(kDesktopFileName));
-      if (addedList.empty()) list.Remove(kAddedGroup, mime);
-      else list.Set(kAddedGroup, mime, xdg::JoinList(addedList));
+      if (addedList.empty())
+        list.Remove(kAddedGroup, mime);
+      else
+        list.Set(kAddedGroup, mime, xdg::JoinList(addedList));
     }
     reg::DeleteValue(hive, kDesktopBackupKey, Added16(mime));
   }
@@ -296,7 +313,8 @@ bool CShellIntegration::SyncDesktop(std::string* error) {
   } else {
     const auto existing = xdg::ReadFile(entryPath);
     // Ours only: an entry of that name another package installed stays.
-    if (existing && existing->find("Opens calendars (.ics) and address cards (.vcf) in Daymire") != std::string::npos)
+    if (existing &&
+        existing->find("Opens calendars (.ics) and address cards (.vcf) in Daymire") != std::string::npos)
       xdg::RemoveFile(entryPath);
   }
   return true;

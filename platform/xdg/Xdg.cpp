@@ -214,7 +214,8 @@ bool RemoveFile(const std::string& path) {
 }
 
 std::string QuoteExecArgument(std::string_view argument) {
-  const bool plain = !argument.empty() && argument.find_first_of(" \t\n\"'\\><~|&;$*?#()`=%") == std::string_view::npos;
+  const bool plain =
+      !argument.empty() && argument.find_first_of(" \t\n\"'\\><~|&;$*?#()`=%") == std::string_view::npos;
   if (plain) return std::string(argument);
   std::string out = "\"";
   for (char c : argument) {
@@ -227,11 +228,16 @@ std::string QuoteExecArgument(std::string_view argument) {
 std::string EscapeValue(std::string_view value) {
   std::string out;
   for (char c : value) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   return out;
 }

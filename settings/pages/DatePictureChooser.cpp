@@ -37,7 +37,8 @@ bool CDatePictureChooser::Init(COptionText* dateOption, Table table, std::u16str
     choices.push_back({0, FormatDate(sample_, picture, false, false), static_cast<std::uint32_t>(type)});
   }
   opened_ = FormatDate(sample_, target_->Value().value_or(u""), false, false);
-  pick_.InitPick(nullptr, false, static_cast<int>(kRowDatePicture), u"", 0, std::move(choices), opened_, true);
+  pick_.InitPick(nullptr, false, static_cast<int>(kRowDatePicture), u"", 0, std::move(choices), opened_,
+                 true);
   pick_.SetName(std::move(name));
   return true;
 }

@@ -23,8 +23,9 @@ std::intptr_t CHelpDlg::OnInitDialog(ui::WindowId w, std::uintptr_t wparam, std:
   CreateMenuBar(w, bar);
   ui::Rect client = ui::ClientRect(w);
   if (strip_) client.top += CurrentTitleStripMetrics().height;
-  edit_ = ui::MakeEdit(w, client, kEditId,
-                       ui::editstyle::Multiline | ui::editstyle::AutoVScroll | ui::editstyle::ReadOnly, text_);
+  edit_ =
+      ui::MakeEdit(w, client, kEditId,
+                   ui::editstyle::Multiline | ui::editstyle::AutoVScroll | ui::editstyle::ReadOnly, text_);
   ui::SetFocusTo(edit_);
   return 1;
 }

@@ -14,7 +14,8 @@ class CHelpDlg : public CDialogWnd {
   std::intptr_t OnInitDialog(plat::ui::WindowId w, std::uintptr_t wparam, std::intptr_t lparam,
                              unsigned initFlags) override;
   void LayoutControls(plat::ui::WindowId w, const plat::ui::Rect& client) override;
-  void OnCommand(plat::ui::WindowId w, std::uint32_t id, plat::ui::WindowId control, std::uint32_t code) override;
+  void OnCommand(plat::ui::WindowId w, std::uint32_t id, plat::ui::WindowId control,
+                 std::uint32_t code) override;
   plat::ui::WindowId Edit() const { return edit_; }
 
  private:

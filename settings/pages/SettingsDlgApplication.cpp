@@ -29,8 +29,10 @@ void CSettingsDlg_Application::AddTableRows() {
   if (s.showAbout) {
     std::u16string about = Label(17512);
     const std::size_t at = about.find(u"%s");
-    if (at != std::u16string::npos) about.replace(at, 2, u"Daymire\u00AE");
-    else if (about.empty()) about = u"Daymire\u00AE";
+    if (at != std::u16string::npos)
+      about.replace(at, 2, u"Daymire\u00AE");
+    else if (about.empty())
+      about = u"Daymire\u00AE";
     rows_.AddTextRow(kRowAbout, about, true);
   }
   rows_.AddTextRow(kRowGlobal, Label(1900), true);

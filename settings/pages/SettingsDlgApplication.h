@@ -9,9 +9,10 @@
 #include "settings/pages/SettingsPage.h"
 #include "views/ViewIds.h"
 
-inline constexpr std::uint32_t kRowAbout = 9501, kRowGlobal = 9000, kRowColourList = 9104, kRowCategories = 9105,
-                               kRowThemes = 9117, kRowCalendar = 9107, kRowReminders = 9100, kRowPreviews = 9116,
-                               kRowCalendarTasks = 9110, kRowHourlyBar = 9108, kRowIcons = 9111;
+inline constexpr std::uint32_t kRowAbout = 9501, kRowGlobal = 9000, kRowColourList = 9104,
+                               kRowCategories = 9105, kRowThemes = 9117, kRowCalendar = 9107,
+                               kRowReminders = 9100, kRowPreviews = 9116, kRowCalendarTasks = 9110,
+                               kRowHourlyBar = 9108, kRowIcons = 9111;
 // A view's row: its id with the top bit set.
 inline constexpr std::uint32_t kRowViewBit = 0x80000000u;
 

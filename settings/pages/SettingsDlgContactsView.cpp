@@ -32,6 +32,7 @@ void CSettingsDlg_ContactsView::OnEnded(int) {
   if (s.saveSettings) s.saveSettings();
   if (s.settings->YesNo(u"Contacts.SmartSearch") && Snapshot() != before_) {
     const auto owner = reinterpret_cast<MessageOwner>(static_cast<std::uintptr_t>(s.mainWindow.value));
-    ShowMessage(owner, kTextSearchFieldsChanged, 0, plat::ui::mbstyle::Ok | plat::ui::mbstyle::IconInformation);
+    ShowMessage(owner, kTextSearchFieldsChanged, 0,
+                plat::ui::mbstyle::Ok | plat::ui::mbstyle::IconInformation);
   }
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/gdi/Dpi.h"
 #include "platform/device/Device.h"
+#include "platform/gdi/Dpi.h"
 #include "settings/OptionStore.h"
 #include "settings/pages/SettingsPageServices.h"
 #include "views/HourlyStatusBar.h"
@@ -61,12 +61,14 @@ std::intptr_t CSettingsDlg_HourlyStatBar::OnPaint() {
   if (!window_ || !PageServices().settings) return 1;
   ui::PaintScope scope(window_);
   gdi::Dc& dc = scope.dc();
-  dc.FillRect(gdi::Rect{listRect_.left, listRect_.bottom, listRect_.right, listRect_.bottom + 1}, gdi::kBlack);
+  dc.FillRect(gdi::Rect{listRect_.left, listRect_.bottom, listRect_.right, listRect_.bottom + 1},
+              gdi::kBlack);
   if (ScaleY(1) > 1)
-    dc.FillRect(gdi::Rect{listRect_.left, listRect_.bottom + 1, listRect_.right, listRect_.bottom + 2}, gdi::kBlack);
+    dc.FillRect(gdi::Rect{listRect_.left, listRect_.bottom + 1, listRect_.right, listRect_.bottom + 2},
+                gdi::kBlack);
   if (preview_.Width() > 0 && preview_.Height() > 0)
-    DrawHourlyStatus(PreviewSettings(), dc, gdi::Rect{preview_.left, preview_.top, preview_.right, preview_.bottom},
-                     nullptr);
+    DrawHourlyStatus(PreviewSettings(), dc,
+                     gdi::Rect{preview_.left, preview_.top, preview_.right, preview_.bottom}, nullptr);
   return 1;
 }
 
@@ -76,7 +78,8 @@ void CSettingsDlg_HourlyStatBar::OnRowChanged(COption* option, std::uint32_t row
   if (begin && end && workBegin && workEnd) {
     if (option == begin && begin->GetValue() > workBegin->GetValue()) workBegin->SetValue(begin->GetValue());
     if (option == end && end->GetValue() < workEnd->GetValue()) workEnd->SetValue(end->GetValue());
-    if (option == workBegin && workBegin->GetValue() < begin->GetValue()) begin->SetValue(workBegin->GetValue());
+    if (option == workBegin && workBegin->GetValue() < begin->GetValue())
+      begin->SetValue(workBegin->GetValue());
     if (option == workEnd && workEnd->GetValue() > end->GetValue()) end->SetValue(workEnd->GetValue());
   }
   RedrawList();

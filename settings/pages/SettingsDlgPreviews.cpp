@@ -69,7 +69,8 @@ void CSettingsDlg_Previews::OnRowAction(std::uint32_t rowId) {
   RefreshPictureRows();
 }
 
-void CSettingsDlg_Previews::OnCommand(ui::WindowId w, std::uint32_t id, ui::WindowId control, std::uint32_t code) {
+void CSettingsDlg_Previews::OnCommand(ui::WindowId w, std::uint32_t id, ui::WindowId control,
+                                      std::uint32_t code) {
   if (id == kCmdResetItem) {
     const OptionRow* row = list_.RowAtPosition(list_.SelectedIndex());
     if (const PictureRow* p = row ? PictureRowOf(row->id) : nullptr) {

@@ -13,7 +13,8 @@ inline constexpr std::uint32_t kRowApptPicture = 9113, kRowTaskPicture = 9114, k
 class CSettingsDlg_Previews : public CSettingsDlg_Page {
  public:
   CSettingsDlg_Previews();
-  void OnCommand(plat::ui::WindowId w, std::uint32_t id, plat::ui::WindowId control, std::uint32_t code) override;
+  void OnCommand(plat::ui::WindowId w, std::uint32_t id, plat::ui::WindowId control,
+                 std::uint32_t code) override;
   // The name a picture row shows for a device path ("" when none).
   static std::u16string PictureName(const std::u16string& path);
 

@@ -9,7 +9,8 @@ struct ReminderPair {
   const char16_t* lead;
   const char16_t* on;
 };
-constexpr ReminderPair kPairs[] = {{u"Rmd.Appt", u"Rmd.ApptOn"}, {u"Rmd.Event", u"Rmd.EventOn"}, {u"Rmd.Task", u"Rmd.TaskOn"}};
+constexpr ReminderPair kPairs[] = {
+    {u"Rmd.Appt", u"Rmd.ApptOn"}, {u"Rmd.Event", u"Rmd.EventOn"}, {u"Rmd.Task", u"Rmd.TaskOn"}};
 
 // The none state of a lead time (a duration) or a reminder time (a time of day).
 bool IsNone(COption* o) {

@@ -108,8 +108,8 @@ void CSettingsDlg_TimeBasedCategoryFiltering::OnOptionChanged(int, std::uint32_t
   list_.RedrawAll();
 }
 
-void CSettingsDlg_TimeBasedCategoryFiltering::OnCommand(ui::WindowId w, std::uint32_t id, ui::WindowId control,
-                                                        std::uint32_t code) {
+void CSettingsDlg_TimeBasedCategoryFiltering::OnCommand(ui::WindowId w, std::uint32_t id,
+                                                        ui::WindowId control, std::uint32_t code) {
   CSettingsDlg_Base::OnCommand(w, id, control, code);
   if (id == kCmdResetPage || id == kCmdResetItem) {
     ApplyReadOnly();

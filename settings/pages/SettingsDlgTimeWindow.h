@@ -28,7 +28,8 @@ class CSettingsDlg_TimeBasedCategoryFiltering : public CSettingsDlg_Base {
   void PopulateOptions(plat::ui::WindowId w, std::uintptr_t wparam, std::intptr_t lparam) override;
   int OnOptionAction(int rowIndex, std::uint32_t rowId, char16_t key) override;
   void OnOptionChanged(int rowIndex, std::uint32_t rowId) override;
-  void OnCommand(plat::ui::WindowId w, std::uint32_t id, plat::ui::WindowId control, std::uint32_t code) override;
+  void OnCommand(plat::ui::WindowId w, std::uint32_t id, plat::ui::WindowId control,
+                 std::uint32_t code) override;
   void ApplyReadOnly();
   // The help text: string 17600, then strings 17601 to 17603 each after two
   // line breaks, at most 2047 characters.

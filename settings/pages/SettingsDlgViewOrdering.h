@@ -16,7 +16,8 @@ class CSettingsDlg_ViewOrdering : public CSettingsDlg_Base {
  public:
   int Show(plat::ui::WindowId parent);
   void PopulateOptions(plat::ui::WindowId w, std::uintptr_t wparam, std::intptr_t lparam) override;
-  void OnCommand(plat::ui::WindowId w, std::uint32_t id, plat::ui::WindowId control, std::uint32_t code) override;
+  void OnCommand(plat::ui::WindowId w, std::uint32_t id, plat::ui::WindowId control,
+                 std::uint32_t code) override;
   void OnInitMenuPopup(plat::ui::WindowId w, std::uintptr_t menu, int index, bool systemMenu) override;
   void Accept() override;
   // The order the rows show: the ids of the switched-on views joined by ",".

@@ -63,7 +63,8 @@ void CSettingsDlg_Page::AddTableRows() {
         if (COption* o = SettingsOption(row.key)) rows_.AddOptionRow(o, row.id);
         break;
       case PageRow::Kind::kColour:
-        if (COption* o = s.colours ? s.colours->FindByKey(row.key) : nullptr) rows_.AddOptionRow(o, row.id, true);
+        if (COption* o = s.colours ? s.colours->FindByKey(row.key) : nullptr)
+          rows_.AddOptionRow(o, row.id, true);
         break;
       case PageRow::Kind::kText:
         rows_.AddTextRow(row.id, Label(row.stringId), true);
@@ -86,7 +87,8 @@ void CSettingsDlg_Page::PopulateOptions(ui::WindowId w, std::uintptr_t, std::int
   CreateMenuBar(w, BuildPageMenu(spec_.withMore, spec_.menuFlags));
   if (spec_.viewPage) rows_.AddTextRow(kRowMorePages, Label(kLabelFurtherOptions), true);
   AddTableRows();
-  if (spec_.viewPage && PageServices().showColourList) rows_.AddTextRow(kRowColours, Label(kLabelColours), true);
+  if (spec_.viewPage && PageServices().showColourList)
+    rows_.AddTextRow(kRowColours, Label(kLabelColours), true);
   ApplyDependents();
 }
 
@@ -134,7 +136,8 @@ void CSettingsDlg_Page::OnOptionChanged(int rowIndex, std::uint32_t rowId) {
   if (redraw) RedrawList();
 }
 
-void CSettingsDlg_Page::OnCommand(ui::WindowId w, std::uint32_t id, ui::WindowId control, std::uint32_t code) {
+void CSettingsDlg_Page::OnCommand(ui::WindowId w, std::uint32_t id, ui::WindowId control,
+                                  std::uint32_t code) {
   CSettingsDlg_Base::OnCommand(w, id, control, code);
   if (id == kCmdResetPage || id == kCmdResetItem) {
     ApplyDependents();

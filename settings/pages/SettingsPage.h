@@ -64,7 +64,8 @@ class CSettingsDlg_Page : public CSettingsDlg_Base {
   void PopulateOptions(plat::ui::WindowId w, std::uintptr_t wparam, std::intptr_t lparam) override;
   int OnOptionAction(int rowIndex, std::uint32_t rowId, char16_t key) override;
   void OnOptionChanged(int rowIndex, std::uint32_t rowId) override;
-  void OnCommand(plat::ui::WindowId w, std::uint32_t id, plat::ui::WindowId control, std::uint32_t code) override;
+  void OnCommand(plat::ui::WindowId w, std::uint32_t id, plat::ui::WindowId control,
+                 std::uint32_t code) override;
 
   const PageSpec& Spec() const { return spec_; }
   // Whether a row of the table is shown on this device.

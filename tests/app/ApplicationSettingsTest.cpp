@@ -42,7 +42,8 @@ class Trace {
   bool WaitFor(const std::string& prefix) {
     std::unique_lock lock(mu_);
     return cv_.wait_for(lock, std::chrono::seconds(20), [&] {
-      return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+      return std::any_of(lines_.begin(), lines_.end(),
+                         [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     });
   }
   std::vector<std::string> With(const std::string& prefix) {
@@ -200,8 +201,8 @@ TEST_P(ApplicationSettingsTest, FirstStartAsksAboutDefaultProgramsAndNoLeavesThe
     EXPECT_FALSE(app.Settings().YesNo(u"App.AsDefCalendar"));
   });
   EXPECT_EQ(trace_.With("default programs: "), std::vector<std::string>{"default programs: no"});
-  EXPECT_EQ(plat::registry::GetText(plat::registry::Hive::LocalMachine, u"SOFTWARE\\Microsoft\\Shell\\Rai\\:MSCALENDAR",
-                                    u"1"),
+  EXPECT_EQ(plat::registry::GetText(plat::registry::Hive::LocalMachine,
+                                    u"SOFTWARE\\Microsoft\\Shell\\Rai\\:MSCALENDAR", u"1"),
             u":MSPOUTLOOK calendar");
   EXPECT_FALSE(std::filesystem::exists(plat::xdg::MimeAppsPath()));
   // The settings file now exists with the three options off: no question next time.
@@ -216,8 +217,9 @@ TEST_P(ApplicationSettingsTest, FirstStartAsksAboutDefaultProgramsAndNoLeavesThe
     ui::AnswerMessageBox(ui::answer::Ok);  // the confirmation
     driver_.WaitIdle();
   });
-  EXPECT_NE(plat::xdg::ReadFile(plat::xdg::MimeAppsPath()).value_or("").find("text/calendar=daymire.desktop;"),
-            std::string::npos);
+  EXPECT_NE(
+      plat::xdg::ReadFile(plat::xdg::MimeAppsPath()).value_or("").find("text/calendar=daymire.desktop;"),
+      std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(plat::xdg::ApplicationsFolder() + "/daymire.desktop"));
   ::unsetenv("XDG_DATA_HOME");
   ::unsetenv("XDG_CONFIG_HOME");

@@ -2,14 +2,13 @@
 // per kind, unloadable ones left out), appended with consecutive ids, and run
 // with the item the menu was built for. A library path longer than any
 // fixed buffer is read whole and loads the library it names.
-#include "integration/AddInMenus.h"
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include <gtest/gtest.h>
-
+#include "integration/AddInMenus.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Utf.h"
@@ -39,8 +38,10 @@ class AddInMenusTest : public ::testing::Test {
       if (c == u'/') c = u'\\';
     return device;
   }
-  void Register(const char16_t* kind, const std::u16string& name, const std::u16string& dll, const std::u16string& menu) {
-    const std::u16string key = std::u16string(u"SOFTWARE\\Microsoft\\PimApps\\PimExtensions\\") + kind + u"\\AddIns\\" + name;
+  void Register(const char16_t* kind, const std::u16string& name, const std::u16string& dll,
+                const std::u16string& menu) {
+    const std::u16string key =
+        std::u16string(u"SOFTWARE\\Microsoft\\PimApps\\PimExtensions\\") + kind + u"\\AddIns\\" + name;
     ASSERT_TRUE(reg::CreateKey(reg::Hive::LocalMachine, key));
     ASSERT_TRUE(reg::SetText(reg::Hive::LocalMachine, key, u"DLL", dll));
     ASSERT_TRUE(reg::SetText(reg::Hive::LocalMachine, key, u"Menu", menu));
@@ -77,7 +78,7 @@ TEST_F(AddInMenusTest, ALongLibraryPathIsReadWholeAndRuns) {
   EXPECT_EQ(addIns.Set(1).legacy.at(0).libraryPath, path);
 
   EXPECT_TRUE(addIns.InvokeAddInCommand(7, 25000));
-  EXPECT_EQ(Calls(), "1 1 3221225477\n");  // tasks, one item, the task's id
+  EXPECT_EQ(Calls(), "1 1 3221225477\n");             // tasks, one item, the task's id
   EXPECT_FALSE(addIns.InvokeAddInCommand(7, 25002));  // past the last entry
 }
 
@@ -85,7 +86,8 @@ TEST_F(AddInMenusTest, AtMostSixPerKindAndUnloadableOnesDoNotCount) {
   const std::u16string good = Install("Program Files/Addin/addin.so");
   Register(u"Contacts", u"0broken", u"\\Program Files\\Addin\\missing.so", u"Missing");
   for (int i = 1; i <= 7; ++i)
-    Register(u"Contacts", u"n" + plat::FromUtf8(std::to_string(i)), good, u"Add-in " + plat::FromUtf8(std::to_string(i)));
+    Register(u"Contacts", u"n" + plat::FromUtf8(std::to_string(i)), good,
+             u"Add-in " + plat::FromUtf8(std::to_string(i)));
   CAddInMenus addIns;
   auto menu = plat::ui::Menu::Make();
   EXPECT_EQ(addIns.AppendAddInItems(menu.get(), 0x80000001u, 30000, kAddInSetContacts), 6);

@@ -2,14 +2,13 @@
 // launch entries and Today soft keys in the registry, and the desktop entry
 // and MIME defaults of the desktop, before and after. Nothing of another
 // program is overwritten or removed.
-#include "integration/ShellIntegration.h"
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-#include <gtest/gtest.h>
-
+#include "integration/ShellIntegration.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/registry/Registry.h"
 #include "platform/xdg/Xdg.h"
@@ -39,7 +38,8 @@ class ShellIntegrationTest : public ::testing::Test {
     ::unsetenv("XDG_CONFIG_HOME");
   }
   std::u16string Launch(const char16_t* key) {
-    return reg::GetText(reg::Hive::LocalMachine, std::u16string(kLaunchKeyRoot) + u"\\" + key, u"1").value_or(u"?");
+    return reg::GetText(reg::Hive::LocalMachine, std::u16string(kLaunchKeyRoot) + u"\\" + key, u"1")
+        .value_or(u"?");
   }
   std::string MimeApps() { return xdg::ReadFile(xdg::MimeAppsPath()).value_or("<none>"); }
   std::optional<std::string> Default(const char* mime) {
@@ -70,7 +70,8 @@ TEST_F(ShellIntegrationTest, TurningOnWritesLaunchEntriesDesktopEntryAndAssociat
   EXPECT_EQ(Default("text/x-vcard"), "daymire.desktop;");
   EXPECT_EQ(xdg::KeyFile(MimeApps()).Get("Added Associations", "text/calendar"), "daymire.desktop;");
   const std::string entry = xdg::ReadFile(EntryPath()).value_or("");
-  EXPECT_NE(entry.find("\nExec=\"/opt/day mire/daymire\" --root /home/me/device %f\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nExec=\"/opt/day mire/daymire\" --root /home/me/device %f\n"), std::string::npos)
+      << entry;
   EXPECT_NE(entry.find("\nMimeType=text/calendar;text/vcard;text/x-vcard;\n"), std::string::npos);
 }
 
@@ -86,7 +87,8 @@ TEST_F(ShellIntegrationTest, TurningOffRestoresWhatWeReplacedAndKeepsTheRest) {
   ASSERT_TRUE(xdg::WriteFile(xdg::MimeAppsPath(), before));
   shell->SetDefaultProgram(true, kDefaultCalendar | kDefaultContacts | kDefaultTasks);
   EXPECT_EQ(Default("text/calendar"), "daymire.desktop;");
-  EXPECT_EQ(xdg::KeyFile(MimeApps()).Get("Added Associations", "text/calendar"), "daymire.desktop;othercal.desktop;");
+  EXPECT_EQ(xdg::KeyFile(MimeApps()).Get("Added Associations", "text/calendar"),
+            "daymire.desktop;othercal.desktop;");
   // Turning on again keeps the first backup (not our own value).
   shell->SetDefaultProgram(true, kDefaultCalendar);
 
@@ -131,9 +133,11 @@ TEST_F(ShellIntegrationTest, ALaunchEntryOfAThirdProgramIsNeitherOursNorOverwrit
 TEST_F(ShellIntegrationTest, TodaySoftKeysAreReplacedOnceAndRestored) {
   const std::u16string k112 = std::u16string(kTodayKeysRoot) + u"\\112";
   const std::u16string k113 = std::u16string(kTodayKeysRoot) + u"\\113";
-  ASSERT_TRUE(reg::SetText(reg::Hive::CurrentUser, k113, u"Open", u"\\Windows\\notes.exe"));  // not a PIM program
+  ASSERT_TRUE(
+      reg::SetText(reg::Hive::CurrentUser, k113, u"Open", u"\\Windows\\notes.exe"));  // not a PIM program
   EXPECT_TRUE(shell->ReplaceTodayKeys(true));
-  EXPECT_EQ(reg::GetText(reg::Hive::CurrentUser, k112, u"Open"), u"\"\\Program Files\\Daymire\\Daymire.exe\"");
+  EXPECT_EQ(reg::GetText(reg::Hive::CurrentUser, k112, u"Open"),
+            u"\"\\Program Files\\Daymire\\Daymire.exe\"");
   EXPECT_EQ(reg::GetText(reg::Hive::CurrentUser, k112, u"Open.DMBackup"), u"\\Windows\\calendar.exe");
   EXPECT_EQ(reg::GetNumber(reg::Hive::CurrentUser, k112, u"Open.DMReplaced"), 1u);
   EXPECT_EQ(reg::GetText(reg::Hive::CurrentUser, k113, u"Open"), u"\\Windows\\notes.exe");
@@ -184,7 +188,8 @@ TEST_F(ShellIntegrationTest, TheDesktopsOwnQueryNamesUsWhileOn) {
   ASSERT_TRUE(xdg::WriteFile(xdg::ApplicationsFolder() + "/othercal.desktop",
                              "[Desktop Entry]\nType=Application\nName=Other\nExec=othercal %f\n"
                              "MimeType=text/calendar;\n"));
-  ASSERT_TRUE(xdg::WriteFile(xdg::MimeAppsPath(), "[Default Applications]\ntext/calendar=othercal.desktop;\n"));
+  ASSERT_TRUE(
+      xdg::WriteFile(xdg::MimeAppsPath(), "[Default Applications]\ntext/calendar=othercal.desktop;\n"));
   ASSERT_EQ(query(), "othercal.desktop");
   shell->SetDefaultProgram(true, kDefaultCalendar);
   EXPECT_EQ(query(), "daymire.desktop");

@@ -1,12 +1,11 @@
 // The desktop's key files: lines nobody asked to change come back byte for
 // byte; keys are changed, added and removed in their groups; whole writes.
-#include "platform/xdg/Xdg.h"
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
+#include "platform/xdg/Xdg.h"
 #include "support/TempDir.h"
 
 namespace xdg = plat::xdg;
@@ -48,7 +47,8 @@ TEST(KeyFileTest, AddsAMissingGroupAtTheEnd) {
   xdg::KeyFile file("[Default Applications]\ntext/html=firefox.desktop;\n");
   file.Set("Added Associations", "text/vcard", "daymire.desktop;");
   EXPECT_EQ(file.Text(),
-            "[Default Applications]\ntext/html=firefox.desktop;\n\n[Added Associations]\ntext/vcard=daymire.desktop;\n");
+            "[Default Applications]\ntext/html=firefox.desktop;\n\n[Added "
+            "Associations]\ntext/vcard=daymire.desktop;\n");
   xdg::KeyFile empty("");
   empty.Set("Default Applications", "text/calendar", "daymire.desktop;");
   EXPECT_EQ(empty.Text(), "[Default Applications]\ntext/calendar=daymire.desktop;\n");

@@ -35,9 +35,10 @@ using ui::WindowId;
 
 namespace {
 
-int BoxPresenter(MessageOwner owner, const std::u16string& text, const std::u16string& caption, unsigned style) {
-  return ui::ShowMessageBox(WindowId{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner))}, text,
-                            caption, style);
+int BoxPresenter(MessageOwner owner, const std::u16string& text, const std::u16string& caption,
+                 unsigned style) {
+  return ui::ShowMessageBox(WindowId{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner))},
+                            text, caption, style);
 }
 
 class SettingsPagesTest : public ::testing::TestWithParam<const char*> {
@@ -105,8 +106,10 @@ class SettingsPagesTest : public ::testing::TestWithParam<const char*> {
     uiThread->Call([&] {
       for (int i = 0; i < page.List().Count(); ++i) {
         const OptionRow* r = page.List().RowAtPosition(i);
-        if (r->option && !r->option->Key().empty()) keys.push_back(plat::ToUtf8(r->option->Key()));
-        else keys.push_back("#" + std::to_string(r->id));
+        if (r->option && !r->option->Key().empty())
+          keys.push_back(plat::ToUtf8(r->option->Key()));
+        else
+          keys.push_back("#" + std::to_string(r->id));
       }
     });
     return keys;
@@ -132,12 +135,14 @@ INSTANTIATE_TEST_SUITE_P(Editions, SettingsPagesTest, ::testing::Values("ppc-240
 // would drop its row without a word), and the pages together reach every
 // option a user sets.
 TEST_P(SettingsPagesTest, EveryRowNamesAnOptionAndEveryUserOptionHasARow) {
-  std::set<std::u16string> reached = {u"App.ViewOrder", u"App.ImgApptPrv", u"App.ImgTaskPrv", u"App.ImgNoItems",
-                                      u"Rmd.ApptOn",    u"Rmd.EventOn",    u"Rmd.TaskOn"};
+  std::set<std::u16string> reached = {u"App.ViewOrder",  u"App.ImgApptPrv", u"App.ImgTaskPrv",
+                                      u"App.ImgNoItems", u"Rmd.ApptOn",     u"Rmd.EventOn",
+                                      u"Rmd.TaskOn"};
   for (const PageSpec& spec : PageSpecs()) {
     for (const PageRow& row : spec.rows) {
       if (row.kind == PageRow::Kind::kText) continue;
-      const COptionStore& store = row.kind == PageRow::Kind::kColour ? static_cast<COptionStore&>(colours) : settings;
+      const COptionStore& store =
+          row.kind == PageRow::Kind::kColour ? static_cast<COptionStore&>(colours) : settings;
       const bool deviceOnly = row.when & (kOnlyTouch | kOnlyKeypad);
       if (!deviceOnly || CSettingsDlg_Page::RowShown(row))
         EXPECT_NE(store.FindByKey(row.key), nullptr) << spec.name << ": " << plat::ToUtf8(row.key);
@@ -147,17 +152,20 @@ TEST_P(SettingsPagesTest, EveryRowNamesAnOptionAndEveryUserOptionHasARow) {
   // What no page shows: the program's own memory (last view, filters, input
   // mode, tips, theme and icon set chosen on their own pages, ...).
   const std::set<std::u16string> internal = {
-      u"App.SplashDelay", u"App.Updates", u"App.ViewLast", u"App.DatePickFocus", u"App.AutoSaveText",
-      u"App.ApptSubj", u"App.ApptLocn", u"App.TaskSubj", u"App.InputModeLast", u"App.IconSet", u"App.Theme",
-      u"App.Palette", u"App.UserTips", u"App.LegacyAddins", u"App.PPCKeyMod", u"Icon.TeamTask", u"Icon.Hyperlink",
-      u"Week.Compressed", u"Tasks.EntryBar", u"Tasks.CategoriesExp", u"Tasks.GroupExp", u"Month.Days",
-      u"Month.GoToView", u"Month.SMTWRFS", u"Contacts.Compressed", u"App.InputModePref", u"App.PPCNavBar"};
+      u"App.SplashDelay",     u"App.Updates",       u"App.ViewLast",   u"App.DatePickFocus",
+      u"App.AutoSaveText",    u"App.ApptSubj",      u"App.ApptLocn",   u"App.TaskSubj",
+      u"App.InputModeLast",   u"App.IconSet",       u"App.Theme",      u"App.Palette",
+      u"App.UserTips",        u"App.LegacyAddins",  u"App.PPCKeyMod",  u"Icon.TeamTask",
+      u"Icon.Hyperlink",      u"Week.Compressed",   u"Tasks.EntryBar", u"Tasks.CategoriesExp",
+      u"Tasks.GroupExp",      u"Month.Days",        u"Month.GoToView", u"Month.SMTWRFS",
+      u"Contacts.Compressed", u"App.InputModePref", u"App.PPCNavBar"};
   std::vector<std::string> missing;
   for (int i = 0; i < settings.Count(); ++i) {
     const std::u16string& key = settings.OptionAt(i)->Key();
     const bool filter = key.ends_with(u".Categories") || key.ends_with(u".NoCategories");
     const bool hourly = key.starts_with(u"HourlyDay.");  // the hourly views are not built
-    if (!reached.count(key) && !internal.count(key) && !filter && !hourly) missing.push_back(plat::ToUtf8(key));
+    if (!reached.count(key) && !internal.count(key) && !filter && !hourly)
+      missing.push_back(plat::ToUtf8(key));
   }
   EXPECT_EQ(missing, std::vector<std::string>{});
 }
@@ -167,9 +175,9 @@ TEST_P(SettingsPagesTest, ViewPageRowsInOrderWithFurtherOptionsFirst) {
   Open(page);
   // Without a colour list dialog the colours row is left out.
   EXPECT_EQ(RowKeys(page),
-            (std::vector<std::string>{"#9109", "Search.TextSize", "Search.TextBold", "Search.Type", "List.Bkgd",
-                                      "List.HighlightBkgd", "List.HighlightBox", "List.Separators", "List.Header",
-                                      "List.Date"}));
+            (std::vector<std::string>{"#9109", "Search.TextSize", "Search.TextBold", "Search.Type",
+                                      "List.Bkgd", "List.HighlightBkgd", "List.HighlightBox",
+                                      "List.Separators", "List.Header", "List.Date"}));
   EXPECT_EQ(Close(), 1);
   // The further-options row ends the page with 9600.
   Open(page);
@@ -230,8 +238,8 @@ TEST_P(SettingsPagesTest, ACustomDatePictureSurvivesOpeningAndClosingThePage) {
   Keys(ui::key::Right, 1);
   Close();
   std::u16string second;
-  ASSERT_TRUE(BuildDatePicture(CDatePictureChooser::Types(CDatePictureChooser::Table::kDayDates)[1], second, false,
-                               false));
+  ASSERT_TRUE(BuildDatePicture(CDatePictureChooser::Types(CDatePictureChooser::Table::kDayDates)[1], second,
+                               false, false));
   EXPECT_EQ(date.Value(), second);
 }
 
@@ -258,8 +266,8 @@ TEST_P(SettingsPagesTest, TaskRowsAreReadOnlyWhileTasksAreOff) {
   dynamic_cast<COptionYesNo&>(Opt(u"Agenda.Tasks")).SetValue(0);
   CSettingsDlg_Page page(*FindPageSpec("agenda"));
   Open(page);
-  for (const char16_t* k : {u"Agenda.CompletedTasks", u"Agenda.OverdueTasks", u"Agenda.UndatedTasks",
-                            u"Agenda.WrapTasks"})
+  for (const char16_t* k :
+       {u"Agenda.CompletedTasks", u"Agenda.OverdueTasks", u"Agenda.UndatedTasks", u"Agenda.WrapTasks"})
     EXPECT_TRUE(Opt(k).ReadOnly()) << plat::ToUtf8(k);
   EXPECT_FALSE(Opt(u"Agenda.WrapAppts").ReadOnly());
   // "Agenda.Tasks" is row 11; cycling it on frees the rows.
