@@ -39,6 +39,12 @@
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "settings/pages/PickerOptionEditors.h"
+#include "settings/pages/SettingsPageServices.h"
+#include "settings/pages/SettingsPages.h"
+#include "base/StringIds.h"
+#include "pim/exchange/Importer.h"
+#include "platform/controls/MessageBoxStyle.h"
+#include "platform/xdg/Xdg.h"
 #include "views/ContactsView.h"
 #include "views/DateTimeFormat.h"
 #include "views/MessageBoxes.h"
@@ -226,6 +232,137 @@ void CApplication::ApplyFontOptions() {
   if (CFontSet* ui = InterfaceFontSet()) ui->SetClearType(clearType);
 }
 
+void CApplication::AfterOptions() {
+  ApplyFontOptions();
+  if (writesFiles_) {
+    settings_.Save();
+    colours_.Save();
+  }
+  viewManager_.OnOptionsChanged();
+}
+
+void CApplication::ShowGeneralSettingsPage() {
+  const int result = ShowGeneralSettings(MainWindow());
+  Trace("general settings ended " + std::to_string(result));
+  AfterOptions();
+}
+
+void CApplication::SetUpSettingsPages() {
+  shell_ = std::make_unique<CShellIntegration>(std::u16string(programFolder_.View()));
+  CShellIntegration::SeedDeviceEntries(!device_->IsSmartphone());
+  shell_->SetDesktop(desktopIntegration_, plat::xdg::RunningProgramPath(), {"--root", plat::fs::Root()});
+  SettingsPageServices s;
+  s.settings = &settings_;
+  s.colours = &colours_;
+  s.views = &viewManager_;
+  s.pocketPc = !device_->IsSmartphone();
+  s.hasPhone = device_->HasPhone();
+  s.eastAsian = device_->IsEastAsian();
+  s.fileExists = [](const std::u16string& path) { return plat::fs::FileExists(path); };
+  s.dropNoItemsPicture = [this] { images_.ReleaseAll(); };
+  s.readDefaultPrograms = [this](COptionStore& o) {
+    const DefaultPrograms ours = shell_->Ours();
+    o.SetFromText(u"App.AsDefContacts", ours.contacts ? u"1" : u"0");
+    o.SetFromText(u"App.AsDefCalendar", ours.calendar ? u"1" : u"0");
+    o.SetFromText(u"App.AsDefTasks", ours.tasks ? u"1" : u"0");
+  };
+  s.applyDefaultPrograms = [this](COptionStore& o) {
+    DefaultPrograms now;
+    now.calendar = o.YesNo(u"App.AsDefCalendar");
+    now.contacts = o.YesNo(u"App.AsDefContacts");
+    now.tasks = o.YesNo(u"App.AsDefTasks");
+    if (shell_->Apply(shell_->Ours(), now, !device_->IsSmartphone())) Trace("default programs changed");
+  };
+  s.applyFonts = [this] { ApplyFontOptions(); };
+  s.saveSettings = [this] {
+    if (writesFiles_) settings_.Save();
+  };
+  SetSettingsPageServices(std::move(s));
+  InstallViewSettingsPages();
+  SetAddInMenuSource([this](ui::Menu& menu, std::uint32_t itemId, int firstCommand, int set) {
+    return addInMenus_.AppendAddInItems(&menu, itemId, firstCommand, set);
+  });
+}
+
+void CApplication::OfferDefaultPrograms() {
+  // Headless runs ask only when they carry the choice to the desktop.
+  if (!desktopIntegration_ && headless_) return;
+  const bool anyOn = settings_.YesNo(u"App.AsDefCalendar") || settings_.YesNo(u"App.AsDefContacts") ||
+                     settings_.YesNo(u"App.AsDefTasks");
+  if (settingsLoaded_ && !anyOn) return;
+  const DefaultPrograms ours = shell_->Ours();
+  if (ours.calendar || ours.contacts || ours.tasks) return;
+  const auto owner = reinterpret_cast<MessageOwner>(static_cast<std::uintptr_t>(MainWindow().value));
+  const std::u16string question = plat::PrintToString(std::u16string(LoadText(kStrDefaultProgramsQuestion).View()).c_str(), kProgramTitle);
+  const int answer = ShowMessageText(owner, question, std::u16string(LoadText(kStrDefaultProgramsCaption).View()),
+                                     ui::mbstyle::YesNo | ui::mbstyle::IconQuestion);
+  Trace(answer == ui::answer::Yes ? "default programs: yes" : "default programs: no");
+  if (answer == ui::answer::Yes) {
+    shell_->SetDefaultProgram(true, kDefaultContacts);
+    shell_->SetDefaultProgram(true, kDefaultTasks);
+    shell_->SetDefaultProgram(true, kDefaultCalendar);
+    if (!device_->IsSmartphone()) shell_->ReplaceTodayKeys(true);
+    shell_->NotifyShell();
+    const std::u16string done = plat::PrintToString(std::u16string(LoadText(kStrDefaultProgramsDone).View()).c_str(), kProgramTitle);
+    ShowMessageText(owner, done, std::u16string(LoadText(kStrDefaultProgramsDoneCaption).View()),
+                    ui::mbstyle::Ok | ui::mbstyle::IconInformation);
+  } else {
+    settings_.SetFromText(u"App.AsDefCalendar", u"0");
+    settings_.SetFromText(u"App.AsDefContacts", u"0");
+    settings_.SetFromText(u"App.AsDefTasks", u"0");
+  }
+}
+
+namespace {
+constexpr char16_t kImportQueue[] = u"\\import.queue";
+}  // namespace
+
+bool CApplication::QueueImports(const std::vector<std::string>& files) {
+  std::string queue = plat::fs::ReadFile(kImportQueue).value_or("");
+  for (const std::string& f : files) queue += f + "\n";
+  return plat::fs::WriteFileAtomic(kImportQueue, queue);
+}
+
+void CApplication::ImportQueuedFiles() {
+  const std::optional<std::string> queue = plat::fs::ReadFile(kImportQueue);
+  if (!queue || queue->empty()) return;
+  // Taken before the work: a file queued meanwhile waits for the next message.
+  plat::fs::DeleteFile(kImportQueue);
+  plat::store::Store* store = pim_.GetStore();
+  const auto owner = reinterpret_cast<MessageOwner>(static_cast<std::uintptr_t>(MainWindow().value));
+  std::size_t pos = 0;
+  while (pos < queue->size()) {
+    std::size_t nl = queue->find('\n', pos);
+    if (nl == std::string::npos) nl = queue->size();
+    const std::string path = queue->substr(pos, nl - pos);
+    pos = nl + 1;
+    if (path.empty()) continue;
+    const std::u16string name = plat::FromUtf8(path);
+    std::u16string text;
+    unsigned style = ui::mbstyle::Ok | ui::mbstyle::IconInformation;
+    if (!store || StoreReadOnly()) {
+      text = plat::PrintToString(std::u16string(LoadText(kStrImportUnreadable).View()).c_str(), name.c_str(), u"the store cannot be written");
+      style = ui::mbstyle::Ok | ui::mbstyle::IconError;
+    } else {
+      CExchangeImporter importer(*store);
+      const ImportFileReport r = importer.ImportFile(path);
+      if (!r.readable) {
+        text = plat::PrintToString(std::u16string(LoadText(kStrImportUnreadable).View()).c_str(), name.c_str(),
+                                   plat::FromUtf8(r.error).c_str());
+        style = ui::mbstyle::Ok | ui::mbstyle::IconError;
+      } else {
+        text = plat::PrintToString(std::u16string(LoadText(kStrImportReport).View()).c_str(), name.c_str(), r.Imported(),
+                                   r.appointments, r.tasks, r.contacts,
+                                   static_cast<int>(r.skipped.size() + r.failed.size()));
+        if (!r.failed.empty()) style = ui::mbstyle::Ok | ui::mbstyle::IconWarning;
+      }
+    }
+    LogText(text.c_str());
+    Trace("import: " + plat::ToUtf8(text));
+    ShowMessageText(owner, text, std::u16string(LoadText(kStrImportCaption).View()), style);
+  }
+}
+
 void CApplication::Refresh() {
   SetUpDataFiles();
   pim_.EnsureLoggedOn(true);
@@ -390,7 +527,14 @@ bool CApplication::ApplyCommandLine(ui::WindowId target, bool forward) {
   // The running instance is another process.
   std::vector<plat::instance::Request> requests;
   requests.push_back({plat::instance::Request::Kind::Front, 0, 0, 0});
+  // Files to import: the running instance takes them from the queue; a line
+  // of files alone does not move it to its start view.
+  if (importsQueued_) {
+    requests.push_back({plat::instance::Request::Kind::Post, kMsgImportQueued, 0, 0});
+    if (commandLine_.Verb() == kVerbNone) applied = true;
+  }
   for (const AppPost& p : posts) {
+    if (importsQueued_ && commandLine_.Verb() == kVerbNone) break;
     requests.push_back({plat::instance::Request::Kind::Post, p.message, static_cast<std::uint64_t>(p.wparam),
                         static_cast<std::int64_t>(p.lparam)});
   }
@@ -523,8 +667,8 @@ void CApplication::EndSplash() {
   ui::SetText(MainWindow(), title);
   started_ = true;
   Trace("splash ended");
-  // The default-program question and the shell entries come with the shell
-  // integration; the first run writes the view shortcuts on a touch device.
+  OfferDefaultPrograms();
+  // The first run writes the view shortcuts on a touch device.
   if (!settingsLoaded_ && !device_->IsSmartphone()) {
     const int written = WriteViewShortcuts(programFile_.View());
     Trace("shortcuts " + std::to_string(written));
@@ -536,6 +680,7 @@ void CApplication::EndSplash() {
   if (!ApplyCommandLine(MainWindow(), false) && !editorVerb) {
     ui::Post(MainWindow(), kMsgSwitchView, static_cast<std::uintptr_t>(ViewNumber(startViewId_)), 0);
   }
+  if (importsQueued_) ui::Post(MainWindow(), kMsgImportQueued);
 }
 
 void CApplication::PaintSplash(ui::WindowId w) {
@@ -660,6 +805,7 @@ PreviewServices CApplication::ItemServices() {
 void CApplication::ShowItemWithoutWindow(plat::store::ItemKind kind, std::uint32_t id, double date, bool edit,
                                          const AppRunOptions& options) {
   std::unique_ptr<plat::display::Display> display = OpenScreen(options);
+  headless_ = options.headless || !display || display->Headless();
   SetUpViewServices();
   SetMessagePresenter(WindowMessagePresenter);
   // The item's screen has no main window: a hidden window takes the close
@@ -770,8 +916,9 @@ void CApplication::OnInstanceRequest(const plat::instance::Request& r) {
 
 bool CApplication::OnAppCommand(int commandId) {
   const ui::WindowId main = MainWindow();
-  if (commandId >= 20000 && commandId <= 34999) {
-    LogFormat(u"Add-in menu command %d: add-in menus are not available in this build.", commandId);
+  if (commandId >= kAddInFirstAppointment && commandId <= kAddInLastCommand) {
+    const bool ran = addInMenus_.InvokeAddInCommand(main.value, commandId);
+    Trace("add-in command " + std::to_string(commandId) + (ran ? "" : ": nothing to run"));
     return true;
   }
   switch (commandId) {
@@ -784,15 +931,18 @@ bool CApplication::OnAppCommand(int commandId) {
       return true;
     case kCmdOptions: {
       CView* view = viewManager_.CurrentView();
-      if (view && view->ShowOptions(main) == kNoOptionsPage) LogText(u"General settings: not available in this build.");
-      ApplyFontOptions();
-      if (writesFiles_) {
-        settings_.Save();
-        colours_.Save();
+      const int result = view ? view->ShowOptions(main) : kNoOptionsPage;
+      Trace("options page ended " + std::to_string(result));
+      if (result == kNoOptionsPage) {
+        ShowGeneralSettingsPage();
+        return true;
       }
-      viewManager_.OnOptionsChanged();
+      AfterOptions();
       return true;
     }
+    case kCmdMoreOptions:
+      ShowGeneralSettingsPage();
+      return true;
     case kCmdNextView:
       viewManager_.NextView();
       return true;
@@ -918,6 +1068,10 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
       if (view) ui::Post(view, kMsgColoursReloaded, 0, 0);
       Trace("colours reloaded");
       return 0;
+    case kMsgImportQueued:
+      if (started_) ImportQueuedFiles();
+      else importsQueued_ = true;
+      return 0;
     case kMsgSaveSettings:
       if (writesFiles_) {
         colours_.Save();
@@ -1004,6 +1158,11 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   if (!LoadLanguage()) return 0;
   // "open", "edit" and "new" need no window.
   if (ParseCommandLine(commandLineText, options)) return 0;
+  desktopIntegration_ = options.desktopIntegration;
+  if (!options.importFiles.empty()) {
+    importsQueued_ = QueueImports(options.importFiles);
+    if (!importsQueued_) LogText(u"Import: the import queue could not be written.");
+  }
   if (SingleInstance(options)) return 0;
   if (VerbNeedsRunningInstance(commandLine_.Verb())) return RefuseWithoutInstance();
   if (!DefineMainWindowClass()) return 0;
@@ -1014,6 +1173,7 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   loggedOn_ = pim_.Logon(nullptr, true, this, 0, nullptr);
   SetUpDataFiles();
   SetUpViewServices();
+  SetUpSettingsPages();
   std::unique_ptr<plat::display::Display> display = OpenScreen(options);
   const ui::WindowId main = MakeMainWindow();
   if (!main) return 0;

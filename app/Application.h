@@ -28,7 +28,9 @@
 #include "base/CeString.h"
 #include "base/Version.h"
 #include "editing/editors/PimPreviewDialog.h"
+#include "integration/AddInMenus.h"
 #include "integration/DeviceInfo.h"
+#include "integration/ShellIntegration.h"
 #include "pim/CategoryRegistry.h"
 #include "pim/PimConnection.h"
 #include "pim/PimLists.h"
@@ -72,6 +74,12 @@ struct AppRunOptions {
   // Called on the script's thread once the program runs (tests drive it
   // here); the program closes when it returns.
   std::function<void()> driver;
+  // iCalendar and vCard files named on the command line, to be imported into
+  // the store (by the running instance when there is one).
+  std::vector<std::string> importFiles;
+  // Whether the desktop's files (desktop entry, MIME defaults) follow the
+  // default-program choice; off for headless runs unless asked for.
+  bool desktopIntegration = false;
 };
 
 // Start-up, loading and shutdown events in order ("switch 3", "load tasks",
@@ -103,6 +111,8 @@ class CApplication {
   CPimLists& Lists() { return *lists_; }
   CCommandLine& CommandLine() { return commandLine_; }
   CImageCache& Images() { return images_; }
+  CShellIntegration& Shell() { return *shell_; }
+  CAddInMenus& AddInMenus() { return addInMenus_; }
 
   plat::ui::WindowId MainWindow() const { return plat::ui::WindowId{mainWindow_.load()}; }
   unsigned LoadFlags() const { return loadFlags_; }
@@ -123,6 +133,15 @@ class CApplication {
   void Refresh();
   // The application-wide menu commands; true when handled.
   bool OnAppCommand(int commandId);
+  // The general settings page, then the settings and colours are saved and
+  // the views told (as after a view's options).
+  void ShowGeneralSettingsPage();
+  // Imports the files waiting in the device root's import queue and shows
+  // each file's report.
+  void ImportQueuedFiles();
+  // Appends files to the device root's import queue (false when it could not
+  // be written).
+  static bool QueueImports(const std::vector<std::string>& files);
 
   // Design pixels at the device profile's resolution (plat::gdi::ScaleForDpi).
   static int ScaleX(int n);
@@ -172,6 +191,12 @@ class CApplication {
   void SetUpViewServices();
   // The item font set takes "App.Font"; both sets take "App.Cleartype".
   void ApplyFontOptions();
+  // The settings pages' services and the views' options hook.
+  void SetUpSettingsPages();
+  // The end-of-splash question: make Daymire the default programs?
+  void OfferDefaultPrograms();
+  // After a settings page: fonts, settings and colours saved, views told.
+  void AfterOptions();
   void SetUpRegistryNotifications();
   void CloseRegistryNotifications();
   void OnRegistryNotification(int which);
@@ -192,6 +217,8 @@ class CApplication {
   std::unique_ptr<CPimLists> lists_;
   CCommandLine commandLine_;
   CImageCache images_;
+  std::unique_ptr<CShellIntegration> shell_;
+  CAddInMenus addInMenus_;
   std::vector<std::unique_ptr<CView>> views_;  // Tasks, Contacts, Week, Agenda, Month, Today, Search
 
   CeString programFile_;
@@ -208,6 +235,9 @@ class CApplication {
   plat::registry::WatchId syncWatch_ = 0;
   std::atomic<bool> started_{false};
   bool settingsLoaded_ = false;
+  bool importsQueued_ = false;
+  bool desktopIntegration_ = false;
+  bool headless_ = true;
   bool writesFiles_ = false;
   bool loggedOn_ = false;
   unsigned loadFlags_ = 0;

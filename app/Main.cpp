@@ -3,7 +3,10 @@
 // entry routine with the verbs of the command line.
 #include <csignal>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -15,6 +18,8 @@
 #include "platform/fs/DeviceFs.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
+#include "platform/handoff/Handoff.h"
+#include "platform/xdg/Xdg.h"
 
 namespace {
 
@@ -22,11 +27,24 @@ int Usage(const char* message) {
   std::fprintf(stderr, "daymire: %s\n", message);
   std::fprintf(stderr,
                "usage: daymire [--version] [--root DIR] [--device NAME] [--clock YYYY-MM-DDTHH:MM] [--headless]\n"
-               "               [--script FILE] [--trace] [verb ...]\n");
+               "               [--script FILE] [--trace] [verb ...] [FILE.ics|FILE.vcf ...]\n");
   return 2;
 }
 
 extern "C" void OnSignal(int) { RequestAppClose(); }
+
+// An existing calendar or card file named on the command line (as the
+// desktop's file manager passes it): its absolute path, else "".
+std::string ImportFileOf(const char* arg) {
+  namespace fs = std::filesystem;
+  std::string ext = fs::path(arg).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext != ".ics" && ext != ".ical" && ext != ".ifb" && ext != ".vcs" && ext != ".vcf") return {};
+  std::error_code ec;
+  if (!fs::is_regular_file(arg, ec)) return {};
+  const fs::path absolute = fs::absolute(arg, ec);
+  return ec ? std::string() : absolute.lexically_normal().string();
+}
 
 // Joins the verb arguments into one command line, quoting those with blanks.
 std::string JoinVerbs(const std::string& joined, const char* arg) {
@@ -43,6 +61,7 @@ std::string JoinVerbs(const std::string& joined, const char* arg) {
 
 int main(int argc, char** argv) {
   std::string root, device, clock, script, verbs;
+  std::vector<std::string> importFiles;
   bool headless = false;
   bool trace = false;
   for (int i = 1; i < argc; ++i) {
@@ -72,6 +91,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a[0] == '-' && a[1] == '-') {
       return Usage((std::string("unknown option ") + a).c_str());
+    } else if (const std::string file = ImportFileOf(a); !file.empty()) {
+      importFiles.push_back(file);
     } else {
       verbs = JoinVerbs(verbs, a);
     }
@@ -108,6 +129,10 @@ int main(int argc, char** argv) {
   options.root = plat::fs::Root();
   options.headless = headless;
   options.scriptPath = script;
+  options.importFiles = importFiles;
+  // The desktop's files follow the default-program choice in a desktop
+  // session, and in headless runs only when their folders are given.
+  options.desktopIntegration = (!headless && plat::handoff::HasDisplay()) || plat::xdg::FoldersGiven();
   int code = 0;
   {
     auto app = std::make_unique<CApplication>();

@@ -23,6 +23,9 @@
   X(kStrDefaultProgramsQuestion, 18000)           \
   X(kStrDefaultProgramsDone, 18001)               \
   X(kStrDefaultProgramsDoneCaption, 18002)        \
+  X(kStrImportReport, 18010)                      \
+  X(kStrImportUnreadable, 18011)                  \
+  X(kStrImportCaption, 18012)                     \
   X(kStrSupportDevice, 16500)                     \
   X(kStrSupportProgramFolder, 16501)              \
   X(kStrSupportMemory, 17004)                     \

@@ -740,6 +740,7 @@ ui::MenuPtr CView_Contacts::BuildContactMenu() {
   menu->Append(kCmdBeam, Str(4708, u"Beam Contact"));
   menu->Append(kCmdDelete, Str(492, u"Delete Contact"));
   menu->Append(kCmdContactCategories, Str(808, u"Categories..."));
+  AppendAddInEntries(*menu, t.id, 30000, 2);
   return menu;
 }
 

@@ -49,6 +49,7 @@ ui::MenuPtr CItemCommands::MenuFor(const ListRow* row) {
       menu->Append(kCmdDuplicateAppointment, Str(12100, u"Duplicate"));
       menu->Append(kCmdBeamItem, Str(4700, u"Beam Appointment"));
       menu->Append(kCmdMakeTask, Str(4702, u"Make Task"));
+      AppendAddInEntries(*menu, row->ItemId(), 20000, 1);
       break;
     case kRowTask: {
       const auto* t = row->Task();
@@ -69,6 +70,7 @@ ui::MenuPtr CItemCommands::MenuFor(const ListRow* row) {
       menu->Append(kCmdImportanceHigh, Str(473, u"High"), mark(kImportanceHigh));
       menu->Append(kCmdImportanceNormal, Str(474, u"Normal"), mark(kImportanceNormal));
       menu->Append(kCmdImportanceLow, Str(475, u"Low"), mark(kImportanceLow));
+      AppendAddInEntries(*menu, row->ItemId(), 25000, 3);
       break;
     }
     case kRowHeader:

@@ -539,7 +539,9 @@ ui::MenuPtr CView_Tasks::BuildContextMenu() {
     menuTarget_ = 0;
     if (row && row->rowType == kRowTask && row->Task()) {
       menuTarget_ = row->ItemId();
-      return TaskActions(row->Task(), true);
+      auto menu = TaskActions(row->Task(), true);
+      AppendAddInEntries(*menu, menuTarget_, 25000, 3);
+      return menu;
     }
     auto menu = ui::Menu::Make();
     if (row && row->rowType == kRowHeader) {

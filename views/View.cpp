@@ -267,6 +267,32 @@ plat::gdi::IconPtr CView::GetIcon(int size) {
   return nullptr;  // above 64
 }
 
+namespace {
+ViewOptionsPage& OptionsPageHook() {
+  static ViewOptionsPage hook;  // window thread only
+  return hook;
+}
+}  // namespace
+
+void SetViewOptionsPage(ViewOptionsPage page) { OptionsPageHook() = std::move(page); }
+
+namespace {
+AddInMenuSource& AddInSource() {
+  static AddInMenuSource source;  // window thread only
+  return source;
+}
+}  // namespace
+
+void SetAddInMenuSource(AddInMenuSource source) { AddInSource() = std::move(source); }
+
+int AppendAddInEntries(plat::ui::Menu& menu, std::uint32_t itemId, int firstCommand, int set) {
+  return AddInSource() ? AddInSource()(menu, itemId, firstCommand, set) : 0;
+}
+
+int CView::ShowOptions(WindowId parent) {
+  return OptionsPageHook() ? OptionsPageHook()(Id(), parent) : kNoOptionsPage;
+}
+
 CeString CView::GetName() { return identity_.nameId ? LoadText(identity_.nameId) : CeString(); }
 
 CeString CView::GetShortName() {

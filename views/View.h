@@ -60,6 +60,19 @@ inline constexpr int kCmdNewAppointment = 14002;
 inline constexpr int kCmdFullMenu = 14048;
 inline constexpr int kNoOptionsPage = 9600;
 
+// Shows the settings page of a view (the settings pages sit above the views
+// and are handed in by the frame at start-up); returns what the page ended
+// with, kNoOptionsPage for "the general page". Empty: no pages.
+using ViewOptionsPage = std::function<int(ViewId view, plat::ui::WindowId parent)>;
+void SetViewOptionsPage(ViewOptionsPage page);
+
+// The add-in entries of an item menu (the frame hands in the add-in menus):
+// set 1 appointments (first id 20000), 2 contacts (30000), 3 tasks (25000).
+// Returns the entries appended; none without a source.
+using AddInMenuSource = std::function<int(plat::ui::Menu& menu, std::uint32_t itemId, int firstCommand, int set)>;
+void SetAddInMenuSource(AddInMenuSource source);
+int AppendAddInEntries(plat::ui::Menu& menu, std::uint32_t itemId, int firstCommand, int set);
+
 // The current view's window gets commands through the main window; the
 // application handles its own first (CApplication::OnAppCommand).
 using AppCommandHandler = std::function<bool(int commandId)>;
@@ -121,7 +134,9 @@ class CView : public CWindow {
   plat::gdi::IconPtr GetIcon(int size);
   virtual CeString GetName();
   virtual CeString GetShortName();
-  virtual int ShowOptions(WindowId parent) { return kNoOptionsPage; }
+  // The view's settings page through the hook the frame sets
+  // (SetViewOptionsPage); kNoOptionsPage without one.
+  virtual int ShowOptions(WindowId parent);
   virtual void GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories);
   virtual void SetCategoryFilter(const CCategoryItemsBase& set, bool noCategories) {}
   virtual void GetNewAppointmentTimes(double& start, double& end, double hintDate);

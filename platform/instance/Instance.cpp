@@ -124,6 +124,7 @@ bool IsForwardable(std::uint32_t message) {
   switch (message) {
     case 0x801E: case 0x801F: case 0x8020: case 0x80C8: case 0x80C9: case 0x80CA:
     case 0x81F1: case 0x81F2:  // the edit and new verbs
+    case 0x81F3:               // files queued for import
       return true;
     default:
       return false;

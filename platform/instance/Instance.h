@@ -34,7 +34,7 @@ struct Request {
 };
 
 // The messages that may cross (0x801E, 0x801F, 0x8020, 0x80C8, 0x80C9, 0x80CA,
-// and the edit and new verbs 0x81F1, 0x81F2).
+// the edit and new verbs 0x81F1, 0x81F2, and the import queue 0x81F3).
 bool IsForwardable(std::uint32_t message);
 
 // The lock file and socket of a root (a Linux folder).

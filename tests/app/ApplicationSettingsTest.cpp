@@ -1,0 +1,226 @@
+// The frame's part in the settings pages and the desktop: a view's options
+// command opens its page and, from there, the general page; files named on
+// the command line are imported with a report; the default-program question
+// at the end of the splash.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+
+#include "app/Application.h"
+#include "app/Install.h"
+#include "base/Language.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/device/Device.h"
+#include "platform/fs/DeviceFs.h"
+#include "platform/registry/Registry.h"
+#include "platform/store/ItemCollection.h"
+#include "platform/testkit/Driver.h"
+#include "platform/text/Utf.h"
+#include "platform/time/Clock.h"
+#include "platform/window/Window.h"
+#include "platform/xdg/Xdg.h"
+#include "support/TempDir.h"
+
+namespace ui = plat::ui;
+namespace tk = plat::testkit;
+
+namespace {
+
+class Trace {
+ public:
+  void Add(const std::string& line) {
+    std::lock_guard lock(mu_);
+    lines_.push_back(line);
+    cv_.notify_all();
+  }
+  bool WaitFor(const std::string& prefix) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, std::chrono::seconds(20), [&] {
+      return std::any_of(lines_.begin(), lines_.end(),
+                         [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    });
+  }
+  std::vector<std::string> With(const std::string& prefix) {
+    std::lock_guard lock(mu_);
+    std::vector<std::string> out;
+    for (const auto& l : lines_)
+      if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::string> lines_;
+};
+
+// Whether a page (a dialog with its option list) is on screen.
+bool PageShown() {
+  std::istringstream tree(tk::DumpWindowTree());
+  std::string line;
+  bool dialog = false;
+  while (std::getline(tree, line)) {
+    if (line.rfind("DM:Dialog", 0) == 0) dialog = line.find(" hidden") == std::string::npos;
+    if (dialog && line.find("op.lv") != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool WaitPage() {
+  tk::Driver driver;
+  for (int i = 0; i < 300; ++i) {
+    driver.WaitIdle();
+    if (PageShown()) return true;
+    plat::Thread::SleepReal(10);
+  }
+  return false;
+}
+
+std::string Text(std::uint32_t id) { return plat::ToUtf8(LoadText(id).View()); }
+
+class ApplicationSettingsTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(plat::device::Select(GetParam()));
+    plat::fs::SetRoot(dir_.str());
+    plat::registry::Reload();
+    plat::device::SeedRegistry();
+    ASSERT_NE(InstallProgramFiles(CeString(std::u16string_view(plat::fs::ProgramFilePath()))),
+              InstallResult::Failed);
+    plat::LocalTime t{2026, 12, 13, 10, 0, 0};
+    ASSERT_TRUE(plat::Clock::Fix(t));
+    ui::ResetForTests();
+    ui::ClearMessageBoxLog();
+    const auto& profile = plat::device::Current();
+    ui::MakeScreen(profile.screenWidth, profile.screenHeight);
+    SetAppTrace([this](const std::string& line) { trace_.Add(line); });
+  }
+  void TearDown() override {
+    SetAppTrace(nullptr);
+    FreeLanguageModule();
+    plat::Clock::UseRealTime();
+    ui::ResetForTests();
+    plat::device::Select("ppc-480x640");
+  }
+  int RunApp(const std::u16string& line, AppRunOptions options, std::function<void(CApplication&)> drive) {
+    auto app = std::make_unique<CApplication>();
+    options.root = dir_.str();
+    options.makeDisplay = false;
+    CApplication* raw = app.get();
+    options.driver = [raw, drive] { drive(*raw); };
+    const int code = app->Run(line, options);
+    app.reset();
+    return code;
+  }
+  dmtest::TempDir dir_;
+  Trace trace_;
+  tk::Driver driver_;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Editions, ApplicationSettingsTest, ::testing::Values("ppc-240x320", "sp-240x320"));
+
+TEST_P(ApplicationSettingsTest, OptionsCommandOpensTheViewsPageThenTheGeneralPage) {
+  RunApp(u"goto agenda", {}, [&](CApplication& app) {
+    ASSERT_TRUE(trace_.WaitFor("splash ended"));
+    driver_.WaitIdle();
+    ui::Post(app.MainWindow(), ui::msg::Command, 10003, 0);
+    ASSERT_TRUE(WaitPage());  // the Agenda's page
+    driver_.Key(ui::key::Down);
+    driver_.Key(ui::key::Right);  // "Agenda.Days" one more
+    driver_.Key(ui::key::Up);
+    driver_.Key(ui::key::Return);  // further options
+    ASSERT_TRUE(trace_.WaitFor("options page ended"));
+    ASSERT_TRUE(WaitPage());  // the general page
+    driver_.Key(ui::key::Back);
+    ASSERT_TRUE(trace_.WaitFor("general settings ended"));
+    EXPECT_EQ(app.Settings().Number(u"Agenda.Days"), 6u);
+  });
+  EXPECT_EQ(trace_.With("options page ended"), std::vector<std::string>{"options page ended 9600"});
+  // Saved when the pages closed.
+  std::string wide;
+  for (char c : std::string("Agenda.Days=6\r")) wide += std::string{c, '\0'};
+  EXPECT_NE(dir_.Read("Program Files/Daymire/daymire.dat").find(wide), std::string::npos);
+}
+
+TEST_P(ApplicationSettingsTest, AFileOnTheCommandLineIsImportedWithItsReport) {
+  dir_.Write("in/party.ics",
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+             "BEGIN:VEVENT\r\nUID:party-1@test\r\nDTSTART:20261214T180000\r\nDTEND:20261214T200000\r\n"
+             "SUMMARY:Garden party\r\nEND:VEVENT\r\n"
+             "BEGIN:VTODO\r\nUID:cake-1@test\r\nSUMMARY:Bake a cake\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+  AppRunOptions options;
+  options.importFiles = {(dir_.path() / "in" / "party.ics").string()};
+  RunApp(u"", options, [&](CApplication&) {
+    ASSERT_TRUE(trace_.WaitFor("import: "));
+    driver_.WaitIdle();
+    ui::AnswerMessageBox(ui::answer::Ok);
+    driver_.WaitIdle();
+  });
+  const auto lines = trace_.With("import: ");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("party.ics: 2 items imported (1 appointments, 1 tasks, 0 contacts), 0 skipped"),
+            std::string::npos)
+      << lines[0];
+  const auto boxes = ui::MessageBoxLog();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(plat::ToUtf8(boxes.back().caption), Text(18012));
+  // The queue is emptied; a second start imports nothing.
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "import.queue"));
+}
+
+TEST_P(ApplicationSettingsTest, AnUnreadableFileIsReportedAsSuch) {
+  AppRunOptions options;
+  options.importFiles = {(dir_.path() / "gone.vcf").string()};
+  RunApp(u"", options, [&](CApplication&) {
+    ASSERT_TRUE(trace_.WaitFor("import: "));
+    ui::AnswerMessageBox(ui::answer::Ok);
+    driver_.WaitIdle();
+  });
+  const auto lines = trace_.With("import: ");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("gone.vcf could not be imported"), std::string::npos) << lines[0];
+}
+
+TEST_P(ApplicationSettingsTest, FirstStartAsksAboutDefaultProgramsAndNoLeavesTheRegistry) {
+  const dmtest::TempDir xdgDir;
+  ::setenv("XDG_DATA_HOME", (xdgDir.str() + "/data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (xdgDir.str() + "/config").c_str(), 1);
+  AppRunOptions options;
+  options.desktopIntegration = true;
+  ui::AnswerMessageBox(ui::answer::No);  // for the question when it opens
+  RunApp(u"goto today", options, [&](CApplication& app) {
+    ASSERT_TRUE(trace_.WaitFor("default programs: "));
+    EXPECT_FALSE(app.Settings().YesNo(u"App.AsDefCalendar"));
+  });
+  EXPECT_EQ(trace_.With("default programs: "), std::vector<std::string>{"default programs: no"});
+  EXPECT_EQ(plat::registry::GetText(plat::registry::Hive::LocalMachine,
+                                    u"SOFTWARE\\Microsoft\\Shell\\Rai\\:MSCALENDAR", u"1"),
+            u":MSPOUTLOOK calendar");
+  EXPECT_FALSE(std::filesystem::exists(plat::xdg::MimeAppsPath()));
+  // The settings file now exists with the three options off: no question next time.
+  RunApp(u"goto today", options, [&](CApplication&) { ASSERT_TRUE(trace_.WaitFor("splash ended")); });
+  EXPECT_EQ(trace_.With("default programs: ").size(), 1u);
+
+  // Yes on a fresh device: the entries and the desktop's files are written.
+  std::filesystem::remove(dir_.path() / "Program Files" / "Daymire" / "daymire.dat");
+  ui::AnswerMessageBox(ui::answer::Yes);
+  RunApp(u"goto today", options, [&](CApplication&) {
+    ASSERT_TRUE(trace_.WaitFor("default programs: yes"));
+    ui::AnswerMessageBox(ui::answer::Ok);  // the confirmation
+    driver_.WaitIdle();
+  });
+  EXPECT_NE(
+      plat::xdg::ReadFile(plat::xdg::MimeAppsPath()).value_or("").find("text/calendar=daymire.desktop;"),
+      std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(plat::xdg::ApplicationsFolder() + "/daymire.desktop"));
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("XDG_CONFIG_HOME");
+}
