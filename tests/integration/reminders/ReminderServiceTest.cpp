@@ -14,6 +14,7 @@
 #include "platform/fs/DeviceFs.h"
 #include "platform/threads/Thread.h"
 #include "platform/time/Clock.h"
+#include "settings/SettingsStore.h"
 #include "support/NotifyTestServer.h"
 #include "support/TempDir.h"
 
@@ -60,9 +61,11 @@ class ReminderServiceTest : public ::testing::Test {
     plat::Clock::UseRealTime();
   }
 
-  void StartService(bool desktop = true, std::vector<std::string> openCommand = {}) {
+  void StartService(bool desktop = true, std::vector<std::string> openCommand = {},
+                    std::u16string settingsPath = u"") {
     CReminderService::Config config;
     config.root = dir_.str();
+    config.settingsPath = settingsPath;
     config.useDesktop = desktop;
     config.openCommand = std::move(openCommand);
     config.trace = [this](const std::string& line) {
@@ -291,6 +294,27 @@ TEST_F(ReminderServiceTest, WithoutTheDesktopRemindersGoToTheLogAndTheTrace) {
   const auto log = plat::fs::ReadFile(CLogFile::DefaultPath());
   ASSERT_TRUE(log.has_value());
   EXPECT_NE(log->find("Reminder: Quiet"), std::string::npos);
+}
+
+TEST_F(ReminderServiceTest, ChangedReminderOptionsTakeEffectWhileItRuns) {
+  AddAppointment(*store_, u"Timed", At(2026, 12, 13, 10, 0), 15);
+  AddTask(*store_, u"Task", At(2026, 12, 13), At(2026, 12, 13, 9, 50));
+  StartService(true, {}, u"\\daymire.dat");
+  ASSERT_EQ(service_->GetStats().scheduled, 2u);
+  const std::uint64_t builds = service_->GetStats().builds;
+  {
+    CSettingsStore settings;
+    settings.SetTextSource([](int) { return std::u16string(); });
+    settings.SetUp(u"\\daymire.dat", u"1.0", CSettingsEnvironment{});
+    ASSERT_TRUE(settings.SetFromText(u"Rmd.ApptOn", u"0"));
+    ASSERT_TRUE(settings.Save());
+  }
+  WaitForRebuild(builds);
+  ASSERT_TRUE(WaitUntil([&] { return service_->GetStats().scheduled == 1; }));
+  Advance(50);  // 09:50
+  ASSERT_TRUE(server_->WaitForCount(1, kPatienceMs));
+  Advance(60);  // past the appointment's 09:45
+  EXPECT_EQ(Summaries(), std::vector<std::string>{"Task"});
 }
 
 TEST_F(ReminderServiceTest, TheClockGoingBackBringsBackOnlyWhatWasNotShown) {
