@@ -113,6 +113,7 @@ struct CReminderService::Impl : store::ChangeSink {
   plat::OleDate lastNow = 0;
   std::map<std::uint32_t, Reminder> onScreen;  // notice id -> its reminder
   int recheck = 0;  // looks at the change log still due after a write
+  bool optionsChanged = false;
   static constexpr int kRechecks = 3;
   static constexpr int kRecheckMs = 100;
 
@@ -346,28 +347,27 @@ struct CReminderService::Impl : store::ChangeSink {
       FireDue(now);
       const plat::OleDate next = schedule.empty() ? horizonEnd : std::min(schedule.front().due, horizonEnd);
       // After a write to the store, look again a few times shortly after: a
-      // commit becomes visible to readers only after its last file write.
+      // commit becomes visible to readers only after its last file write,
+      // and a burst of writes is taken in once.
       const notify::Alarm::Reason reason = alarm.Wait(next, recheck > 0 ? kRecheckMs : -1);
-      if (reason == notify::Alarm::Reason::kTimeout) {
-        --recheck;
-        store->PollChanges();
-        if (storeChanged.exchange(false)) {
-          Trace("reminder rebuild");
-          Rebuild(plat::Clock::NowOle());
-        }
-      } else if (reason == notify::Alarm::Reason::kFiles) {
-        recheck = kRechecks;
-        bool rebuild = false;
+      if (reason == notify::Alarm::Reason::kFiles) {
+        // Writes come in bursts (a sync, an import): the schedule is built
+        // once they pause.
         for (const std::string& file : alarm.TakeChangedFiles()) {
           if (!settingsFile.empty() && file == settingsFile) {
             const CReminderOptions before = options;
             ReadOptions();
-            rebuild = rebuild || !(before == options);
+            if (!(before == options)) optionsChanged = true;
           }
         }
         store->PollChanges();
-        if (storeChanged.exchange(false)) rebuild = true;
-        if (rebuild) {
+        recheck = kRechecks;
+      } else if (reason == notify::Alarm::Reason::kTimeout) {
+        --recheck;
+        store->PollChanges();
+        const bool changed = storeChanged.exchange(false);
+        if (changed || optionsChanged) {
+          optionsChanged = false;
           Trace("reminder rebuild");
           Rebuild(plat::Clock::NowOle());
         }
