@@ -38,7 +38,8 @@ struct BenchRoot {
   plat::OleDate centre = 0;
 
   BenchRoot() {
-    root = (std::filesystem::temp_directory_path() / ("dm-reminderbench-" + std::to_string(::getpid()))).string();
+    root = (std::filesystem::temp_directory_path() / ("dm-reminderbench-" + std::to_string(::getpid())))
+               .string();
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
     store::Status st;

@@ -30,7 +30,8 @@ namespace {
 int Usage(const char* message) {
   std::fprintf(stderr, "daymire-reminders: %s\n", message);
   std::fprintf(stderr,
-               "usage: daymire-reminders [--root DIR] [--clock YYYY-MM-DDTHH:MM] [--trace] [--no-desktop] [--commands]\n"
+               "usage: daymire-reminders [--root DIR] [--clock YYYY-MM-DDTHH:MM] [--trace] [--no-desktop] "
+               "[--commands]\n"
                "       daymire-reminders --install-autostart [--root DIR] | --remove-autostart\n");
   return 2;
 }

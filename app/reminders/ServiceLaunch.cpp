@@ -28,7 +28,8 @@ std::string AutostartEntryPath() {
 
 std::string QuoteExecArgument(const std::string& argument) {
   // Reserved characters of an Exec line; inside quotes ", `, $ and \ are escaped.
-  const bool plain = !argument.empty() && argument.find_first_of(" \t\n\"'\\><~|&;$*?#()`=%") == std::string::npos;
+  const bool plain =
+      !argument.empty() && argument.find_first_of(" \t\n\"'\\><~|&;$*?#()`=%") == std::string::npos;
   if (plain) return argument;
   std::string out = "\"";
   for (char c : argument) {
@@ -59,7 +60,9 @@ std::string AutostartEntryText(const std::string& program, const std::string& ro
          "Type=Application\n"
          "Name=Daymire reminders\n"
          "Comment=Shows the reminders of appointments and tasks\n"
-         "Exec=" + value + "\n"
+         "Exec=" +
+         value +
+         "\n"
          "Terminal=false\n"
          "NoDisplay=true\n"
          "X-GNOME-Autostart-enabled=true\n";
@@ -98,6 +101,7 @@ bool RemoveAutostartEntry(std::string* error) {
 std::string StartReminderService(const std::string& folder, const std::string& root) {
   if (plat::instance::IsLocked(root, kReminderServiceName)) return "running";
   std::string why;
-  if (plat::notify::StartDetached({folder + "/" + kReminderServiceName, "--root", root}, &why)) return "started";
+  if (plat::notify::StartDetached({folder + "/" + kReminderServiceName, "--root", root}, &why))
+    return "started";
   return "failed: " + why;
 }

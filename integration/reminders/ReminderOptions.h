@@ -6,12 +6,12 @@
 #include <string>
 
 struct CReminderOptions {
-  bool apptOn = true;               // "Rmd.ApptOn": appointments with a time
-  bool eventOn = true;              // "Rmd.EventOn": all-day events
-  bool taskOn = true;               // "Rmd.TaskOn": tasks
-  std::uint32_t apptMinutes = 15;   // "Rmd.Appt": lead time of an appointment without its own
+  bool apptOn = true;                 // "Rmd.ApptOn": appointments with a time
+  bool eventOn = true;                // "Rmd.EventOn": all-day events
+  bool taskOn = true;                 // "Rmd.TaskOn": tasks
+  std::uint32_t apptMinutes = 15;     // "Rmd.Appt": lead time of an appointment without its own
   std::uint32_t eventMinutes = 1080;  // "Rmd.Event": lead time of an all-day event without its own
-  std::uint32_t taskMinutes = 480;  // "Rmd.Task": time of day of a task's reminder without its own
+  std::uint32_t taskMinutes = 480;    // "Rmd.Task": time of day of a task's reminder without its own
 
   friend bool operator==(const CReminderOptions&, const CReminderOptions&) = default;
 };

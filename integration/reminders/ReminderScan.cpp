@@ -68,8 +68,8 @@ bool Earlier(const Reminder& a, const Reminder& b) {
 
 }  // namespace
 
-store::Status ScanReminders(store::Store& s, const CReminderOptions& options, plat::OleDate from, plat::OleDate to,
-                            std::vector<Reminder>& out) {
+store::Status ScanReminders(store::Store& s, const CReminderOptions& options, plat::OleDate from,
+                            plat::OleDate to, std::vector<Reminder>& out) {
   if (!(to > from)) return store::Status::Ok();
   std::vector<Reminder> found;
   // One consistent state of the store for both folders.

@@ -15,8 +15,8 @@ inline constexpr double kMaxLeadDays = 31.0;
 
 // The reminders due in [from, to), sorted by due time (then key). Appends
 // nothing and returns the store's failure when the store cannot be read.
-plat::store::Status ScanReminders(plat::store::Store& store, const CReminderOptions& options, plat::OleDate from,
-                                  plat::OleDate to, std::vector<Reminder>& out);
+plat::store::Status ScanReminders(plat::store::Store& store, const CReminderOptions& options,
+                                  plat::OleDate from, plat::OleDate to, std::vector<Reminder>& out);
 
 // The reminder of one key as it stands now (for a snoozed reminder coming
 // back): false when the item, the occurrence or its reminder is gone.

@@ -84,7 +84,8 @@ std::string ReminderBody(const Reminder& r) {
     body = DateOnly(r.start) + " (all day)";
   } else {
     body = DateAndTime(r.start);
-    if (r.end > r.start) body += (std::floor(r.end) == std::floor(r.start) ? "–" + TimeOnly(r.end) : " – " + DateAndTime(r.end));
+    if (r.end > r.start)
+      body += (std::floor(r.end) == std::floor(r.start) ? "-" + TimeOnly(r.end) : " - " + DateAndTime(r.end));
   }
   if (!r.location.empty()) body += "\n" + plat::ToUtf8(r.location);
   if (r.missed) body += "\nMissed reminder, due " + DateAndTime(r.due);
@@ -112,7 +113,7 @@ struct CReminderService::Impl : store::ChangeSink {
   plat::OleDate horizonEnd = 0;
   plat::OleDate lastNow = 0;
   std::map<std::uint32_t, Reminder> onScreen;  // notice id -> its reminder
-  int recheck = 0;  // looks at the change log still due after a write
+  int recheck = 0;                             // looks at the change log still due after a write
   bool optionsChanged = false;
   static constexpr int kRechecks = 3;
   static constexpr int kRecheckMs = 100;
@@ -130,7 +131,9 @@ struct CReminderService::Impl : store::ChangeSink {
     if (config.trace) config.trace(line);
   }
 
-  void ReadOptions() { options = config.settingsPath.empty() ? CReminderOptions{} : LoadReminderOptions(config.settingsPath); }
+  void ReadOptions() {
+    options = config.settingsPath.empty() ? CReminderOptions{} : LoadReminderOptions(config.settingsPath);
+  }
 
   void Rebuild(plat::OleDate now) {
     plat::OleDate from = state.Checked() ? *state.Checked() / kSecondsPerDay : now;
@@ -177,7 +180,8 @@ struct CReminderService::Impl : store::ChangeSink {
 
   void SaveState() {
     std::string why;
-    if (!state.Save(&why)) LogText(plat::FromUtf8("Reminders: could not write " + state.Path() + ": " + why).c_str());
+    if (!state.Save(&why))
+      LogText(plat::FromUtf8("Reminders: could not write " + state.Path() + ": " + why).c_str());
   }
 
   notify::Notice NoticeOf(const Reminder& r) const {
@@ -212,7 +216,10 @@ struct CReminderService::Impl : store::ChangeSink {
       }
     }
     if (!onDesktop) {
-      LogText(plat::FromUtf8("Reminder: " + ReminderSummary(r) + " -- " + ReminderBody(r)).c_str());
+      // The log holds one entry per line.
+      std::string body = ReminderBody(r);
+      for (std::size_t at; (at = body.find('\n')) != std::string::npos;) body.replace(at, 1, ", ");
+      LogText(plat::FromUtf8("Reminder: " + ReminderSummary(r) + " -- " + body).c_str());
       line += " (log)";
     }
     Trace(line);
@@ -394,7 +401,8 @@ bool CReminderService::Start() {
     return false;
   }
   for (store::FolderId folder : {store::kFolderCalendar, store::kFolderTasks})
-    d.store->SetFolderProp(folder, store::PropValue::U32(store::tag::kFolderNotifications, store::kNotifyAll));
+    d.store->SetFolderProp(folder,
+                           store::PropValue::U32(store::tag::kFolderNotifications, store::kNotifyAll));
   d.store->SetChangeSink(&d);
   d.store->PollChanges();  // what was written before we started is read by the first build
   d.storeChanged = false;

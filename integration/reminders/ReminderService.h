@@ -12,9 +12,9 @@
 // A reminder is shown once. Shown reminders are recorded in the state file
 // (CReminderState) with the moment up to which reminders were handled, so a
 // restart shows none again; reminders that fell due while the machine slept,
-// the clock jumped, or the service was not running (at most kMissedLookBack
-// back) are shown once, marked as missed. Snoozing brings a reminder back
-// after 5, 10 or 15 minutes, also across a restart.
+// the clock jumped, or the service was not running (at most
+// kMissedLookBackDays back) are shown once, marked as missed. Snoozing
+// brings a reminder back after 5, 10 or 15 minutes, also across a restart.
 //
 // Without a notification service the reminders go to the log and the trace.
 //
@@ -44,7 +44,7 @@ class CReminderService {
   static constexpr std::uint32_t kSnoozeMinutes[] = {5, 10, 15};
 
   struct Config {
-    std::string root;          // the device root (Linux folder): the store and the state file
+    std::string root;             // the device root (Linux folder): the store and the state file
     std::u16string settingsPath;  // device path of "daymire.dat" (empty: the default options)
     // Opens an item in the program: the command to start (absolute program
     // and its first arguments); "open", the id and, for an occurrence, its

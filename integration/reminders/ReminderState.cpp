@@ -72,4 +72,6 @@ bool CReminderState::Load() {
   return bytes && FromText(*bytes);
 }
 
-bool CReminderState::Save(std::string* error) { return plat::fs::WriteHostFileAtomic(path_, ToText(), error); }
+bool CReminderState::Save(std::string* error) {
+  return plat::fs::WriteHostFileAtomic(path_, ToText(), error);
+}

@@ -113,11 +113,11 @@ bool Notifier::Connect() {
   d.loop = g_main_loop_new(d.context, FALSE);
   g_main_context_push_thread_default(d.context);
   d.actionSub = g_dbus_connection_signal_subscribe(d.connection, nullptr, kServiceInterface, "ActionInvoked",
-                                                   kServicePath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Impl::OnSignal,
-                                                   &d, nullptr);
-  d.closedSub = g_dbus_connection_signal_subscribe(d.connection, nullptr, kServiceInterface, "NotificationClosed",
-                                                   kServicePath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Impl::OnSignal,
-                                                   &d, nullptr);
+                                                   kServicePath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                   &Impl::OnSignal, &d, nullptr);
+  d.closedSub = g_dbus_connection_signal_subscribe(d.connection, nullptr, kServiceInterface,
+                                                   "NotificationClosed", kServicePath, nullptr,
+                                                   G_DBUS_SIGNAL_FLAGS_NONE, &Impl::OnSignal, &d, nullptr);
   g_main_context_pop_thread_default(d.context);
   GMainContext* context = d.context;
   GMainLoop* loop = d.loop;
@@ -198,10 +198,9 @@ bool Notifier::Close(std::uint32_t id) {
   }
   if (!connection) return false;
   GError* failure = nullptr;
-  GVariant* reply =
-      g_dbus_connection_call_sync(connection, kServiceName, kServicePath, kServiceInterface, "CloseNotification",
-                                  g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
-                                  nullptr, &failure);
+  GVariant* reply = g_dbus_connection_call_sync(connection, kServiceName, kServicePath, kServiceInterface,
+                                                "CloseNotification", g_variant_new("(u)", id), nullptr,
+                                                G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &failure);
   g_object_unref(connection);
   if (!reply) {
     std::lock_guard g(d.lock);
@@ -242,10 +241,17 @@ std::string EscapeBody(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

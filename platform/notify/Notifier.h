@@ -43,7 +43,7 @@ struct Notice {
   std::string summary;  // UTF-8
   std::string body;     // UTF-8; plain text (markup characters are escaped)
   std::vector<Action> actions;
-  std::string category;   // the "category" hint, or empty
+  std::string category;      // the "category" hint, or empty
   std::string desktopEntry;  // the "desktop-entry" hint, or empty
   bool urgent = false;       // urgency 2 (else 1)
   // Milliseconds before the notice goes by itself; 0 never, -1 the service's choice.

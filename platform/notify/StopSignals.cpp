@@ -42,7 +42,8 @@ int StopSignals::Wait(const std::function<bool(const std::string&)>& onLine) {
     }
     if (fds[0].revents) {
       signalfd_siginfo info{};
-      if (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) return static_cast<int>(info.ssi_signo);
+      if (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+        return static_cast<int>(info.ssi_signo);
     }
     if (input && fds[1].revents) {
       char buffer[512];

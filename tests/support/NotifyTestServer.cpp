@@ -49,8 +49,9 @@ PrivateSessionBus::PrivateSessionBus() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"), const_cast<char*>("--nofork"),
-                  const_cast<char*>("--nopidfile"), const_cast<char*>("--print-address=1"), nullptr};
+  char* argv[] = {const_cast<char*>("dbus-daemon"),       const_cast<char*>("--session"),
+                  const_cast<char*>("--nofork"),          const_cast<char*>("--nopidfile"),
+                  const_cast<char*>("--print-address=1"), nullptr};
   const int rc = posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
@@ -133,8 +134,8 @@ struct NotifyTestServer::Impl {
       GVariantIter* actions = nullptr;
       GVariant* hints = nullptr;
       gint32 timeout = 0;
-      g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions, &hints,
-                    &timeout);
+      g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions,
+                    &hints, &timeout);
       Received r;
       r.appName = app;
       r.icon = icon;
@@ -166,10 +167,11 @@ struct NotifyTestServer::Impl {
       const gchar* caps[] = {"actions", "body", nullptr};
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
     } else if (g_strcmp0(method, "GetServerInformation") == 0) {
-      g_dbus_method_invocation_return_value(invocation,
-                                            g_variant_new("(ssss)", "dm-test-notices", "daymire", "1", "1.2"));
+      g_dbus_method_invocation_return_value(
+          invocation, g_variant_new("(ssss)", "dm-test-notices", "daymire", "1", "1.2"));
     } else {
-      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
+      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
+                                                 method);
     }
   }
 };
@@ -208,9 +210,10 @@ NotifyTestServer::NotifyTestServer() : impl_(std::make_unique<Impl>()) {
     if (error) g_error_free(error);
     return;
   }
-  GVariant* reply = g_dbus_connection_call_sync(d.connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", kName, 4u),
-                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+  GVariant* reply =
+      g_dbus_connection_call_sync(d.connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", kName, 4u),
+                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
   if (!reply) {
     error_ = error ? error->message : "RequestName failed";
     if (error) g_error_free(error);

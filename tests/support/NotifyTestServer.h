@@ -67,7 +67,8 @@ class NotifyTestServer {
   std::vector<std::uint32_t> ClosedByCall() const;
   // Waits (real time, up to timeoutMs) until the condition holds over the
   // notices received; ends as soon as it does. Returns whether it held.
-  bool WaitFor(const std::function<bool(const std::vector<Received>&)>& condition, int timeoutMs = 20000) const;
+  bool WaitFor(const std::function<bool(const std::vector<Received>&)>& condition,
+               int timeoutMs = 20000) const;
   bool WaitForCount(std::size_t count, int timeoutMs = 20000) const;
   bool WaitForClosed(std::uint32_t id, int timeoutMs = 20000) const;
 

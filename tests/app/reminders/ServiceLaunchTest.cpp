@@ -1,9 +1,8 @@
-#include "app/reminders/ServiceLaunch.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "app/reminders/ServiceLaunch.h"
 #include "platform/instance/Instance.h"
 #include "support/TempDir.h"
 
@@ -56,13 +55,15 @@ TEST(ServiceLaunchTest, TheAutostartEntryIsWrittenWholeUnderTheConfigHomeAndRemo
   ASSERT_TRUE(InstallAutostartEntry("/opt/day mire/daymire-reminders", "/data/my root", &why)) << why;
   const std::string text = dir.Read("config/autostart/daymire-reminders.desktop");
   EXPECT_EQ(text.rfind("[Desktop Entry]\nType=Application\n", 0), 0u);
-  EXPECT_NE(text.find("\nExec=\"/opt/day mire/daymire-reminders\" --root \"/data/my root\"\n"), std::string::npos)
+  EXPECT_NE(text.find("\nExec=\"/opt/day mire/daymire-reminders\" --root \"/data/my root\"\n"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find("\nX-GNOME-Autostart-enabled=true\n"), std::string::npos);
   // Written again whole, without the root.
   ASSERT_TRUE(InstallAutostartEntry("/usr/bin/daymire-reminders", "", &why)) << why;
-  EXPECT_NE(dir.Read("config/autostart/daymire-reminders.desktop").find("\nExec=/usr/bin/daymire-reminders\n"),
-            std::string::npos);
+  EXPECT_NE(
+      dir.Read("config/autostart/daymire-reminders.desktop").find("\nExec=/usr/bin/daymire-reminders\n"),
+      std::string::npos);
   ASSERT_TRUE(RemoveAutostartEntry(&why)) << why;
   EXPECT_FALSE(std::filesystem::exists(config + "/autostart/daymire-reminders.desktop"));
   EXPECT_TRUE(RemoveAutostartEntry(&why));  // nothing to remove is no failure

@@ -1,7 +1,6 @@
-#include "integration/reminders/ReminderScan.h"
-
 #include <gtest/gtest.h>
 
+#include "integration/reminders/ReminderScan.h"
 #include "integration/reminders/StoreItems.h"
 #include "platform/fs/DeviceFs.h"
 #include "settings/SettingsStore.h"
@@ -102,7 +101,8 @@ TEST_F(ReminderScanTest, TheOptionsSwitchEachKindOffAndGiveLeadTimesToItemsWitho
   };
   for (const OptionCase& c : cases) {
     std::vector<std::u16string> subjects;
-    for (const Reminder& r : Scan(c.options, At(2026, 12, 13), At(2026, 12, 15))) subjects.push_back(r.subject);
+    for (const Reminder& r : Scan(c.options, At(2026, 12, 13), At(2026, 12, 15)))
+      subjects.push_back(r.subject);
     EXPECT_EQ(subjects, c.expected) << c.name;
   }
 

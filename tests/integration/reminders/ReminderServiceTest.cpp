@@ -1,7 +1,5 @@
 // The reminder service against a notification service on a private session
 // bus, on the test clock.
-#include "integration/reminders/ReminderService.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <sstream>
 
 #include "base/Log.h"
+#include "integration/reminders/ReminderService.h"
 #include "integration/reminders/StoreItems.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/threads/Thread.h"
@@ -81,7 +80,8 @@ class ReminderServiceTest : public ::testing::Test {
   // Waits until the service has looked at the clock as it stands now.
   void Settle() {
     const double now = plat::Clock::NowOle();
-    ASSERT_TRUE(WaitUntil([&] { return service_->GetStats().handled >= now - 1e-9; })) << "the service did not wake";
+    ASSERT_TRUE(WaitUntil([&] { return service_->GetStats().handled >= now - 1e-9; }))
+        << "the service did not wake";
   }
 
   // Moves the test clock and waits until the service has followed.
@@ -276,11 +276,12 @@ TEST_F(ReminderServiceTest, OpenStartsTheProgramOnTheItemAndItsDay) {
   std::ifstream in(out);
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line, "open " + std::to_string(series) + " " + std::to_string(static_cast<long long>(At(2026, 12, 13))));
+  EXPECT_EQ(line, "open " + std::to_string(series) + " " +
+                      std::to_string(static_cast<long long>(At(2026, 12, 13))));
 }
 
 TEST_F(ReminderServiceTest, WithoutTheDesktopRemindersGoToTheLogAndTheTrace) {
-  AddAppointment(*store_, u"Quiet", At(2026, 12, 13, 9, 30), 15);
+  AddAppointment(*store_, u"Quiet", At(2026, 12, 13, 9, 30), 15, 0, false, u"Library");
   ASSERT_TRUE(plat::fs::CreateDirectories(u"\\Program Files\\Daymire"));
   StartService(false);
   Advance(15);
@@ -293,7 +294,8 @@ TEST_F(ReminderServiceTest, WithoutTheDesktopRemindersGoToTheLogAndTheTrace) {
   EXPECT_TRUE(server_->Notices().empty());
   const auto log = plat::fs::ReadFile(CLogFile::DefaultPath());
   ASSERT_TRUE(log.has_value());
-  EXPECT_NE(log->find("Reminder: Quiet"), std::string::npos);
+  // One line: the place follows the time.
+  EXPECT_NE(log->find("Reminder: Quiet -- 2026-12-13 09:30-10:30, Library\r\n"), std::string::npos) << *log;
 }
 
 TEST_F(ReminderServiceTest, ChangedReminderOptionsTakeEffectWhileItRuns) {

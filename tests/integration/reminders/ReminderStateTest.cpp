@@ -1,7 +1,6 @@
-#include "integration/reminders/ReminderState.h"
-
 #include <gtest/gtest.h>
 
+#include "integration/reminders/ReminderState.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -31,8 +30,9 @@ TEST(ReminderStateTest, WhatIsSavedReadsBackAndOldEntriesAreDropped) {
 
 TEST(ReminderStateTest, BadLinesAreSkippedAndAForeignFileIsRefusedAndKept) {
   CReminderState state("/nonexistent/reminders.dat");
-  ASSERT_TRUE(state.FromText("daymire-reminders 1\nchecked 100\ndone x 5\ndone 0 5\ndone 7\nsnooze 9 10\n"
-                             "done 1073741825 90\nwhatever\n"));
+  ASSERT_TRUE(
+      state.FromText("daymire-reminders 1\nchecked 100\ndone x 5\ndone 0 5\ndone 7\nsnooze 9 10\n"
+                     "done 1073741825 90\nwhatever\n"));
   EXPECT_EQ(state.Checked(), 100);
   EXPECT_TRUE(state.IsDone({1073741825, 90}));
   EXPECT_TRUE(state.Snoozes().empty());

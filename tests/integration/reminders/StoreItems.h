@@ -1,10 +1,10 @@
 // Appointments and tasks with reminders, written to a test store.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/store/Recurrence.h"
 #include "platform/store/Store.h"
@@ -28,9 +28,9 @@ inline plat::OleDate At(int y, int mo, int d, int h = 0, int mi = 0) {
 inline constexpr double kMinute = 1.0 / 1440.0;
 
 // An appointment of an hour; minutes < 0: no reminder; allDay: the whole day.
-inline plat::store::ItemId AddAppointment(plat::store::Store& s, const std::u16string& subject, plat::OleDate start,
-                                          int minutes, int dailyOccurrences = 0, bool allDay = false,
-                                          const std::u16string& location = u"") {
+inline plat::store::ItemId AddAppointment(plat::store::Store& s, const std::u16string& subject,
+                                          plat::OleDate start, int minutes, int dailyOccurrences = 0,
+                                          bool allDay = false, const std::u16string& location = u"") {
   namespace tag = plat::store::tag;
   plat::store::Item item;
   EXPECT_TRUE(s.CreateItem(plat::store::ItemKind::kAppointment, item));

@@ -1,5 +1,3 @@
-#include "platform/notify/Notifier.h"
-
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -7,6 +5,7 @@
 #include <mutex>
 
 #include "platform/notify/Alarm.h"
+#include "platform/notify/Notifier.h"
 #include "platform/time/Clock.h"
 #include "support/NotifyTestServer.h"
 #include "support/TempDir.h"
@@ -85,7 +84,8 @@ TEST_F(NotifierTest, NoticesReachTheServiceAndTheUsersAnswersComeBack) {
   EXPECT_TRUE(notifier.Close(second));
   EXPECT_TRUE(server.WaitForClosed(second));
   ASSERT_TRUE(answers.WaitFor([&] { return answers.closed.size() == 2; }));
-  EXPECT_EQ(answers.closed[1], (std::pair<std::uint32_t, notify::CloseReason>{second, notify::CloseReason::kClosedByCall}));
+  EXPECT_EQ(answers.closed[1],
+            (std::pair<std::uint32_t, notify::CloseReason>{second, notify::CloseReason::kClosedByCall}));
 }
 
 TEST_F(NotifierTest, WithoutAServiceOnTheBusNothingIsShownAndTheReasonIsGiven) {
