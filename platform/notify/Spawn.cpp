@@ -1,6 +1,7 @@
 #include "platform/notify/Spawn.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,9 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <thread>
+
+extern char** environ;
 
 namespace plat::notify {
 
@@ -16,62 +20,42 @@ bool StartDetached(const std::vector<std::string>& argv, std::string* error) {
     if (error) *error = "no absolute program path";
     return false;
   }
-  if (::access(argv[0].c_str(), X_OK) != 0) {
-    if (error) *error = argv[0] + ": " + std::strerror(errno);
-    return false;
-  }
-  // Everything the children need is made before fork: after it only
-  // async-signal-safe calls run.
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    if (error) *error = std::string("pipe: ") + std::strerror(errno);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // A session of its own; no signal blocked (a service blocks its stop
+  // signals, the program it starts must not) and the stop signals at their
+  // defaults.
+  sigset_t none, stops;
+  sigemptyset(&none);
+  sigemptyset(&stops);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &stops);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // Nothing of ours stays open in it: a pipe our caller reads would never end.
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, args[0], &files, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    if (error) *error = argv[0] + ": " + std::strerror(rc);
     return false;
   }
-  const pid_t child = ::fork();
-  if (child < 0) {
-    if (error) *error = std::string("fork: ") + std::strerror(errno);
-    ::close(report[0]);
-    ::close(report[1]);
-    return false;
-  }
-  if (child == 0) {
-    ::close(report[0]);
-    ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
-    // A service blocks its stop signals (StopSignals); the program it starts must not.
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (null >= 0) ::dup2(null, 0);
-    ::execv(args[0], args.data());
-    const int code = errno;
-    [[maybe_unused]] const ssize_t n = ::write(report[1], &code, sizeof code);
-    ::_exit(127);
-  }
-  ::close(report[1]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  // The exec closes the pipe; a failed one writes its errno first.
-  int code = 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(report[0], &code, sizeof code);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    if (error) *error = "fork failed";
-    return false;
-  }
-  if (got == static_cast<ssize_t>(sizeof code)) {
-    if (error) *error = argv[0] + ": " + std::strerror(code);
-    return false;
-  }
+  // Waited for on a thread of its own, so it leaves no zombie.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
   return true;
 }
 

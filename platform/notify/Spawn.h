@@ -1,6 +1,7 @@
 // Starting a program of ours beside this one, detached: in a session of its
-// own, its standard input from /dev/null, never waited for (nothing is left
-// as a zombie), from an argument vector (never through a shell).
+// own, its standard input and output on /dev/null, waited for on a thread of
+// its own (nothing is left as a zombie), from an argument vector (never
+// through a shell).
 #pragma once
 
 #include <string>
