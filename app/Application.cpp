@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/LanguageStartup.h"
+#include "app/reminders/ServiceLaunch.h"
 #include "app/SettingsEnvironment.h"
 #include "base/DataFolders.h"
 #include "base/FontSet.h"
@@ -33,6 +34,7 @@
 #include "platform/fs/DeviceFs.h"
 #include "platform/gdi/Dpi.h"
 #include "platform/handoff/Handoff.h"
+#include "platform/notify/Spawn.h"
 #include "platform/registry/SyncMark.h"
 #include "platform/testkit/Driver.h"
 #include "platform/text/Print.h"
@@ -1165,6 +1167,10 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   }
   if (SingleInstance(options)) return 0;
   if (VerbNeedsRunningInstance(commandLine_.Verb())) return RefuseWithoutInstance();
+  // The reminders reach the user whether or not the program runs: make sure
+  // the service of this root does.
+  if (options.startReminders && writesFiles_)
+    Trace("reminder service " + StartReminderService(plat::notify::ExecutableFolder(), instanceRoot_));
   if (!DefineMainWindowClass()) return 0;
   RegisterViews();
   // The PIM logon comes before the data files: the categories read the

@@ -71,6 +71,9 @@ struct AppRunOptions {
   bool makeDisplay = true;   // open a display (tests make the screen themselves)
   std::string scriptPath;    // run this script through the driver, then close
   std::string scriptOutput;  // where dumps go ("" = standard output)
+  // Start the reminder service of the root when none runs (the windowed
+  // program; headless runs and tests only when asked).
+  bool startReminders = false;
   // Called on the script's thread once the program runs (tests drive it
   // here); the program closes when it returns.
   std::function<void()> driver;

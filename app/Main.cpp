@@ -27,7 +27,7 @@ int Usage(const char* message) {
   std::fprintf(stderr, "daymire: %s\n", message);
   std::fprintf(stderr,
                "usage: daymire [--version] [--root DIR] [--device NAME] [--clock YYYY-MM-DDTHH:MM] [--headless]\n"
-               "               [--script FILE] [--trace] [verb ...] [FILE.ics|FILE.vcf ...]\n");
+                "               [--script FILE] [--trace] [--reminders] [verb ...] [FILE.ics|FILE.vcf ...]\n");
   return 2;
 }
 
@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> importFiles;
   bool headless = false;
   bool trace = false;
+  bool reminders = false;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     auto value = [&](std::string& into) {
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (std::strcmp(a, "--trace") == 0) {
       trace = true;
+    } else if (std::strcmp(a, "--reminders") == 0) {
+      reminders = true;
     } else if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
       Usage("the personal-information manager");
       return 0;
@@ -128,6 +131,8 @@ int main(int argc, char** argv) {
   AppRunOptions options;
   options.root = plat::fs::Root();
   options.headless = headless;
+  // Headless runs (scripts, tests) leave the reminder service alone unless asked.
+  options.startReminders = !headless || reminders;
   options.scriptPath = script;
   options.importFiles = importFiles;
   // The desktop's files follow the default-program choice in a desktop

@@ -46,10 +46,10 @@ std::string Canonical(const std::string& root) {
 
 // The socket address of a root: the path in the root when it fits, else an
 // abstract name made from the root's canonical path.
-socklen_t AddressOf(const std::string& root, sockaddr_un& addr) {
+socklen_t AddressOf(const std::string& root, sockaddr_un& addr, const std::string& base = kProgramName) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
-  const std::string path = SocketPath(root);
+  const std::string path = SocketPath(root, base);
   if (path.size() < sizeof addr.sun_path) {
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
@@ -57,8 +57,10 @@ socklen_t AddressOf(const std::string& root, sockaddr_un& addr) {
   std::uint64_t hash = 1469598103934665603ull;
   for (unsigned char c : Canonical(root)) hash = (hash ^ c) * 1099511628211ull;
   char name[64];
-  const int n = std::snprintf(name, sizeof name, "daymire-%016llx-%u", static_cast<unsigned long long>(hash),
-                              static_cast<unsigned>(::getuid()));
+  int n = std::snprintf(name, sizeof name, "%s-%016llx-%u", base.c_str(), static_cast<unsigned long long>(hash),
+                        static_cast<unsigned>(::getuid()));
+  if (n < 0) n = 0;
+  if (n >= static_cast<int>(sizeof name)) n = static_cast<int>(sizeof name) - 1;
   addr.sun_path[0] = '\0';
   std::memcpy(addr.sun_path + 1, name, static_cast<std::size_t>(n));
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
@@ -131,8 +133,8 @@ bool IsForwardable(std::uint32_t message) {
   }
 }
 
-std::string LockPath(const std::string& root) { return root + "/daymire.lock"; }
-std::string SocketPath(const std::string& root) { return root + "/daymire.sock"; }
+std::string LockPath(const std::string& root, const std::string& name) { return root + "/" + name + ".lock"; }
+std::string SocketPath(const std::string& root, const std::string& name) { return root + "/" + name + ".sock"; }
 
 struct Instance::Listener {
   int socketFd = -1;
@@ -200,7 +202,7 @@ struct Instance::Listener {
   }
 };
 
-Instance::Instance(std::string root) : root_(std::move(root)) {}
+Instance::Instance(std::string root, std::string name) : root_(std::move(root)), name_(std::move(name)) {}
 
 Instance::~Instance() {
   StopListening();
@@ -209,9 +211,9 @@ Instance::~Instance() {
 
 bool Instance::TryAcquire() {
   if (lockFd_ >= 0) return true;
-  const int fd = ::open(LockPath(root_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open(LockPath(root_, name_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    error_ = "cannot open " + LockPath(root_) + ": " + std::strerror(errno);
+    error_ = "cannot open " + LockPath(root_, name_) + ": " + std::strerror(errno);
     return false;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -256,7 +258,7 @@ bool Instance::Listen(std::function<void(const Request&)> receiver) {
     return false;
   }
   sockaddr_un addr;
-  const socklen_t len = AddressOf(root_, addr);
+  const socklen_t len = AddressOf(root_, addr, name_);
   // We hold the lock, so a socket file left behind is a dead instance's.
   if (!IsAbstract(addr)) ::unlink(addr.sun_path);
   if (::bind(l->socketFd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
@@ -284,8 +286,8 @@ void Instance::StopListening() {
 
 bool Instance::Listening() const { return listener_ != nullptr; }
 
-bool IsLocked(const std::string& root) {
-  const int fd = ::open(LockPath(root).c_str(), O_RDWR | O_CLOEXEC);
+bool IsLocked(const std::string& root, const std::string& name) {
+  const int fd = ::open(LockPath(root, name).c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);  // also releases a lock this probe took

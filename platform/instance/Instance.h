@@ -37,13 +37,18 @@ struct Request {
 // the edit and new verbs 0x81F1, 0x81F2, and the import queue 0x81F3).
 bool IsForwardable(std::uint32_t message);
 
-// The lock file and socket of a root (a Linux folder).
-std::string LockPath(const std::string& root);
-std::string SocketPath(const std::string& root);
+// The program's instance name; a helper beside it (the reminder service)
+// keeps one instance per root under a name of its own.
+inline constexpr char kProgramName[] = "daymire";
+
+// The lock file and socket of a root (a Linux folder): "<root>/<name>.lock"
+// and "<root>/<name>.sock".
+std::string LockPath(const std::string& root, const std::string& name = kProgramName);
+std::string SocketPath(const std::string& root, const std::string& name = kProgramName);
 
 class Instance {
  public:
-  explicit Instance(std::string root);
+  explicit Instance(std::string root, std::string name = kProgramName);
   ~Instance();  // stops listening, removes the socket, releases the lock
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
@@ -67,13 +72,14 @@ class Instance {
  private:
   struct Listener;
   std::string root_;
+  std::string name_;
   int lockFd_ = -1;
   std::unique_ptr<Listener> listener_;
   std::string error_;
 };
 
 // Whether some process holds the lock of the root.
-bool IsLocked(const std::string& root);
+bool IsLocked(const std::string& root, const std::string& name = kProgramName);
 
 // Sends requests to the running instance of the root and waits (at most
 // timeoutMs) until it has taken them all. False when nobody listens, a

@@ -25,6 +25,7 @@ const int kGlibSlicesFromMalloc = (setenv("G_SLICE", "always-malloc", 1), 0);
 extern "C" const char* __tsan_default_suppressions() {
   return "race:libglib-2.0.so\n"
          "race:libgobject-2.0.so\n"
+         "race:libgio-2.0.so\n"
          "race:libpango-1.0.so\n"
          "race:libpangoft2-1.0.so\n"
          "race:libpangocairo-1.0.so\n"
