@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/SyncRunner.h"
 #include "appearance/ColorScheme.h"
 #include "appearance/ImageCache.h"
 #include "base/CeString.h"
@@ -181,6 +182,8 @@ class CApplication {
   void RunScript(const AppRunOptions& options, plat::ui::WindowId closeTarget);
   void WriteFiles();
   void Trace(const std::string& text);
+  void StartSync();
+  void OnSyncEnded();
 
   // In construction order.
   CSettingsStore settings_;
@@ -190,6 +193,7 @@ class CApplication {
   CViewManager viewManager_;
   CPimConnection pim_;
   std::unique_ptr<CPimLists> lists_;
+  CSyncRunner sync_;  // after the store: ends (cancelled) before it closes
   CCommandLine commandLine_;
   CImageCache images_;
   std::vector<std::unique_ptr<CView>> views_;  // Tasks, Contacts, Week, Agenda, Month, Today, Search

@@ -22,6 +22,8 @@ inline constexpr std::uint32_t kMsgBringToFront = 0x81F0;  // from the instance 
 // day number of the date argument (0: none).
 inline constexpr std::uint32_t kMsgEditItem = 0x81F1;
 inline constexpr std::uint32_t kMsgNewItem = 0x81F2;
+// From the sync thread: the sync with the server ended (its report waits).
+inline constexpr std::uint32_t kMsgSyncEnded = 0x81F3;
 
 // To the main window and passed on to the current view: options or colours
 // were reloaded (the view reloads).
