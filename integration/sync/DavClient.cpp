@@ -70,6 +70,9 @@ DavResult CDavClient::Send(const std::string& method, const std::string& href, s
   q.user = account_.user;
   q.password = account_.password;
   q.maxBodyBytes = maxBytes;
+  // A server may think long before it answers a report of a large collection.
+  q.lowSpeedTimeoutMs = kQuietLimitMs;
+  q.totalTimeoutMs = 0;
   q.cancel = cancel_;
   const net::Response a = net::Perform(q);
   r.status = a.status;

@@ -30,6 +30,8 @@ class CDavClient {
  public:
   // The largest answer taken (a report of a large calendar).
   static constexpr std::uint64_t kMaxAnswerBytes = 64u << 20;
+  // How long a request may receive nothing before it fails.
+  static constexpr long kQuietLimitMs = 180000;
 
   explicit CDavClient(SyncAccount account);
 

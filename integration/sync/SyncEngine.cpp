@@ -156,13 +156,16 @@ struct CSyncEngine::Remote {
 // One collection's run.
 class CSyncEngine::Pass {
  public:
+  // newAccount: what items keep of a server is of another account (or of a
+  // state that is gone): they are matched by UID, never taken as deleted.
   Pass(CSyncEngine& engine, const DavCollection& coll, std::vector<store::ItemKind> kinds, CSyncState& state,
-       const std::string& role, SyncReport& report)
+       const std::string& role, bool newAccount, SyncReport& report)
       : e_(engine),
         coll_(coll),
         kinds_(std::move(kinds)),
         state_(state),
         role_(role),
+        newAccount_(newAccount),
         report_(report),
         importer_(engine.store_) {}
 
@@ -235,7 +238,8 @@ class CSyncEngine::Pass {
         l.href = plat::ToUtf8(item->Text(kTagSyncHref));
         l.etag = plat::ToUtf8(item->Text(kTagSyncEtag));
         // An item kept for another collection (the kind moved) is sent anew.
-        if (!l.href.empty() && HrefKey(l.href).rfind(collKey_, 0) != 0) l.href.clear(), l.etag.clear();
+        if (newAccount_ || (!l.href.empty() && HrefKey(l.href).rfind(collKey_, 0) != 0))
+          l.href.clear(), l.etag.clear();
         l.changed = l.href.empty() || plat::ToUtf8(item->Text(kTagSyncFingerprint)) != SyncFingerprint(*item);
         if (!l.href.empty()) byHref_[HrefKey(l.href)] = locals_.size();
         if (!l.uid.empty()) byUid_[l.uid] = locals_.size();
@@ -580,6 +584,7 @@ class CSyncEngine::Pass {
   std::vector<store::ItemKind> kinds_;
   CSyncState& state_;
   std::string role_;
+  bool newAccount_ = false;
   SyncReport& report_;
   CExchangeImporter importer_;
   bool card_ = false;
@@ -611,10 +616,8 @@ bool CSyncEngine::Run(SyncReport& report) {
     return false;
   }
   const std::string url = plat::net::RedactUrl(client_.Account().url);
-  if (state.url != url || state.user != client_.Account().user) {
-    // Another account: nothing known of it yet.
-    state = CSyncState();
-  }
+  const bool newAccount = state.url != url || state.user != client_.Account().user;
+  if (newAccount) state = CSyncState();  // nothing known of this account yet
   state.url = url;
   state.user = client_.Account().user;
   if (!passwordFile_.empty()) state.passwordFile = passwordFile_;
@@ -674,7 +677,7 @@ bool CSyncEngine::Run(SyncReport& report) {
     const DavCollection& coll = *chosen[role];
     report.collections.push_back(role + "\t" + HrefKey(coll.href));
     if (role == "events" && kinds.size() == 2) state.collections["tasks"] = {coll.href, {}};
-    Pass pass(*this, coll, kinds, state, role, report);
+    Pass pass(*this, coll, kinds, state, role, newAccount, report);
     const bool ok = pass.Run();
     std::string saveError;
     // What each item knows is in the store already; the state is written even

@@ -347,6 +347,17 @@ TEST_F(SyncTest, AnInterruptedSyncCarriesOnWithoutDuplicates) {
   ASSERT_TRUE(Sync(b_).ok);
   EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).size(), 30u);
   EXPECT_EQ(Titles(a_), Titles(b_));
+
+  // A run killed before it wrote any state (here: the state is lost) finds
+  // its items on the server by UID: nothing doubles, nothing conflicts.
+  ASSERT_TRUE(plat::fs::DeleteFile(a_.state));
+  SyncReport lost = Sync(a_);
+  ASSERT_TRUE(lost.ok) << lost.error;
+  EXPECT_TRUE(lost.conflicts.empty());
+  EXPECT_EQ(lost.deletedHere + lost.deletedThere, 0);
+  EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).size(), 30u);
+  ASSERT_TRUE(Sync(b_).ok);
+  EXPECT_EQ(Titles(a_), Titles(b_));
 }
 
 TEST_F(SyncTest, AWrongPasswordFailsClearlyAndChangesNothing) {
@@ -374,6 +385,8 @@ TEST_F(SyncTest, AnOversizedEventOnTheServerChangesNothingHere) {
   put.user = user_;
   put.password = "secret";
   put.headers = {{"Content-Type", "text/calendar"}};
+  put.lowSpeedTimeoutMs = 0;  // the server checks the event for a while before it answers
+  put.totalTimeoutMs = 0;
   put.body =
       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\nBEGIN:VEVENT\r\nUID:huge\r\n"
       "DTSTAMP:20261201T000000Z\r\nDTSTART:20261220T100000Z\r\nSUMMARY:Huge\r\nDESCRIPTION:" +
