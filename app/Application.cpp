@@ -25,6 +25,7 @@
 #include "editing/LinkFinder.h"
 #include "editing/PreviewContent.h"
 #include "editing/TextPickerServices.h"
+#include "base/StringIds.h"
 #include "editing/editors/EditorDialogs.h"
 #include "editing/editors/ItemEditors.h"
 #include "platform/controls/SoftKeyBar.h"
@@ -35,6 +36,7 @@
 #include "platform/gdi/Dpi.h"
 #include "platform/handoff/Handoff.h"
 #include "platform/notify/Spawn.h"
+#include "platform/controls/MessageBoxStyle.h"
 #include "platform/registry/SyncMark.h"
 #include "platform/testkit/Driver.h"
 #include "platform/text/Print.h"
@@ -973,9 +975,47 @@ bool CApplication::OnAppCommand(int commandId) {
     case kCmdNewAppointment:
       NewItemFromView(commandId);
       return true;
+    case kCmdSync:
+      StartSync();
+      return true;
     default:
       return false;
   }
+}
+
+void CApplication::StartSync() {
+  std::string error;
+  plat::store::Store* store = pim_.GetStore();
+  if (!store) error = "the store is not open";
+  if (store && sync_.Start(*store, MainWindow(), error)) {
+    LogText(u"Sync started.");
+    Trace("sync: started");
+    return;
+  }
+  LogText(plat::FromUtf8("Sync not started: " + error).c_str());
+  Trace("sync: not started: " + error);
+  ShowMessageText(MessageOwnerOf(MainWindow()),
+                  std::u16string(LoadText(kStrSyncFailed, u"The sync with the server failed:").View()) + u"\n" +
+                      plat::FromUtf8(error),
+                  u"Daymire", plat::ui::mbstyle::Ok | plat::ui::mbstyle::IconWarning);
+}
+
+void CApplication::OnSyncEnded() {
+  const SyncReport r = sync_.Finish();
+  const std::string counts = "received " + std::to_string(r.received) + ", deleted here " +
+                             std::to_string(r.deletedHere) + ", sent " + std::to_string(r.sent) + ", deleted there " +
+                             std::to_string(r.deletedThere) + ", conflicts " + std::to_string(r.conflicts.size());
+  if (r.ok) {
+    LogText(plat::FromUtf8("Sync ended: " + counts + ".").c_str());
+    Trace("sync: ended: " + counts);
+    return;
+  }
+  LogText(plat::FromUtf8("Sync failed: " + r.error + " (" + counts + ").").c_str());
+  Trace("sync: failed: " + r.error);
+  ShowMessageText(MessageOwnerOf(MainWindow()),
+                  std::u16string(LoadText(kStrSyncFailed, u"The sync with the server failed:").View()) + u"\n" +
+                      plat::FromUtf8(r.error),
+                  u"Daymire", plat::ui::mbstyle::Ok | plat::ui::mbstyle::IconWarning);
 }
 
 std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std::uintptr_t wparam,
@@ -1057,6 +1097,9 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
       Trace("switch " + std::to_string(ViewNumber(viewManager_.CurrentId())));
       return 0;
     case kMsgViewSelection:
+      return 0;
+    case kMsgSyncEnded:
+      OnSyncEnded();
       return 0;
     case kMsgEditItem:
     case kMsgNewItem:

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/SyncRunner.h"
 #include "appearance/ColorScheme.h"
 #include "appearance/ImageCache.h"
 #include "base/CeString.h"
@@ -209,6 +210,8 @@ class CApplication {
   void RunScript(const AppRunOptions& options, plat::ui::WindowId closeTarget);
   void WriteFiles();
   void Trace(const std::string& text);
+  void StartSync();
+  void OnSyncEnded();
 
   // In construction order.
   CSettingsStore settings_;
@@ -218,6 +221,7 @@ class CApplication {
   CViewManager viewManager_;
   CPimConnection pim_;
   std::unique_ptr<CPimLists> lists_;
+  CSyncRunner sync_;  // after the store: ends (cancelled) before it closes
   CCommandLine commandLine_;
   CImageCache images_;
   std::unique_ptr<CShellIntegration> shell_;

@@ -32,7 +32,9 @@
   X(kStrSupportStorage, 17005)                    \
   X(kStrSupportStorageCard, 17003)                \
   X(kStrSupportSize, 17002)                       \
-  X(kStrSupportFree, 17000)
+  X(kStrSupportFree, 17000)                       \
+  X(kStrMenuSync, 19500)                          \
+  X(kStrSyncFailed, 19501)
 
 #define DM_STRING_ID_ENUM(name, id) name = id,
 #define DM_STRING_ID_ENTRY(name, id) {#name, id},

@@ -24,6 +24,8 @@ inline constexpr std::uint32_t kMsgEditItem = 0x81F1;
 inline constexpr std::uint32_t kMsgNewItem = 0x81F2;
 // Files wait in the device root's import queue (a second instance may post it).
 inline constexpr std::uint32_t kMsgImportQueued = 0x81F3;
+// From the sync thread: the sync with the server ended (its report waits).
+inline constexpr std::uint32_t kMsgSyncEnded = 0x8030;
 
 // To the main window and passed on to the current view: options or colours
 // were reloaded (the view reloads).

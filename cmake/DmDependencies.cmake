@@ -11,6 +11,7 @@ pkg_check_modules(DEP_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(DEP_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 pkg_check_modules(DEP_CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(DEP_GIO REQUIRED IMPORTED_TARGET gio-2.0)
+pkg_check_modules(DEP_XML REQUIRED IMPORTED_TARGET libxml-2.0)
 find_package(litehtml QUIET)
 
 if(DM_TESTS)

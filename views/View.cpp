@@ -5,6 +5,7 @@
 
 #include "base/Language.h"
 #include "base/Log.h"
+#include "base/StringIds.h"
 #include "platform/controls/Menu.h"
 #include "platform/time/Clock.h"
 #include "settings/SettingsStore.h"
@@ -377,6 +378,7 @@ ui::MenuPtr CView::BuildFullMenu() { return ui::Menu::Make(); }
 ui::MenuPtr CView::BuildStandardMenu() {
   auto menu = ui::Menu::Make();
   menu->Append(kCmdOptions, std::u16string(LoadText(429, u"Options").View()));
+  menu->Append(kCmdSync, std::u16string(LoadText(kStrMenuSync, u"Sync").View()));
   menu->Append(kCmdExit, std::u16string(LoadText(479, u"Exit").View()));
   auto own = BuildFullMenu();
   if (own && own->Count() > 0) PrependViewMenu(reinterpret_cast<std::uintptr_t>(menu.get()), 0, own);

@@ -51,6 +51,7 @@ inline constexpr unsigned kKindAppointments = 4;
 inline constexpr int kCmdExit = 10000;
 inline constexpr int kCmdAbout = 10001;
 inline constexpr int kCmdOptions = 10003;
+inline constexpr int kCmdSync = 10004;
 inline constexpr int kCmdNextView = 11001;
 inline constexpr int kCmdShowToday = 11006;
 inline constexpr int kCmdPickDate = 11007;

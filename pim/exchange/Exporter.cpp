@@ -104,6 +104,7 @@ void Overlay(ical::Item& item, const std::vector<store::PropValue>& props) {
 bool Appointment(const store::Item& s, ical::Item& e) {
   e.kind = ical::Kind::kEvent;
   e.uid = UidOf(s);
+  e.sequence = static_cast<int>(std::min<std::uint32_t>(s.U32(kTagExchangeSequence), 0x7FFFFFFF));
   e.summary = s.Text(tag::kSubject);
   e.location = s.Text(tag::kLocation);
   e.description = s.Text(tag::kBody);
@@ -164,6 +165,7 @@ bool Appointment(const store::Item& s, ical::Item& e) {
 bool Task(const store::Item& s, ical::Item& t) {
   t.kind = ical::Kind::kTodo;
   t.uid = UidOf(s);
+  t.sequence = static_cast<int>(std::min<std::uint32_t>(s.U32(kTagExchangeSequence), 0x7FFFFFFF));
   t.summary = s.Text(tag::kSubject);
   t.description = s.Text(tag::kBody);
   t.start = TimeOf(s.Date(tag::kStartDate), true);
@@ -208,6 +210,20 @@ void ForEach(store::Store& st, store::ItemKind kind, ExportReport& report, Fn fn
 }
 
 }  // namespace
+
+bool ItemToIcal(const store::Item& item, ical::Item& out) {
+  out = ical::Item();
+  switch (item.Kind()) {
+    case store::ItemKind::kAppointment:
+      return Appointment(item, out);
+    case store::ItemKind::kTask:
+      return Task(item, out);
+    default:
+      return false;
+  }
+}
+
+std::string ExportUid(const store::Item& item) { return UidOf(item); }
 
 std::string ExportText(store::Store& st, const ExportOptions& options, ExportReport& report) {
   if (options.kind == ExportKind::kContacts) {

@@ -24,6 +24,12 @@ struct ExportOptions {
   plat::ical::TimeForm form = plat::ical::TimeForm::kZoned;  // the device's zone, else UTC
 };
 
+// One stored appointment (with its exceptions as overrides) or task as an
+// iCalendar item. False for an appointment without a start, and for contacts.
+bool ItemToIcal(const plat::store::Item& item, plat::ical::Item& out);
+// The UID an item is written with: its kept UID, else one made from its id.
+std::string ExportUid(const plat::store::Item& item);
+
 // The file's text.
 std::string ExportText(plat::store::Store& store, const ExportOptions& options, ExportReport& report);
 // Writes the file whole (plat::fs::WriteHostFileAtomic: aside, synced, renamed

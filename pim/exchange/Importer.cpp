@@ -253,6 +253,12 @@ std::map<std::string, store::ItemId>& CExchangeImporter::Index(store::ItemKind k
   return map;
 }
 
+store::ItemId CExchangeImporter::IdOf(store::ItemKind kind, const std::string& uid) {
+  auto& map = Index(kind);
+  auto it = map.find(uid);
+  return it == map.end() ? 0 : it->second;
+}
+
 CExchangeImporter::~CExchangeImporter() {
   if (batch_) batch_->Commit();
 }
@@ -428,6 +434,7 @@ bool CExchangeImporter::SaveEvent(const ical::Item& e, ImportFileReport& report)
     return StoreFailed(e.line, "VEVENT", failure, e.uid, report);
 
   item.SetText(kTagExchangeUid, plat::FromUtf8(uid));
+  item.SetU32(kTagExchangeSequence, static_cast<std::uint32_t>(e.sequence));
   item.SetText(tag::kSubject, e.summary);
   item.SetText(tag::kLocation, e.location);
   item.SetText(tag::kBody, DeviceLines(e.description));
@@ -652,6 +659,7 @@ bool CExchangeImporter::SaveTodo(const ical::Item& t, ImportFileReport& report) 
   if (!Prepare(store::ItemKind::kTask, uid, item, existing, failure))
     return StoreFailed(t.line, "VTODO", failure, t.uid, report);
   item.SetText(kTagExchangeUid, plat::FromUtf8(uid));
+  item.SetU32(kTagExchangeSequence, static_cast<std::uint32_t>(t.sequence));
   item.SetText(tag::kSubject, t.summary);
   item.SetText(tag::kBody, DeviceLines(t.description));
   item.SetDate(tag::kStartDate, startDay);

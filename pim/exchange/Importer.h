@@ -43,6 +43,9 @@
 
 // The UID of an imported item (text).
 inline constexpr plat::store::PropTag kTagExchangeUid = 0x8101001F;
+// The SEQUENCE of an imported event or to-do (its revision), written back on
+// export.
+inline constexpr plat::store::PropTag kTagExchangeSequence = 0x81020013;
 
 struct ImportSkip {
   int line = 0;
@@ -95,6 +98,11 @@ class CExchangeImporter {
   ImportFileReport ImportFile(const std::string& path);
   // Imports bytes; iCalendar or vCard is told from the content.
   ImportFileReport ImportBytes(std::string_view bytes, const std::string& name);
+  // The stored item this importer knows by UID (imported, or found in the
+  // store), 0 when none.
+  plat::store::ItemId IdOf(plat::store::ItemKind kind, const std::string& uid);
+  // Tells the importer that an item it may know is gone or has another UID.
+  void Forget(plat::store::ItemKind kind, const std::string& uid) { Index(kind).erase(uid); }
 
  private:
   void ImportCalendar(std::string_view bytes, ImportFileReport& report);

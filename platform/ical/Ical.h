@@ -112,6 +112,11 @@ struct Item {
   std::optional<Rule> rule;
   std::vector<DateTime> exdates;
   std::vector<DateTime> rdates;
+  // SEQUENCE: the revision an organiser gave the item (kept as read).
+  int sequence = 0;
+  // DTSTAMP in UTC as read. Writing puts it out as it stands; without one the
+  // writer stamps the item with the clock's present moment.
+  std::optional<LocalTime> stamp;
   std::optional<DateTime> recurrenceId;  // set on overrides
   std::vector<Item> overrides;           // RECURRENCE-ID items of this series (same UID)
 

@@ -240,6 +240,17 @@ class ItemReader {
         item.sensitivity = v == "PRIVATE" ? 2 : v == "CONFIDENTIAL" ? 3 : 0;
       } else if (n == "PRIORITY") {
         if (!ParseInt(plat::AsciiTrim(p.value), 0, 9, item.priority)) throw ItemError{p.line, n, "invalid priority"};
+      } else if (n == "SEQUENCE") {
+        if (!ParseInt(plat::AsciiTrim(p.value), 0, 0x7FFFFFFF, item.sequence))
+          throw ItemError{p.line, n, "invalid sequence"};
+      } else if (n == "DTSTAMP") {
+        // A stamp that does not read is left out: it says nothing about the item.
+        try {
+          const DateTime t = Time(p, p.value);
+          LocalTime utc;
+          if (!t.isDate && LocalToUtc(t.local, utc)) item.stamp = utc;
+        } catch (const ItemError&) {
+        }
       } else if (n == "PERCENT-COMPLETE") {
         if (!ParseInt(plat::AsciiTrim(p.value), 0, 100, item.percentComplete))
           throw ItemError{p.line, n, "invalid percentage"};

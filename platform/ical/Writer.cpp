@@ -9,6 +9,7 @@
 #include "platform/text/Ascii.h"
 #include "platform/text/ContentLine.h"
 #include "platform/text/Utf.h"
+#include "platform/time/Clock.h"
 
 namespace plat::ical {
 namespace {
@@ -21,6 +22,9 @@ class Writer {
 
   std::string Run(const std::vector<Item>& items) {
     form_ = options_.form;
+    LocalTime local = Clock::Now();
+    local.millisecond = 0;
+    if (!LocalToUtc(local, stampNow_)) stampNow_ = local;
     Line("BEGIN:VCALENDAR");
     Line("VERSION:2.0");
     Line("PRODID:" + options_.prodId);
@@ -154,7 +158,8 @@ class Writer {
       Line("UID:" + item.uid);
     else if (master && !master->uid.empty())
       Line("UID:" + master->uid);
-    Line("DTSTAMP:19700101T000000Z");
+    Line("DTSTAMP:" + FormatStamp(item.stamp ? *item.stamp : stampNow_, false, true));
+    if (item.sequence > 0) Line("SEQUENCE:" + std::to_string(item.sequence));
     Text("SUMMARY", item.summary);
     Text("LOCATION", item.location);
     Text("DESCRIPTION", item.description);
@@ -223,6 +228,7 @@ class Writer {
 
   const WriteOptions& options_;
   TimeForm form_ = TimeForm::kUtc;
+  LocalTime stampNow_;  // DTSTAMP of items read without one (UTC)
   FileZone fileZone_;                          // for kZoned
   std::map<std::string, FileZone> itemZones_;  // by zone text
   const FileZone* itemZone_ = nullptr;         // of the item being written

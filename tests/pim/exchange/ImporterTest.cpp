@@ -13,6 +13,7 @@
 #include "platform/store/Tags.h"
 #include "platform/storegen/Generator.h"
 #include "platform/text/Utf.h"
+#include "platform/time/Clock.h"
 #include "support/TempDir.h"
 #include "tools/support/SampleCalendar.h"
 
@@ -291,6 +292,42 @@ TEST_F(ImporterTest, ReimportUpdatesInsteadOfDuplicating) {
   auto appts = ByUid(*a_, store::ItemKind::kAppointment);
   EXPECT_EQ(appts["single"].Text(tag::kSubject), u"Doctor!");
   EXPECT_EQ(appts["series"].Exceptions().size(), 3u);
+}
+
+// An exported item is stamped with the moment of the export (in UTC), never a
+// fixed date, and keeps the revision it was imported with.
+TEST_F(ImporterTest, ExportStampsTheMomentAndKeepsTheSequence) {
+  const std::string in =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+      "BEGIN:VEVENT\r\nUID:rev\r\nDTSTAMP:20200101T000000Z\r\nSEQUENCE:4\r\n"
+      "DTSTART:20261214T090000\r\nDTEND:20261214T100000\r\nSUMMARY:Review\r\nEND:VEVENT\r\n"
+      "BEGIN:VTODO\r\nUID:todo\r\nSEQUENCE:2\r\nDUE;VALUE=DATE:20261220\r\nSUMMARY:File\r\nEND:VTODO\r\n"
+      "BEGIN:VEVENT\r\nUID:plain\r\nDTSTART:20261215T090000\r\nSUMMARY:Plain\r\nEND:VEVENT\r\n"
+      "END:VCALENDAR\r\n";
+  CExchangeImporter importer(*a_);
+  ASSERT_EQ(importer.ImportBytes(in, "rev.ics").Imported(), 3);
+  plat::LocalTime now;
+  now.year = 2026, now.month = 12, now.day = 13, now.hour = 10, now.minute = 30, now.second = 15;
+  ASSERT_TRUE(plat::Clock::Fix(now));
+  ExportReport er;
+  const std::string out = ExportText(*a_, {}, er);
+  plat::Clock::UseRealTime();
+  EXPECT_EQ(out.find("DTSTAMP:1970"), std::string::npos) << out;
+  // 10:30:15 in Berlin in winter is 09:30:15 UTC.
+  std::size_t stamps = 0;
+  for (std::size_t at = out.find("DTSTAMP:"); at != std::string::npos; at = out.find("DTSTAMP:", at + 1)) {
+    EXPECT_EQ(out.substr(at, 24), "DTSTAMP:20261213T093015Z");
+    ++stamps;
+  }
+  EXPECT_EQ(stamps, 3u);
+  const plat::ical::ReadResult back = plat::ical::Read(out);
+  ASSERT_EQ(back.items.size(), 3u);
+  std::map<std::string, int> sequence;
+  for (const plat::ical::Item& i : back.items) sequence[i.uid] = i.sequence;
+  EXPECT_EQ(sequence["rev"], 4);
+  EXPECT_EQ(sequence["todo"], 2);
+  EXPECT_EQ(sequence["plain"], 0);
+  EXPECT_EQ(out.find("SEQUENCE:0"), std::string::npos);
 }
 
 TEST_F(ImporterTest, ContactsImportWithEveryField) {

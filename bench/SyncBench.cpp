@@ -1,0 +1,116 @@
+// Two-way sync with a local Radicale server: the first sync of a store made
+// from the generated 10,000-event calendar (all of it sent), and an
+// incremental sync after one change (found among the 10,000 and sent alone).
+// Skipped when radicale is not installed.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "integration/sync/SyncEngine.h"
+#include "pim/exchange/Importer.h"
+#include "platform/fs/DeviceFs.h"
+#include "platform/store/ItemCollection.h"
+#include "platform/store/Tags.h"
+#include "platform/text/Utf.h"
+#include "tools/support/RadicaleServer.h"
+#include "tools/support/SampleCalendar.h"
+
+namespace {
+
+namespace store = plat::store;
+
+struct Setup {
+  std::unique_ptr<dmtools::RadicaleServer> server;
+  std::string root;
+  std::string error;
+  int nextUser = 0;
+
+  Setup() {
+    plat::SetTimeZone("Europe/Berlin");
+    if (!dmtools::RadicaleServer::Installed()) {
+      error = "radicale is not installed";
+      return;
+    }
+    server = std::make_unique<dmtools::RadicaleServer>();
+    if (!server->Start(error)) server.reset();
+    root = server ? server->dir() + "/devices" : "";
+    if (server) {
+      std::filesystem::create_directories(root);
+      plat::fs::SetRoot(root);
+    }
+  }
+};
+
+Setup& Shared() {
+  static Setup s;
+  return s;
+}
+
+// A store of its own holding the 10,000 generated events.
+std::shared_ptr<store::Store> MakeStore(const std::string& name) {
+  store::Status st;
+  store::StoreOptions o;
+  o.startWatcher = false;
+  auto s = store::Store::Open(Shared().root + "/" + name + ".vol", &st, o);
+  if (s) CExchangeImporter(*s).ImportBytes(MakeSampleCalendar(10000), "sample.ics");
+  return s;
+}
+
+void BM_FirstSync10k(benchmark::State& state) {
+  Setup& s = Shared();
+  if (!s.server) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string user = "user" + std::to_string(++s.nextUser);
+    auto st = MakeStore("first-" + user);
+    CSyncEngine engine(*st, {s.server->Url(), user, "secret"}, plat::FromUtf8("\\first-" + user + ".dat"));
+    state.ResumeTiming();
+    SyncReport r;
+    if (!engine.Run(r)) {
+      state.SkipWithError(r.error.c_str());
+      return;
+    }
+    state.counters["sent"] = r.sent;
+  }
+}
+BENCHMARK(BM_FirstSync10k)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_IncrementalSyncOneChange(benchmark::State& state) {
+  Setup& s = Shared();
+  if (!s.server) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  const std::string user = "user" + std::to_string(++s.nextUser);
+  auto st = MakeStore("incremental");
+  const std::u16string statePath = u"\\incremental.dat";
+  CSyncEngine engine(*st, {s.server->Url(), user, "secret"}, statePath);
+  SyncReport r;
+  if (!engine.Run(r)) {
+    state.SkipWithError(r.error.c_str());
+    return;
+  }
+  store::ItemCollection all(*st, store::kFolderCalendar);
+  store::Item item;
+  all.GetItem(all.Count() / 2, item);
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    store::Item changed;
+    st->GetItem(item.Id(), changed);
+    changed.SetText(store::tag::kSubject, u"Changed " + plat::FromUtf8(std::to_string(++n)));
+    st->SaveItem(changed);
+    state.ResumeTiming();
+    if (!engine.Run(r) || r.sent != 1) {
+      state.SkipWithError(r.ok ? "the change was not sent alone" : r.error.c_str());
+      return;
+    }
+  }
+}
+BENCHMARK(BM_IncrementalSyncOneChange)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

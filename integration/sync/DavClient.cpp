@@ -1,0 +1,121 @@
+#include "integration/sync/DavClient.h"
+
+namespace net = plat::net;
+
+namespace {
+
+std::string OriginOf(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return {};
+  const std::size_t path = url.find('/', scheme + 3);
+  return path == std::string::npos ? url : url.substr(0, path);
+}
+
+int Hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string HrefKey(std::string_view href) {
+  std::size_t scheme = href.find("://");
+  if (scheme != std::string_view::npos) {
+    const std::size_t path = href.find('/', scheme + 3);
+    href = path == std::string_view::npos ? std::string_view("/") : href.substr(path);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < href.size(); ++i) {
+    if (href[i] == '%' && i + 2 < href.size() && Hex(href[i + 1]) >= 0 && Hex(href[i + 2]) >= 0) {
+      out += static_cast<char>(Hex(href[i + 1]) * 16 + Hex(href[i + 2]));
+      i += 2;
+    } else {
+      out += href[i];
+    }
+  }
+  return out;
+}
+
+CDavClient::CDavClient(SyncAccount account) : account_(std::move(account)) {
+  account_.url = net::NormaliseUrl(account_.url);
+  origin_ = OriginOf(account_.url);
+}
+
+std::string CDavClient::Resolve(std::string_view href) const {
+  if (href.find("://") != std::string_view::npos) return std::string(href);
+  if (!href.empty() && href[0] == '/') return origin_ + std::string(href);
+  std::string base = account_.url;
+  const std::size_t slash = base.rfind('/');
+  if (slash != std::string::npos && slash > origin_.size())
+    base.resize(slash + 1);
+  else
+    base = origin_ + "/";
+  return base + std::string(href);
+}
+
+DavResult CDavClient::Send(const std::string& method, const std::string& href, std::string_view body,
+                           const net::Headers& headers, std::uint64_t maxBytes) {
+  DavResult r;
+  if (origin_.empty()) {
+    r.error = "not a server address";
+    return r;
+  }
+  net::Request q;
+  q.method = method;
+  q.url = Resolve(href);
+  q.headers = headers;
+  q.body = std::string(body);
+  q.user = account_.user;
+  q.password = account_.password;
+  q.maxBodyBytes = maxBytes;
+  // A server may think long before it answers a report of a large collection.
+  q.lowSpeedTimeoutMs = kQuietLimitMs;
+  q.totalTimeoutMs = 0;
+  q.cancel = cancel_;
+  const net::Response a = net::Perform(q);
+  r.status = a.status;
+  r.body = a.body;
+  r.etag = a.Header("ETag");
+  r.location = a.effectiveUrl;
+  const std::string where = method + " " + net::RedactUrl(q.url);
+  if (a.error != net::Error::kNone) {
+    r.error = where + ": " +
+              (a.error == net::Error::kTooLarge
+                   ? "the answer is larger than " + std::to_string(maxBytes >> 20) + " MB"
+               : a.error == net::Error::kRedirect ? "too many redirects (" + a.errorText + ")"
+                                                  : a.errorText);
+    return r;
+  }
+  if (a.status < 200 || a.status >= 300) {
+    r.error = where + ": the server answered " + std::to_string(a.status) +
+              (a.status == 401   ? " (the user name or password was not accepted)"
+               : a.status == 403 ? " (not allowed)"
+               : a.status == 404 ? " (not found)"
+               : a.status == 412 ? " (changed on the server meanwhile)"
+                                 : "");
+    return r;
+  }
+  r.ok = true;
+  return r;
+}
+
+bool CDavClient::Multistatus(const std::string& method, const std::string& href, const std::string& depth,
+                             const std::string& body, CDavMultistatus& out, DavResult& result) {
+  result = Send(method, href, body, {{"Depth", depth}, {"Content-Type", "application/xml; charset=utf-8"}});
+  if (!result.ok) return false;
+  if (result.status != 207) {
+    result.ok = false;
+    result.error = method + " " + net::RedactUrl(Resolve(href)) + ": expected a multistatus answer, got " +
+                   std::to_string(result.status);
+    return false;
+  }
+  std::string why;
+  if (!out.Parse(result.body, why)) {
+    result.ok = false;
+    result.error = method + " " + net::RedactUrl(Resolve(href)) + ": the answer does not read: " + why;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,694 @@
+#include "integration/sync/SyncEngine.h"
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <set>
+
+#include "integration/sync/SyncTags.h"
+#include "pim/exchange/ContactMapping.h"
+#include "pim/exchange/Exporter.h"
+#include "pim/exchange/Importer.h"
+#include "pim/exchange/VCard.h"
+#include "platform/ical/Ical.h"
+#include "platform/registry/SyncMark.h"
+#include "platform/store/ItemCollection.h"
+#include "platform/store/Tags.h"
+#include "platform/text/Utf.h"
+#include "platform/time/Clock.h"
+
+namespace store = plat::store;
+namespace tag = plat::store::tag;
+namespace xml = plat::xml;
+
+namespace {
+
+constexpr char16_t kConflictCategory[] = u"Conflict";
+
+struct Fnv {
+  std::uint64_t h = 1469598103934665603ull;
+  void Bytes(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  }
+  template <typename T>
+  void Plain(const T& v) {
+    Bytes(&v, sizeof v);
+  }
+  void Text(const std::u16string& s) {
+    Plain(s.size());
+    Bytes(s.data(), s.size() * sizeof(char16_t));
+  }
+  void Blob(const std::string& s) {
+    Plain(s.size());
+    Bytes(s.data(), s.size());
+  }
+  void Value(const store::PropValue& v) {
+    Plain(v.tag);
+    Plain(v.found);
+    Plain(v.u32);
+    Plain(v.fileTime);
+    Text(v.text);
+    Blob(v.bytes);
+  }
+};
+
+bool OwnTag(store::PropTag t) {
+  // The revision is ours to count: it moves with each change sent, not with
+  // the user's changes.
+  return t == kTagSyncHref || t == kTagSyncEtag || t == kTagSyncFingerprint || t == kTagSyncConflict ||
+         t == tag::kRecordId || t == kTagExchangeSequence;
+}
+
+std::string Trim(std::string s) {
+  const std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// A resource name made of the UID's safe characters (with a fingerprint of
+// the whole UID when any had to go).
+std::string ResourceName(const std::string& uid, bool card) {
+  std::string name;
+  bool changed = false;
+  for (char c : uid) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.')
+      name += c;
+    else
+      changed = true;
+  }
+  if (changed || name.empty() || name.size() > 120) {
+    Fnv f;
+    f.Blob(uid);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(f.h));
+    name = name.substr(0, 80) + (name.empty() ? "" : "-") + buf;
+  }
+  return name + (card ? ".vcf" : ".ics");
+}
+
+std::string NewUid(store::ItemId id) {
+  plat::LocalTime now = plat::Clock::Now();
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "daymire-%04d%02d%02d%02d%02d%02d-%08x-%04x", now.year, now.month, now.day,
+                now.hour, now.minute, now.second, static_cast<unsigned>(id),
+                static_cast<unsigned>(plat::Clock::TickCount() & 0xFFFF));
+  return buf;
+}
+
+// An item the importer made for an extra date or a lone moved occurrence of a
+// series: it travels inside its series' resource, never on its own.
+bool IsHelperUid(const std::string& uid) {
+  return uid.find("/RDATE/") != std::string::npos || uid.find("/RECURRENCE-ID/") != std::string::npos;
+}
+
+}  // namespace
+
+std::string SyncFingerprint(const store::Item& item) {
+  Fnv f;
+  const std::uint32_t kind = static_cast<std::uint32_t>(item.Kind());
+  f.Plain(kind);
+  for (const store::PropValue& v : item.AllProps())
+    if (!OwnTag(v.tag)) f.Value(v);
+  if (item.Pattern()) {
+    const store::RecurrencePattern& p = *item.Pattern();
+    f.Blob(store::PatternToRule(p));
+    f.Plain(p.patternStart);
+    f.Plain(p.patternEnd);
+    f.Plain(p.noEndDate);
+    f.Plain(p.occurrences);
+    f.Text(p.rrule);
+    f.Text(p.zone);
+  }
+  for (const store::RecurrenceException& x : item.Exceptions()) {
+    f.Plain(x.originalStart);
+    f.Plain(x.deleted);
+    f.Plain(x.start);
+    f.Plain(x.end);
+    for (const store::PropValue& v : x.props) f.Value(v);
+  }
+  for (const store::Recipient& r : item.Recipients()) {
+    f.Text(r.name);
+    f.Text(r.address);
+  }
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(f.h));
+  return buf;
+}
+
+// An item of this device in a synchronised folder.
+struct CSyncEngine::Local {
+  store::ItemId id = 0;
+  store::ItemKind kind = store::ItemKind::kNone;
+  std::string uid;
+  std::string href;  // empty: never on the server
+  std::string etag;
+  bool changed = false;  // since both sides last agreed (or never sent)
+  bool handled = false;  // taken care of in this run
+};
+
+// A resource fetched from the server.
+struct CSyncEngine::Remote {
+  std::string href, etag, data, uid;
+};
+
+// One collection's run.
+class CSyncEngine::Pass {
+ public:
+  // newAccount: what items keep of a server is of another account (or of a
+  // state that is gone): they are matched by UID, never taken as deleted.
+  Pass(CSyncEngine& engine, const DavCollection& coll, std::vector<store::ItemKind> kinds, CSyncState& state,
+       const std::string& role, bool newAccount, SyncReport& report)
+      : e_(engine),
+        coll_(coll),
+        kinds_(std::move(kinds)),
+        state_(state),
+        role_(role),
+        newAccount_(newAccount),
+        report_(report),
+        importer_(engine.store_) {}
+
+  bool Run() {
+    card_ = coll_.contacts;
+    collKey_ = HrefKey(coll_.href);
+    SyncCollectionState& cs = state_.collections[role_];
+    if (HrefKey(cs.href) != collKey_) cs = {coll_.href, {}};
+    for (store::ItemKind k : kinds_) importer_.IdOf(k, "");  // index the folder before anything changes
+    if (!ScanLocal()) return false;
+
+    // 1. What changed on the server.
+    std::map<std::string, std::pair<std::string, std::string>> changed;  // key -> href, etag
+    std::set<std::string> deleted;
+    std::string token;
+    if (!ListRemote(cs.token, changed, deleted, token)) return false;
+
+    // 2. Fetch and check them all before anything changes here.
+    std::vector<Remote> fetched;
+    if (!Fetch(changed, fetched)) return false;
+
+    // 3. Store them (and what the server deleted).
+    if (!ApplyRemote(fetched, deleted)) return false;
+
+    // 4. Send what changed here, delete what was deleted here.
+    if (!SendLocal(deleted)) return false;
+
+    // 5. Remember.
+    cs.token = token;
+    std::set<std::string>& known = state_.known[collKey_];
+    known.clear();
+    for (const Local& l : locals_)
+      if (!l.href.empty() && l.id != 0) known.insert(HrefKey(l.href));
+    return true;
+  }
+
+ private:
+  bool Cancelled() const { return e_.cancel_ && e_.cancel_->IsCancelled(); }
+
+  bool Fail(const std::string& why) {
+    report_.error = Cancelled() ? "cancelled" : why;
+    return false;
+  }
+
+  DavResult Send(const std::string& method, const std::string& href, std::string_view body,
+                 const plat::net::Headers& headers, std::uint64_t maxBytes = CDavClient::kMaxAnswerBytes) {
+    if (e_.progress_) e_.progress_(method + " " + HrefKey(href));
+    return e_.client_.Send(method, href, body, headers, maxBytes);
+  }
+
+  bool Multistatus(const std::string& method, const std::string& href, const std::string& depth,
+                   const std::string& body, CDavMultistatus& ms, DavResult& r) {
+    if (e_.progress_) e_.progress_(method + " " + HrefKey(href));
+    return e_.client_.Multistatus(method, href, depth, body, ms, r);
+  }
+
+  bool ScanLocal() {
+    for (store::ItemKind kind : kinds_) {
+      store::ItemCollection all(e_.store_, store::FolderOfKind(kind));
+      const std::size_t n = all.Count();
+      if (!all.status().ok()) return Fail("the store cannot be read: " + all.status().message);
+      for (std::size_t i = 1; i <= n; ++i) {
+        const store::Item* item = all.At(i);
+        if (!item || item->BoolProp(kTagSyncConflict)) continue;
+        Local l;
+        l.id = item->Id();
+        l.kind = kind;
+        l.uid = plat::ToUtf8(item->Text(kTagExchangeUid));
+        if (IsHelperUid(l.uid)) continue;
+        l.href = plat::ToUtf8(item->Text(kTagSyncHref));
+        l.etag = plat::ToUtf8(item->Text(kTagSyncEtag));
+        // An item kept for another collection (the kind moved) is sent anew.
+        if (newAccount_ || (!l.href.empty() && HrefKey(l.href).rfind(collKey_, 0) != 0))
+          l.href.clear(), l.etag.clear();
+        l.changed = l.href.empty() || plat::ToUtf8(item->Text(kTagSyncFingerprint)) != SyncFingerprint(*item);
+        if (!l.href.empty()) byHref_[HrefKey(l.href)] = locals_.size();
+        if (!l.uid.empty()) byUid_[l.uid] = locals_.size();
+        locals_.push_back(std::move(l));
+      }
+    }
+    return true;
+  }
+
+  bool ListRemote(const std::string& since,
+                  std::map<std::string, std::pair<std::string, std::string>>& changed,
+                  std::set<std::string>& deleted, std::string& token) {
+    CDavMultistatus ms;
+    DavResult r;
+    bool incremental = false;
+    if (coll_.syncable) {
+      const std::string body =
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>" +
+          xml::Escape(since) +
+          "</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop>"
+          "</d:sync-collection>";
+      if (Multistatus("REPORT", coll_.href, "0", body, ms, r)) {
+        incremental = !since.empty();
+        token = ms.SyncToken();
+      } else if (r.status == 403 || r.status == 409 || r.status == 412) {
+        // The token is no longer valid: start again from a full listing.
+        if (since.empty()) return Fail(r.error);
+        return ListRemote("", changed, deleted, token);
+      } else {
+        return Fail(r.error);
+      }
+    } else {
+      const std::string body =
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/>"
+          "</d:prop></d:propfind>";
+      if (!Multistatus("PROPFIND", coll_.href, "1", body, ms, r)) return Fail(r.error);
+    }
+    std::set<std::string> present;
+    for (const DavResponse& resp : ms.Responses()) {
+      const std::string key = HrefKey(resp.href);
+      if (key == collKey_ || key.rfind(collKey_, 0) != 0) continue;
+      if (resp.status == 404) {
+        deleted.insert(key);
+        continue;
+      }
+      const std::string etag = Trim(resp.PropText(kDavNs, "getetag"));
+      if (resp.Prop(kDavNs, "getetag") == nullptr) continue;
+      present.insert(key);
+      auto it = byHref_.find(key);
+      if (it == byHref_.end() || locals_[it->second].etag != etag) changed[key] = {resp.href, etag};
+    }
+    if (!incremental) {
+      // Everything known that the full listing lacks is gone from the server.
+      for (const auto& [key, index] : byHref_)
+        if (!present.count(key)) deleted.insert(key);
+      for (const std::string& key : state_.known[collKey_])
+        if (!present.count(key)) deleted.insert(key);
+    }
+    return true;
+  }
+
+  bool Fetch(const std::map<std::string, std::pair<std::string, std::string>>& changed,
+             std::vector<Remote>& out) {
+    std::vector<std::string> hrefs;
+    for (const auto& [key, v] : changed) hrefs.push_back(v.first);
+    const char* report = card_ ? "a:addressbook-multiget" : "c:calendar-multiget";
+    const char* data = card_ ? "a:address-data" : "c:calendar-data";
+    for (std::size_t at = 0; at < hrefs.size(); at += kMultigetItems) {
+      if (Cancelled()) return Fail("cancelled");
+      std::string body = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><") + report +
+                         " xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\" "
+                         "xmlns:a=\"urn:ietf:params:xml:ns:carddav\"><d:prop><d:getetag/><" +
+                         data + "/></d:prop>";
+      for (std::size_t i = at; i < hrefs.size() && i < at + kMultigetItems; ++i)
+        body += "<d:href>" + xml::Escape(hrefs[i]) + "</d:href>";
+      body += std::string("</") + report + ">";
+      CDavMultistatus ms;
+      DavResult r;
+      if (!Multistatus("REPORT", coll_.href, "1", body, ms, r)) return Fail(r.error);
+      for (const DavResponse& resp : ms.Responses()) {
+        if (resp.status == 404) continue;  // deleted since the listing: the next run sees it
+        Remote rem;
+        rem.href = resp.href;
+        rem.etag = Trim(resp.PropText(kDavNs, "getetag"));
+        const xml::Element* d =
+            resp.Prop(card_ ? kCardDavNs : kCalDavNs, card_ ? "address-data" : "calendar-data");
+        if (!d) continue;
+        if (d->text.size() > kMaxItemBytes)
+          return Fail("the server's item " + HrefKey(rem.href) + " is larger than " +
+                      std::to_string(kMaxItemBytes >> 20) + " MB: nothing was changed here");
+        rem.data = d->text;
+        if (!Check(rem)) continue;
+        out.push_back(std::move(rem));
+      }
+    }
+    return true;
+  }
+
+  // Reads the resource's UID; a resource that does not read is noted and left.
+  bool Check(Remote& rem) {
+    if (card_) {
+      const VCardReadResult r = ReadVCards(rem.data);
+      if (r.contacts.size() == 1 && !r.contacts[0].uid.empty()) rem.uid = r.contacts[0].uid;
+    } else {
+      const plat::ical::ReadResult r = plat::ical::Read(rem.data);
+      if (!r.items.empty() && r.skipped.empty() && !r.items[0].uid.empty()) {
+        rem.uid = r.items[0].uid;
+        for (const plat::ical::Item& i : r.items)
+          if (i.uid != rem.uid) rem.uid.clear();
+      }
+    }
+    if (rem.uid.empty())
+      report_.notes.push_back("not read (no single item with a UID): " + HrefKey(rem.href));
+    return !rem.uid.empty();
+  }
+
+  // Stores one resource of the server; inside the caller's write batch.
+  bool Store(const Remote& rem) {
+    const std::string key = HrefKey(rem.href);
+    Local* local = nullptr;
+    std::size_t index = 0;
+    if (auto it = byHref_.find(key); it != byHref_.end())
+      local = &locals_[index = it->second];
+    else if (auto u = byUid_.find(rem.uid); u != byUid_.end())
+      local = &locals_[index = u->second];
+    store::Status st;
+    // Ours changed too: keep a copy of it before the server's version lands.
+    store::ItemId copy = 0;
+    std::string before;
+    if (local && local->id && local->changed) {
+      store::Item mine;
+      if (e_.store_.GetItem(local->id, mine)) {
+        before = SyncFingerprint(mine);
+        if (!(st = e_.store_.CopyItem(local->id, copy, true)))
+          return Fail("the store refused a copy: " + st.message);
+        store::Item c;
+        if (!(st = e_.store_.GetItem(copy, c))) return Fail("the store refused a copy: " + st.message);
+        for (store::PropTag t : {kTagExchangeUid, kTagSyncHref, kTagSyncEtag, kTagSyncFingerprint})
+          c.RemoveProp(t);
+        c.SetBool(kTagSyncConflict, true);
+        std::vector<std::u16string> cats = c.Categories();
+        cats.push_back(kConflictCategory);
+        c.SetCategories(cats);
+        if (!(st = e_.store_.SaveItem(c))) return Fail("the store refused a copy: " + st.message);
+      }
+    }
+    if (local && local->uid != rem.uid && !local->uid.empty()) importer_.Forget(local->kind, local->uid);
+    if (local && local->id && local->uid != rem.uid) {
+      // The same place now holds another item: ours goes.
+      e_.store_.DeleteItem(local->id);
+      local->id = 0;
+    }
+    const ImportFileReport ir = importer_.ImportBytes(rem.data, key);
+    if (!ir.failed.empty()) return Fail("the store refused " + key + ": " + ir.failed.front().reason);
+    if (ir.Imported() == 0) {
+      report_.notes.push_back("not stored: " + key +
+                              (ir.skipped.empty() ? std::string() : ": " + ir.skipped.front().reason));
+      if (copy) e_.store_.DeleteItem(copy);
+      return true;
+    }
+    store::ItemKind kind = card_      ? store::ItemKind::kContact
+                           : ir.tasks ? store::ItemKind::kTask
+                                      : store::ItemKind::kAppointment;
+    const store::ItemId id = importer_.IdOf(kind, rem.uid);
+    store::Item item;
+    if (!id || !(st = e_.store_.GetItem(id, item)))
+      return Fail("the stored item " + key + " cannot be read back");
+    item.SetText(kTagSyncHref, plat::FromUtf8(rem.href));
+    item.SetText(kTagSyncEtag, plat::FromUtf8(rem.etag));
+    const std::string now = SyncFingerprint(item);
+    item.SetText(kTagSyncFingerprint, plat::FromUtf8(now));
+    if (!(st = e_.store_.SaveItem(item))) return Fail("the store refused " + key + ": " + st.message);
+    if (copy) {
+      if (now == before) {
+        e_.store_.DeleteItem(copy);  // both sides made the same change
+      } else {
+        report_.conflicts.push_back(rem.uid + "\t" + std::to_string(copy));
+      }
+    }
+    ++report_.received;
+    if (!local) {
+      Local l;
+      l.kind = kind;
+      locals_.push_back(l);
+      local = &locals_.back();
+      index = locals_.size() - 1;
+      byUid_[rem.uid] = index;
+    }
+    local->id = id;
+    local->kind = kind;
+    local->uid = rem.uid;
+    local->href = rem.href;
+    local->etag = rem.etag;
+    local->changed = false;
+    local->handled = true;
+    byHref_[key] = index;
+    return true;
+  }
+
+  bool ApplyRemote(const std::vector<Remote>& fetched, const std::set<std::string>& deleted) {
+    std::size_t at = 0;
+    while (at < fetched.size()) {
+      if (Cancelled()) return Fail("cancelled");
+      store::Store::WriteBatch batch(e_.store_);
+      for (std::size_t n = 0; at < fetched.size() && n < kBatchItems; ++n, ++at)
+        if (!Store(fetched[at])) return false;  // the batch's end commits what was stored whole
+      store::Status st = batch.Commit();
+      if (!st) return Fail("the store refused the server's items: " + st.message);
+    }
+    store::Store::WriteBatch batch(e_.store_);
+    for (const std::string& key : deleted) {
+      auto it = byHref_.find(key);
+      if (it == byHref_.end()) continue;
+      Local& l = locals_[it->second];
+      if (l.handled || !l.id) continue;
+      if (l.changed) {
+        // Changed here, deleted there: ours is kept and sent again.
+        store::Item item;
+        if (e_.store_.GetItem(l.id, item)) {
+          item.RemoveProp(kTagSyncHref);
+          item.RemoveProp(kTagSyncEtag);
+          item.RemoveProp(kTagSyncFingerprint);
+          e_.store_.SaveItem(item);
+        }
+        report_.notes.push_back("kept (changed here, deleted on the server): " + l.uid);
+        l.href.clear();
+        l.etag.clear();
+        byHref_.erase(it);
+        continue;
+      }
+      store::Status st = e_.store_.DeleteItem(l.id);
+      if (!st && st.error != store::StoreError::kNotFound)
+        return Fail("the store refused a delete: " + st.message);
+      importer_.Forget(l.kind, l.uid);
+      l.id = 0;
+      l.handled = true;
+      ++report_.deletedHere;
+    }
+    store::Status st = batch.Commit();
+    if (!st) return Fail("the store refused the server's deletes: " + st.message);
+    return true;
+  }
+
+  std::string Body(const store::Item& item, const std::string& uid) {
+    if (card_) {
+      VCardContact c = ItemToContact(item);
+      c.uid = uid;
+      return WriteVCards({c}, VCardVersion::k30);
+    }
+    plat::ical::Item i;
+    if (!ItemToIcal(item, i)) return {};
+    i.uid = uid;
+    for (plat::ical::Item& o : i.overrides) o.uid = uid;
+    plat::ical::WriteOptions w;
+    w.form = plat::ical::TimeForm::kZoned;
+    return plat::ical::Write({i}, w);
+  }
+
+  bool SendOne(Local& l) {
+    store::Item item;
+    if (!e_.store_.GetItem(l.id, item)) return true;  // deleted meanwhile: the next run sees it
+    std::string uid = l.uid;
+    if (uid.empty()) uid = NewUid(l.id);
+    item.SetText(kTagExchangeUid, plat::FromUtf8(uid));
+    const bool fresh = l.href.empty();
+    if (!fresh && !card_) item.SetU32(kTagExchangeSequence, item.U32(kTagExchangeSequence) + 1);
+    const std::string body = Body(item, uid);
+    if (body.empty()) {
+      report_.notes.push_back("not sent (cannot be written): item " + std::to_string(l.id));
+      return true;
+    }
+    std::string href = fresh ? coll_.href + ResourceName(uid, card_) : l.href;
+    plat::net::Headers h = {
+        {"Content-Type", card_ ? "text/vcard; charset=utf-8" : "text/calendar; charset=utf-8"}};
+    if (fresh)
+      h.push_back({"If-None-Match", "*"});
+    else if (!l.etag.empty())
+      h.push_back({"If-Match", l.etag});
+    DavResult r = Send("PUT", href, body, h);
+    if (!r.ok && !fresh && r.status == 404) {
+      // Gone from the server meanwhile: ours is sent anew.
+      h.back() = {"If-None-Match", "*"};
+      r = Send("PUT", href, body, h);
+    }
+    if (!r.ok && r.status == 412) {
+      // Changed (or made) on the server meanwhile: its version is fetched and
+      // stored as any other change of the server, ours kept if it differs.
+      DavResult g = Send("GET", href, {}, {}, kMaxItemBytes);
+      if (!g.ok) return Fail(g.error);
+      Remote rem;
+      rem.href = href;
+      rem.etag = g.etag;
+      rem.data = g.body;
+      if (!Check(rem)) return true;
+      l.changed = true;
+      store::Store::WriteBatch batch(e_.store_);
+      if (!Store(rem)) return false;
+      store::Status st = batch.Commit();
+      if (!st) return Fail("the store refused " + HrefKey(href) + ": " + st.message);
+      return true;
+    }
+    if (!r.ok) return Fail(r.error);
+    std::string etag = Trim(r.etag);
+    if (etag.size() > 2 && etag.rfind("W/", 0) == 0) etag.clear();  // a weak tag is no version of ours
+    item.SetText(kTagSyncHref, plat::FromUtf8(href));
+    item.SetText(kTagSyncEtag, plat::FromUtf8(etag));
+    item.SetText(kTagSyncFingerprint, plat::FromUtf8(SyncFingerprint(item)));
+    store::Status st = e_.store_.SaveItem(item);
+    if (!st) return Fail("the store refused " + HrefKey(href) + ": " + st.message);
+    l.uid = uid;
+    l.href = href;
+    l.etag = etag;
+    l.changed = false;
+    l.handled = true;
+    ++report_.sent;
+    return true;
+  }
+
+  bool SendLocal(const std::set<std::string>& deletedThere) {
+    for (Local& l : locals_) {
+      if (l.handled || !l.id || !l.changed) continue;
+      if (Cancelled()) return Fail("cancelled");
+      if (!SendOne(l)) return false;
+    }
+    // Deleted here: known at the last sync, no longer an item here.
+    std::set<std::string> here;
+    for (const Local& l : locals_)
+      if (l.id && !l.href.empty()) here.insert(HrefKey(l.href));
+    std::set<std::string>& known = state_.known[collKey_];
+    for (const std::string& key : std::set<std::string>(known)) {
+      if (here.count(key) || deletedThere.count(key)) continue;
+      if (Cancelled()) return Fail("cancelled");
+      DavResult r = Send("DELETE", key, {}, {});
+      if (!r.ok && r.status != 404 && r.status != 410) return Fail(r.error);
+      if (r.ok) ++report_.deletedThere;
+    }
+    return true;
+  }
+
+  CSyncEngine& e_;
+  const DavCollection& coll_;
+  std::vector<store::ItemKind> kinds_;
+  CSyncState& state_;
+  std::string role_;
+  bool newAccount_ = false;
+  SyncReport& report_;
+  CExchangeImporter importer_;
+  bool card_ = false;
+  std::string collKey_;
+  std::deque<Local> locals_;  // references stay valid as it grows
+  std::map<std::string, std::size_t> byHref_;
+  std::map<std::string, std::size_t> byUid_;
+};
+
+CSyncEngine::CSyncEngine(store::Store& store, SyncAccount account, std::u16string statePath)
+    : store_(store), client_(std::move(account)), statePath_(std::move(statePath)) {}
+
+void CSyncEngine::SetCancel(std::shared_ptr<plat::net::CancelToken> cancel) {
+  cancel_ = cancel;
+  client_.SetCancel(std::move(cancel));
+}
+
+bool CSyncEngine::Run(SyncReport& report) {
+  report = SyncReport();
+  const plat::registry::SyncMark synchronising;
+  if (store_.ReadOnly()) {
+    report.error = "the store is read-only";
+    return false;
+  }
+  CSyncState state;
+  std::string error;
+  if (!state.Load(statePath_, error)) {
+    report.error = error;
+    return false;
+  }
+  const std::string url = plat::net::RedactUrl(client_.Account().url);
+  const bool newAccount = state.url != url || state.user != client_.Account().user;
+  if (newAccount) state = CSyncState();  // nothing known of this account yet
+  state.url = url;
+  state.user = client_.Account().user;
+  if (!passwordFile_.empty()) state.passwordFile = passwordFile_;
+
+  CDavDiscovery discovery(client_);
+  DavAccountInfo info;
+  if (!discovery.Discover(info, report.error)) return false;
+  struct Want {
+    const char* role;
+    bool DavCollection::*has;
+    const char* component;
+    const char* folder;
+    const char* name;
+  };
+  const Want wants[] = {{"events", &DavCollection::events, "VEVENT", "daymire-calendar", "Calendar"},
+                        {"tasks", &DavCollection::todos, "VTODO", "daymire-tasks", "Tasks"},
+                        {"contacts", &DavCollection::contacts, "", "daymire-contacts", "Contacts"}};
+  bool made = false;
+  for (const Want& w : wants) {
+    const bool card = std::string(w.role) == "contacts";
+    const std::string& home = card ? info.addressBookHome : info.calendarHome;
+    bool found = false;
+    for (const DavCollection& c : info.collections) found = found || c.*(w.has);
+    if (found || home.empty()) continue;
+    if (!discovery.MakeCollection(home + w.folder + "/", card, w.component, w.name, report.error))
+      return false;
+    made = true;
+  }
+  if (made && !discovery.ListCollections(info, report.error)) return false;
+
+  // The collection of each kind: the one used before while it is there, else the first.
+  std::map<std::string, const DavCollection*> chosen;
+  for (const Want& w : wants) {
+    const DavCollection* pick = nullptr;
+    for (const DavCollection& c : info.collections) {
+      if (!(c.*(w.has))) continue;
+      if (!pick) pick = &c;
+      auto it = state.collections.find(w.role);
+      if (it != state.collections.end() && HrefKey(it->second.href) == HrefKey(c.href)) pick = &c;
+    }
+    if (pick) chosen[w.role] = pick;
+  }
+  // A collection that holds events and tasks is synchronised once for both.
+  std::vector<std::pair<std::string, std::vector<store::ItemKind>>> passes;
+  if (chosen.count("events") && chosen.count("tasks") && chosen["events"] == chosen["tasks"]) {
+    passes.push_back({"events", {store::ItemKind::kAppointment, store::ItemKind::kTask}});
+  } else {
+    if (chosen.count("events")) passes.push_back({"events", {store::ItemKind::kAppointment}});
+    if (chosen.count("tasks")) passes.push_back({"tasks", {store::ItemKind::kTask}});
+  }
+  if (chosen.count("contacts")) passes.push_back({"contacts", {store::ItemKind::kContact}});
+  if (passes.empty()) {
+    report.error = "the server offers no calendar or address book for this account";
+    return false;
+  }
+  for (const auto& [role, kinds] : passes) {
+    const DavCollection& coll = *chosen[role];
+    report.collections.push_back(role + "\t" + HrefKey(coll.href));
+    if (role == "events" && kinds.size() == 2) state.collections["tasks"] = {coll.href, {}};
+    Pass pass(*this, coll, kinds, state, role, newAccount, report);
+    const bool ok = pass.Run();
+    std::string saveError;
+    // What each item knows is in the store already; the state is written even
+    // after a failure so deletes seen so far are not lost (its token moves
+    // only when the pass finished).
+    if (!state.Save(statePath_, saveError) && ok) {
+      report.error = saveError;
+      return false;
+    }
+    if (!ok) return false;
+  }
+  report.ok = true;
+  return true;
+}

@@ -1,0 +1,86 @@
+// Two-way synchronisation of the PIM store with a CalDAV/CardDAV server:
+// appointments (VEVENT) and tasks (VTODO) with a calendar each (one calendar
+// may hold both), contacts with an address book. Missing collections are
+// made on the server.
+//
+// One run, per collection:
+//  1. What changed on the server: a sync-collection report from the last
+//     sync-token where the collection offers tokens, else the members' ETags
+//     against those each item keeps.
+//  2. The changed resources are fetched (multiget reports) and checked; any
+//     failure here (an error answer, garbage, an item over kMaxItemBytes)
+//     ends the run before anything is changed here.
+//  3. They are stored, each with its place, ETag and fingerprint in the same
+//     store transaction (batches of kBatchItems). An item changed on both
+//     sides takes the server's version; ours is kept as a copy marked as a
+//     conflict (kTagSyncConflict, category "Conflict") and reported. An item
+//     deleted on the server is deleted here unless it was changed here, in
+//     which case it is kept and sent again.
+//  4. Items new or changed here are sent (PUT with If-None-Match or If-Match,
+//     so a resource changed on the server meanwhile is never overwritten: it
+//     is fetched and treated as in 3); items deleted here are deleted there.
+//  5. The collection's new sync-token and its resources go into the state
+//     file, written whole.
+// An interrupted run (a cancel, a lost connection, a killed process) leaves
+// every item either as it was or stored with what it knows of the server, so
+// the next run carries on without duplicates or lost changes.
+//
+// While it runs the process is marked as synchronising (SyncMark), so a
+// running program holds back its reaction to each change and takes them in
+// at the end; every change reaches it through the store's notifications.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "integration/sync/DavClient.h"
+#include "integration/sync/DavDiscovery.h"
+#include "integration/sync/SyncState.h"
+#include "platform/store/Store.h"
+
+struct SyncReport {
+  bool ok = false;
+  std::string error;                     // why the run failed (never holds the password)
+  std::vector<std::string> collections;  // "events<TAB>HREF"
+  int received = 0;                      // items stored from the server (new or changed)
+  int deletedHere = 0;                   // items deleted here because the server deleted them
+  int sent = 0;                          // items sent to the server (new or changed)
+  int deletedThere = 0;                  // resources deleted on the server because they were deleted here
+  std::vector<std::string> conflicts;    // "UID<TAB>copy id" of items changed on both sides
+  std::vector<std::string> notes;        // resources that could not be read, items kept ...
+};
+
+// A fingerprint of an item's content (its properties, pattern, exceptions,
+// recipients; not what it keeps of the server, nor its revision number).
+std::string SyncFingerprint(const plat::store::Item& item);
+
+class CSyncEngine {
+ public:
+  static constexpr std::size_t kBatchItems = 200;
+  static constexpr std::size_t kMultigetItems = 100;
+  static constexpr std::size_t kMaxItemBytes = 4u << 20;
+
+  CSyncEngine(plat::store::Store& store, SyncAccount account, std::u16string statePath);
+
+  // Set from any thread to stop the run soon (it then fails with "cancelled").
+  void SetCancel(std::shared_ptr<plat::net::CancelToken> cancel);
+  // Told of each request before it is sent ("PUT /anna/calendar/x.ics").
+  void SetProgress(std::function<void(const std::string&)> progress) { progress_ = std::move(progress); }
+  // The password file's path to remember in the state (not the password).
+  void SetPasswordFile(std::string path) { passwordFile_ = std::move(path); }
+
+  bool Run(SyncReport& report);
+
+ private:
+  struct Local;
+  struct Remote;
+  class Pass;
+  plat::store::Store& store_;
+  CDavClient client_;
+  std::u16string statePath_;
+  std::string passwordFile_;
+  std::shared_ptr<plat::net::CancelToken> cancel_;
+  std::function<void(const std::string&)> progress_;
+};

@@ -1,0 +1,522 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "integration/sync/SyncEngine.h"
+#include "integration/sync/SyncTags.h"
+#include "pim/exchange/Importer.h"
+#include "platform/fs/DeviceFs.h"
+#include "platform/ical/Ical.h"
+#include "platform/net/WebClient.h"
+#include "platform/store/ItemCollection.h"
+#include "platform/store/Tags.h"
+#include "platform/text/Utf.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
+#include "tools/support/RadicaleServer.h"
+
+namespace {
+
+namespace store = plat::store;
+namespace tag = plat::store::tag;
+
+// A 1 x 1 PNG picture.
+const std::string kPng = std::string(
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9cc\xf8"
+    "\xcf"
+    "\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae"
+    "B`\x82",
+    70);
+
+const char kCalendar[] =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+    "BEGIN:VEVENT\r\nUID:dentist\r\nDTSTART:20261214T090000\r\nDTEND:20261214T100000\r\n"
+    "SUMMARY:Dentist\r\nLOCATION:Main Street\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:lunch\r\nDTSTART:20261215T120000\r\nDTEND:20261215T130000\r\nSUMMARY:Lunch\r\nEND:"
+    "VEVENT\r\n"
+    "BEGIN:VTODO\r\nUID:report\r\nDUE;VALUE=DATE:20261218\r\nSUMMARY:Write report\r\nEND:VTODO\r\n"
+    "END:VCALENDAR\r\n";
+
+const char kCards[] =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:anna\r\nFN:Anna Berg\r\nN:Berg;Anna;;;\r\nTEL;TYPE=CELL:+49 170 "
+    "1234\r\n"
+    "END:VCARD\r\n";
+
+class SyncTest : public ::testing::Test {
+ protected:
+  struct Device {
+    std::shared_ptr<store::Store> store;
+    std::u16string state;
+  };
+
+  static void SetUpTestSuite() {
+    if (!dmtools::RadicaleServer::Installed()) return;
+    server_ = new dmtools::RadicaleServer;
+    if (!server_->Start(startError_)) {
+      delete server_;
+      server_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!dmtools::RadicaleServer::Installed()) GTEST_SKIP() << "radicale is not installed";
+    ASSERT_NE(server_, nullptr) << startError_;
+    plat::SetTimeZone("Europe/Berlin");
+    plat::fs::SetRoot(root_.str());
+    user_ = "user" + std::to_string(++nextUser_);
+    a_ = Make("a");
+    b_ = Make("b");
+  }
+  void TearDown() override { plat::SetTimeZone(""); }
+
+  Device Make(const std::string& name) {
+    store::Status st;
+    store::StoreOptions o;
+    o.startWatcher = false;
+    Device d;
+    d.store = store::Store::Open((root_.path() / (name + ".vol")).string(), &st, o);
+    EXPECT_TRUE(d.store) << st.message;
+    d.state = u"\\" + plat::FromUtf8(name) + u"-sync.dat";
+    return d;
+  }
+
+  SyncReport Sync(Device& d, const std::string& password = "secret",
+                  std::function<void(const std::string&)> progress = {},
+                  std::shared_ptr<plat::net::CancelToken> cancel = {}) {
+    CSyncEngine engine(*d.store, {server_->Url(), user_, password}, d.state);
+    if (progress) engine.SetProgress(progress);
+    if (cancel) engine.SetCancel(cancel);
+    SyncReport r;
+    engine.Run(r);
+    return r;
+  }
+
+  static void Import(Device& d, const std::string& bytes) {
+    CExchangeImporter importer(*d.store);
+    EXPECT_GT(importer.ImportBytes(bytes, "in").Imported(), 0);
+  }
+
+  static std::map<std::string, store::Item> Items(Device& d, store::ItemKind kind) {
+    std::map<std::string, store::Item> out;
+    store::ItemCollection all(*d.store, store::FolderOfKind(kind));
+    for (std::size_t i = 1; i <= all.Count(); ++i) {
+      store::Item item;
+      EXPECT_TRUE(all.GetItem(i, item));
+      std::string key = plat::ToUtf8(item.Text(kTagExchangeUid));
+      if (item.BoolProp(kTagSyncConflict)) key = "conflict:" + plat::ToUtf8(item.Text(tag::kSubject));
+      out[key] = item;
+    }
+    return out;
+  }
+
+  // uid -> subject (file-as name for contacts) of every kind.
+  static std::map<std::string, std::u16string> Titles(Device& d) {
+    std::map<std::string, std::u16string> out;
+    for (store::ItemKind k :
+         {store::ItemKind::kAppointment, store::ItemKind::kTask, store::ItemKind::kContact})
+      for (const auto& [uid, item] : Items(d, k))
+        out[uid] = item.Text(k == store::ItemKind::kContact ? tag::kFileAs : tag::kSubject);
+    return out;
+  }
+
+  static void SetSubject(Device& d, store::ItemKind kind, const std::string& uid,
+                         const std::u16string& subject) {
+    store::Item item = Items(d, kind).at(uid);
+    ASSERT_TRUE(item.SetText(tag::kSubject, subject));
+    ASSERT_TRUE(d.store->SaveItem(item));
+  }
+
+  static void Delete(Device& d, store::ItemKind kind, const std::string& uid) {
+    ASSERT_TRUE(d.store->DeleteItem(Items(d, kind).at(uid).Id()));
+  }
+
+  static dmtools::RadicaleServer* server_;
+  static std::string startError_;
+  static int nextUser_;
+  dmtest::TempDir root_;
+  std::string user_;
+  Device a_, b_;
+};
+
+dmtools::RadicaleServer* SyncTest::server_ = nullptr;
+std::string SyncTest::startError_;
+int SyncTest::nextUser_ = 0;
+
+TEST_F(SyncTest, ChangesGoBothWaysAndSettle) {
+  Import(a_, kCalendar);
+  Import(a_, kCards);
+  store::Item mine;
+  ASSERT_TRUE(a_.store->CreateItem(store::ItemKind::kAppointment, mine));
+  mine.SetText(tag::kSubject, u"Made here");
+  mine.SetDate(tag::kStart, 46370.5);
+  mine.SetDate(tag::kEnd, 46370.5 + 1.0 / 24);
+  ASSERT_TRUE(a_.store->SaveItem(mine));
+
+  SyncReport r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.sent, 5);
+  EXPECT_EQ(r.received, 0);
+  // The item made here got a UID of its own, kept with it.
+  store::Item stored;
+  ASSERT_TRUE(a_.store->GetItem(mine.Id(), stored));
+  EXPECT_FALSE(stored.Text(kTagExchangeUid).empty());
+  EXPECT_FALSE(stored.Text(kTagSyncEtag).empty());
+
+  r = Sync(b_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.received, 5);
+  EXPECT_EQ(r.sent, 0);
+  EXPECT_EQ(Titles(a_), Titles(b_));
+  EXPECT_EQ(Items(b_, store::ItemKind::kAppointment).at("dentist").Text(tag::kLocation), u"Main Street");
+  EXPECT_EQ(Items(b_, store::ItemKind::kContact).at("anna").Text(tag::kMobilePhone), u"+49 170 1234");
+
+  // Nothing changed: nothing moves.
+  r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.sent + r.received + r.deletedHere + r.deletedThere, 0);
+
+  // An edit and a delete on each side.
+  SetSubject(a_, store::ItemKind::kAppointment, "dentist", u"Dentist (moved)");
+  Delete(a_, store::ItemKind::kAppointment, "lunch");
+  SetSubject(b_, store::ItemKind::kTask, "report", u"Write the report");
+  Delete(b_, store::ItemKind::kContact, "anna");
+
+  r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.sent, 1);
+  EXPECT_EQ(r.deletedThere, 1);
+  r = Sync(b_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.received, 1);
+  EXPECT_EQ(r.deletedHere, 1);
+  EXPECT_EQ(r.sent, 1);
+  EXPECT_EQ(r.deletedThere, 1);
+  r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.received, 1);
+  EXPECT_EQ(r.deletedHere, 1);
+  EXPECT_TRUE(r.conflicts.empty());
+
+  const auto titles = Titles(a_);
+  EXPECT_EQ(titles, Titles(b_));
+  EXPECT_EQ(titles.at("dentist"), u"Dentist (moved)");
+  EXPECT_EQ(titles.at("report"), u"Write the report");
+  EXPECT_EQ(titles.count("lunch"), 0u);
+  EXPECT_EQ(titles.count("anna"), 0u);
+  // A sent edit carries the next revision.
+  EXPECT_EQ(Items(b_, store::ItemKind::kAppointment).at("dentist").U32(kTagExchangeSequence), 1u);
+}
+
+TEST_F(SyncTest, AConflictKeepsTheServersVersionAndACopyOfOurs) {
+  Import(a_, kCalendar);
+  ASSERT_TRUE(Sync(a_).ok);
+  ASSERT_TRUE(Sync(b_).ok);
+  SetSubject(a_, store::ItemKind::kAppointment, "dentist", u"Dentist at 9");
+  SetSubject(b_, store::ItemKind::kAppointment, "dentist", u"Dentist at 10");
+  // Both made the same change to the task: no conflict for it.
+  SetSubject(a_, store::ItemKind::kTask, "report", u"Report");
+  SetSubject(b_, store::ItemKind::kTask, "report", u"Report");
+  ASSERT_TRUE(Sync(a_).ok);
+
+  SyncReport r = Sync(b_);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.conflicts.size(), 1u);
+  EXPECT_EQ(r.conflicts[0].substr(0, r.conflicts[0].find('\t')), "dentist");
+  auto appts = Items(b_, store::ItemKind::kAppointment);
+  EXPECT_EQ(appts.at("dentist").Text(tag::kSubject), u"Dentist at 9");
+  ASSERT_EQ(appts.count("conflict:Dentist at 10"), 1u);
+  const store::Item& copy = appts.at("conflict:Dentist at 10");
+  EXPECT_EQ(copy.Categories(), std::vector<std::u16string>{u"Conflict"});
+  EXPECT_EQ(copy.Date(tag::kStart), appts.at("dentist").Date(tag::kStart));
+  EXPECT_EQ(Items(b_, store::ItemKind::kTask).size(), 1u);
+
+  // The copy stays on this device; both sides agree on everything else.
+  r = Sync(b_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.sent + r.received, 0);
+  ASSERT_TRUE(Sync(a_).ok);
+  EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).size(), 2u);
+  EXPECT_EQ(Items(b_, store::ItemKind::kAppointment).size(), 3u);
+}
+
+TEST_F(SyncTest, ASeriesKeepsItsRuleAndExceptions) {
+  Import(
+      a_,
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+      "BEGIN:VEVENT\r\nUID:standup\r\nDTSTART:20261214T091500\r\nDTEND:20261214T093000\r\n"
+      "RRULE:FREQ=WEEKLY;BYDAY=MO,WE;COUNT=10\r\nEXDATE:20261216T091500\r\nSUMMARY:Stand-up\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:standup\r\nRECURRENCE-ID:20261221T091500\r\nDTSTART:20261221T110000\r\n"
+      "DTEND:20261221T111500\r\nSUMMARY:Stand-up (late)\r\nEND:VEVENT\r\n"
+      "END:VCALENDAR\r\n");
+  ASSERT_TRUE(Sync(a_).ok);
+  SyncReport r = Sync(b_);
+  ASSERT_TRUE(r.ok) << r.error;
+  const store::Item mine = Items(a_, store::ItemKind::kAppointment).at("standup");
+  const store::Item theirs = Items(b_, store::ItemKind::kAppointment).at("standup");
+  ASSERT_TRUE(theirs.Pattern());
+  // The series travels in the device's zone, which it then keeps; otherwise
+  // it is the same series.
+  store::RecurrencePattern pattern = *theirs.Pattern();
+  EXPECT_EQ(plat::ical::SeriesZone(plat::ToUtf8(pattern.zone)).Tzid(), "Europe/Berlin");
+  pattern.zone.clear();
+  EXPECT_EQ(pattern, *mine.Pattern());
+  EXPECT_EQ(theirs.Exceptions(), mine.Exceptions());
+  ASSERT_EQ(theirs.Exceptions().size(), 2u);
+  store::Item late;
+  ASSERT_TRUE(b_.store->GetOccurrence(theirs.Id(), 46377.0 + 11.0 / 24, late));
+  EXPECT_EQ(late.Text(tag::kSubject), u"Stand-up (late)");
+
+  // A moved occurrence on the other side comes back as a change of the series.
+  store::Item occurrence;
+  ASSERT_TRUE(b_.store->GetOccurrence(theirs.Id(), 46370.0 + 9.25 / 24, occurrence));
+  occurrence.SetText(tag::kSubject, u"Stand-up (first)");
+  ASSERT_TRUE(b_.store->SaveItem(occurrence));
+  r = Sync(b_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.sent, 1);
+  r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.received, 1);
+  EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).at("standup").Exceptions().size(), 3u);
+}
+
+TEST_F(SyncTest, AContactKeepsItsPicture) {
+  std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:pic\r\nFN:Piet Mondo\r\nN:Mondo;Piet;;;\r\n"
+      "PHOTO;ENCODING=b;TYPE=PNG:";
+  static const char k64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string b64;
+  for (std::size_t i = 0; i < kPng.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(kPng[i]) << 16;
+    if (i + 1 < kPng.size()) v |= static_cast<unsigned char>(kPng[i + 1]) << 8;
+    if (i + 2 < kPng.size()) v |= static_cast<unsigned char>(kPng[i + 2]);
+    b64 += k64[(v >> 18) & 63];
+    b64 += k64[(v >> 12) & 63];
+    b64 += i + 1 < kPng.size() ? k64[(v >> 6) & 63] : '=';
+    b64 += i + 2 < kPng.size() ? k64[v & 63] : '=';
+  }
+  Import(a_, card + b64 + "\r\nEND:VCARD\r\n");
+  ASSERT_TRUE(Sync(a_).ok);
+  SyncReport r = Sync(b_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.received, 1);
+  const store::Item c = Items(b_, store::ItemKind::kContact).at("pic");
+  const store::PropValue* picture = c.Find(tag::kPicture);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->bytes, kPng);
+  EXPECT_EQ(c.Text(tag::kFileAs), Items(a_, store::ItemKind::kContact).at("pic").Text(tag::kFileAs));
+}
+
+TEST_F(SyncTest, AnInterruptedSyncCarriesOnWithoutDuplicates) {
+  std::string ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+  for (int i = 0; i < 30; ++i)
+    ics += "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) + "\r\nDTSTART:202612" + std::to_string(10 + i % 18) +
+           "T1" + std::to_string(i % 10) + "0000\r\nSUMMARY:Event " + std::to_string(i) +
+           "\r\nEND:VEVENT\r\n";
+  ics += "END:VCALENDAR\r\n";
+  Import(a_, ics);
+  auto cancel = std::make_shared<plat::net::CancelToken>();
+  int puts = 0;
+  SyncReport first = Sync(
+      a_, "secret",
+      [&](const std::string& step) {
+        if (step.rfind("PUT ", 0) == 0 && ++puts == 10) cancel->Cancel();
+      },
+      cancel);
+  EXPECT_FALSE(first.ok);
+  EXPECT_EQ(first.error, "cancelled");
+  EXPECT_EQ(first.sent, 9);
+
+  // What the other device sees now is consistent too.
+  SyncReport seen = Sync(b_);
+  ASSERT_TRUE(seen.ok) << seen.error;
+  EXPECT_EQ(seen.received, 9);
+
+  SyncReport again = Sync(a_);
+  ASSERT_TRUE(again.ok) << again.error;
+  EXPECT_EQ(again.sent, 21);
+  EXPECT_EQ(again.received, 0);
+  ASSERT_TRUE(Sync(b_).ok);
+  EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).size(), 30u);
+  EXPECT_EQ(Titles(a_), Titles(b_));
+
+  // A run killed before it wrote any state (here: the state is lost) finds
+  // its items on the server by UID: nothing doubles, nothing conflicts.
+  ASSERT_TRUE(plat::fs::DeleteFile(a_.state));
+  SyncReport lost = Sync(a_);
+  ASSERT_TRUE(lost.ok) << lost.error;
+  EXPECT_TRUE(lost.conflicts.empty());
+  EXPECT_EQ(lost.deletedHere + lost.deletedThere, 0);
+  EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).size(), 30u);
+  ASSERT_TRUE(Sync(b_).ok);
+  EXPECT_EQ(Titles(a_), Titles(b_));
+}
+
+TEST_F(SyncTest, AWrongPasswordFailsClearlyAndChangesNothing) {
+  Import(a_, kCalendar);
+  const std::string before = SyncFingerprint(Items(a_, store::ItemKind::kAppointment).at("dentist"));
+  SyncReport r = Sync(a_, "not-the-password");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("401"), std::string::npos) << r.error;
+  EXPECT_EQ(r.error.find("not-the-password"), std::string::npos);
+  const store::Item after = Items(a_, store::ItemKind::kAppointment).at("dentist");
+  EXPECT_EQ(SyncFingerprint(after), before);
+  EXPECT_TRUE(after.Text(kTagSyncHref).empty());
+  EXPECT_FALSE(plat::fs::FileExists(a_.state));
+}
+
+TEST_F(SyncTest, AnOversizedEventOnTheServerChangesNothingHere) {
+  Import(a_, kCalendar);
+  ASSERT_TRUE(Sync(a_).ok);
+  SyncReport first = Sync(a_);
+  ASSERT_TRUE(first.ok);
+  // Another client puts a 10 MB event into the calendar.
+  plat::net::Request put;
+  put.method = "PUT";
+  put.url = server_->Url() + user_ + "/daymire-calendar/huge.ics";
+  put.user = user_;
+  put.password = "secret";
+  put.headers = {{"Content-Type", "text/calendar"}};
+  put.lowSpeedTimeoutMs = 0;  // the server checks the event for a while before it answers
+  put.totalTimeoutMs = 0;
+  put.body =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\nBEGIN:VEVENT\r\nUID:huge\r\n"
+      "DTSTAMP:20261201T000000Z\r\nDTSTART:20261220T100000Z\r\nSUMMARY:Huge\r\nDESCRIPTION:" +
+      std::string(10u << 20, 'x') + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  const plat::net::Response answer = plat::net::Perform(put);
+  ASSERT_TRUE(answer.Ok()) << answer.status << " " << answer.errorText;
+  SetSubject(a_, store::ItemKind::kAppointment, "lunch", u"Lunch with Ben");
+  const auto before = Titles(a_);
+  SyncReport r = Sync(a_);
+  EXPECT_FALSE(r.ok);
+  // Refused by our limit on items, or by the XML reader's on text.
+  EXPECT_TRUE(r.error.find("larger than") != std::string::npos ||
+              r.error.find("huge text") != std::string::npos)
+      << r.error;
+  EXPECT_EQ(Titles(a_), before);
+  EXPECT_EQ(r.sent, 0);
+}
+
+// Two device roots synchronised through one server by the tool end with the
+// same agenda after edits on both.
+TEST_F(SyncTest, TwoDevicesEndWithTheSameAgenda) {
+  const std::string dirA = root_.str() + "/devA", dirB = root_.str() + "/devB";
+  root_.Write("password", "secret\n");
+  auto run = [&](const std::string& dir, const std::string& args, std::string* out = nullptr) {
+    const std::string cmd = std::string(DM_DMTOOL) + " --root '" + dir + "' " + args + " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    std::string text;
+    char buf[4096];
+    while (p && std::fgets(buf, sizeof buf, p)) text += buf;
+    const int status = p ? ::pclose(p) : -1;
+    if (out) *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const std::string sync =
+      "sync --url " + server_->Url() + " --user " + user_ + " --password-file '" + root_.str() + "/password'";
+  std::string out;
+  ASSERT_EQ(
+      run(dirA, "store gen --appointments 80 --tasks 10 --contacts 10 --seed 5 --centre 2026-12-13", &out), 0)
+      << out;
+  ASSERT_EQ(run(dirA, sync, &out), 0) << out;
+  EXPECT_EQ(out.find("secret"), std::string::npos);
+  ASSERT_EQ(run(dirB, sync, &out), 0) << out;
+  // The second run of a device needs no address: the account is remembered
+  // (its password file too, never the password).
+  ASSERT_EQ(run(dirB, "sync", &out), 0) << out;
+  EXPECT_NE(out.find("received\t0"), std::string::npos) << out;
+
+  // An edit on each side, a new item on one, a delete on the other.
+  auto firstId = [&](const std::string& dir, int nth) {
+    std::string list;
+    run(dir, "store list --kind appointments", &list);
+    std::size_t at = 0;
+    for (int i = 0; i < nth; ++i) at = list.find('\n', at) + 1;
+    return list.substr(at, list.find('\t', at) - at);
+  };
+  ASSERT_EQ(run(dirA, "store edit " + firstId(dirA, 0) + " subject=Edited_on_A", &out), 0) << out;
+  ASSERT_EQ(run(dirB, "store edit " + firstId(dirB, 3) + " subject=Edited_on_B", &out), 0) << out;
+  ASSERT_EQ(
+      run(dirB, "store add appointment subject=Added_on_B start=2026-12-15T10:00 end=2026-12-15T11:00", &out),
+      0)
+      << out;
+  ASSERT_EQ(run(dirA, "store delete " + firstId(dirA, 5), &out), 0) << out;
+  for (const std::string& dir : {dirA, dirB, dirA}) ASSERT_EQ(run(dir, "sync", &out), 0) << out;
+  EXPECT_NE(out.find("conflicts\t0"), std::string::npos) << out;
+
+  // The generated items spread over two years around the centre.
+  std::string agendaA, agendaB;
+  for (const char* from : {"2025-12-01", "2026-12-01"}) {
+    std::string a, b;
+    ASSERT_EQ(run(dirA, std::string("agenda --days 366 --from ") + from, &a), 0) << a;
+    ASSERT_EQ(run(dirB, std::string("agenda --days 366 --from ") + from, &b), 0) << b;
+    agendaA += a;
+    agendaB += b;
+  }
+  EXPECT_EQ(agendaA, agendaB);
+  EXPECT_NE(agendaA.find("Edited_on_A"), std::string::npos);
+  EXPECT_NE(agendaA.find("Edited_on_B"), std::string::npos);
+  EXPECT_NE(agendaA.find("Added_on_B"), std::string::npos);
+  EXPECT_GT(std::count(agendaA.begin(), agendaA.end(), '\n'), 100);
+}
+
+// Answers that are no CalDAV server's: a clear error, nothing changed here.
+TEST(SyncBadServerTest, BrokenAnswersFailClearly) {
+  struct Case {
+    const char* name;
+    std::function<void(dmtest::LoopbackServer&)> serve;
+    const char* expect;
+  };
+  const std::vector<Case> cases = {
+      {"garbage",
+       [](dmtest::LoopbackServer& s) {
+         s.Serve("/dav/", dmtest::CannedReply::Body("<d:multistatus xmlns:d=\"DAV:\"><d:response>")
+                              .Status(207, "Multi-Status"));
+       },
+       "does not read"},
+      {"error",
+       [](dmtest::LoopbackServer& s) {
+         s.Serve("/dav/", dmtest::CannedReply::Body("no").Status(500, "Oops"));
+       },
+       "500"},
+      {"redirect loop",
+       [](dmtest::LoopbackServer& s) {
+         s.Redirect("/dav/", "/again/");
+         s.Redirect("/again/", "/dav/");
+         for (const char* p : {"/.well-known/caldav", "/.well-known/carddav", "/"}) s.Redirect(p, "/dav/");
+       },
+       "redirect"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dmtest::TempDir root;
+    plat::fs::SetRoot(root.str());
+    store::Status st;
+    store::StoreOptions o;
+    o.startWatcher = false;
+    auto s = store::Store::Open(root.str() + "/pim.vol", &st, o);
+    ASSERT_TRUE(s);
+    CExchangeImporter(*s).ImportBytes(kCalendar, "in");
+    dmtest::LoopbackServer server;
+    c.serve(server);
+    CSyncEngine engine(*s, {server.Url("/dav/"), "anna", "pw"}, u"\\sync.dat");
+    SyncReport r;
+    EXPECT_FALSE(engine.Run(r));
+    EXPECT_NE(r.error.find(c.expect), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find("pw@"), std::string::npos);
+    std::uint32_t count = 0;
+    ASSERT_TRUE(s->GetFolderItemCount(store::kFolderCalendar, count));
+    EXPECT_EQ(count, 2u);
+    EXPECT_FALSE(plat::fs::FileExists(u"\\sync.dat"));
+  }
+}
+
+}  // namespace
