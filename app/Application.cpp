@@ -11,6 +11,7 @@
 
 #include "app/LanguageStartup.h"
 #include "app/SettingsEnvironment.h"
+#include "appearance/dialogs/AppearanceDialogs.h"
 #include "base/DataFolders.h"
 #include "base/FontSet.h"
 #include "base/Language.h"
@@ -26,6 +27,9 @@
 #include "editing/TextPickerServices.h"
 #include "editing/editors/EditorDialogs.h"
 #include "editing/editors/ItemEditors.h"
+#include "pim/DirectReader.h"
+#include "pim/dialogs/CategoryDialogs.h"
+#include "pim/dialogs/TimeWindowDlg.h"
 #include "platform/controls/SoftKeyBar.h"
 #include "settings/pages/TextOptionEditors.h"
 #include "platform/device/Device.h"
@@ -39,6 +43,7 @@
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "settings/pages/PickerOptionEditors.h"
+#include "views/CategoryChoice.h"
 #include "views/ContactsView.h"
 #include "views/DateTimeFormat.h"
 #include "views/MessageBoxes.h"
@@ -560,6 +565,36 @@ void CApplication::PaintSplash(ui::WindowId w) {
   scope.dc().Blit(client, frame, 0, 0);
 }
 
+void CApplication::SetUpDialogHooks() {
+  // The colour dialogs, themes, icon and picture pickers.
+  SetAppearanceDialogServices({&colours_, &settings_, &images_,
+                               [](const std::u16string& address) { plat::handoff::OpenWeb(address); }});
+  // The category manager: for the editors' categories row and the views' filters.
+  CategoryDialogServices categories;
+  categories.registry = &categories_;
+  categories.images = &images_;
+  categories.categoryIcon = [](const CategoryIcon& icon) { return std::static_pointer_cast<const gdi::Icon>(icon); };
+  categories.countUse = [this](std::u16string_view name) {
+    plat::store::Store* store = pim_.EnsureLoggedOn(true) ? pim_.GetStore() : nullptr;
+    return store ? CountCategoryUse(*store, name) : 0;
+  };
+  categories.deleteRecord = [this](std::u16string_view name) {
+    plat::store::Store* store = pim_.EnsureLoggedOn(true) ? pim_.GetStore() : nullptr;
+    return store && DeleteCategoryRecord(*store, name);
+  };
+  categories.pickIcon = PickIconFile;
+  categories.pickColour = PickColour;
+  categories.editTimeWindow = [](ui::WindowId owner, const std::u16string& category, TimeWindow& window) {
+    CTimeWindowDlg page;
+    return page.Run(owner, category, window);
+  };
+  SetCategoryDialogServices(std::move(categories));
+  SetCategoryChoiceHook(ChooseFilterCategories);
+  EditorDialogs editors = StandardEditorDialogs();
+  editors.categories = ChooseItemCategories;
+  SetEditorDialogs(std::move(editors));
+}
+
 void CApplication::SetUpViewServices() {
   const auto& profile = plat::device::Current();
   categoryIconLoader_ = std::make_unique<CategoryIconLoader>();
@@ -593,7 +628,7 @@ void CApplication::SetUpViewServices() {
   SetTextPickerServices({&settings_, &pim_});
   RegisterTextOptionEditors();
   SetEditorServices({&pim_, &settings_});
-  SetEditorDialogs(StandardEditorDialogs());
+  SetUpDialogHooks();
   services.openItem = [this](plat::store::ItemKind kind, std::uint32_t id, double start, double) {
     Trace("open item " + std::to_string(id) + " kind " + std::to_string(static_cast<int>(kind)));
     // Appointments and tasks in their preview, contacts in their card.

@@ -1,5 +1,7 @@
 #include "views/TasksView.h"
 
+#include "views/CategoryChoice.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -661,6 +663,22 @@ void CView_Tasks::FilterCommand(int commandId) {
   OnFilterChanged();
 }
 
+void CView_Tasks::ChooseCategories() {
+  CCategoryItemsVariable chosen;
+  {
+    std::lock_guard lock(filterLock_);
+    chosen.AssignFrom(categoryFilter_);
+  }
+  if (!ChooseViewCategories(Handle(), chosen, {})) return;
+  {
+    std::lock_guard lock(filterLock_);
+    categoryFilter_.AssignFrom(chosen);
+    timeFilterActive_ = false;
+  }
+  SetOption(u"Tasks.NoCategories", u"0");
+  OnFilterChanged();
+}
+
 void CView_Tasks::SetGrouping(int grouping) {
   SetOption(u"Tasks.Grouping", Decimal(static_cast<std::uint32_t>(grouping)));
   Reload();
@@ -706,8 +724,7 @@ void CView_Tasks::OnCommand(int commandId, WindowId control, int code) {
       OnFilterChanged();
       break;
     case kCmdChooseCategories:
-      // The category choice dialog belongs to the category manager.
-      LogText(u"Category choice: not available in this build.");
+      ChooseCategories();
       break;
     case kCmdToggleComplete:
       // Run after the menu has closed.
