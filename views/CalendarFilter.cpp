@@ -83,7 +83,7 @@ void CCalendarFilter::AppendMenu(ui::Menu& menu, const CViewResources& res, cons
     const bool in = !timeActive_ && set_.Contains(categories[i]);
     filter->Append(kCmdFirstCategory + static_cast<int>(i), categories[i], in ? ui::menuflag::Checked : 0);
   }
-  filter->Append(kCmdChooseCategories, res.Text(4301, u"Choose Categories..."));
+  filter->Append(kCmdChooseCategories, res.Text(4003, u"Choose Categories"));
   filter->AppendSeparator();
   filter->Append(kCmdShowTasks, res.Text(4302, u"Show Tasks"), showTasks ? ui::menuflag::Checked : 0);
   menu.AppendSubmenu(anyFilter ? res.Text(538, u"Filtered") : res.Text(485, u"Filter"), filter);

@@ -805,7 +805,7 @@ ui::MenuPtr CView_Contacts::BuildFullMenu() {
     filter->Append(kCmdFirstCategory + static_cast<int>(i), menuCategories_[i],
                    in ? ui::menuflag::Checked : 0);
   }
-  filter->Append(kCmdChooseCategories, Str(4301, u"Categories..."));
+  filter->Append(kCmdChooseCategories, Str(4003, u"Choose Categories"));
   const bool anyFilter = timeOn || noCategories || !ownEmpty;
   menu->AppendSubmenu(anyFilter ? Str(538, u"Filtered") : Str(485, u"Filter"), filter);
   return menu;

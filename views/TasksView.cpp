@@ -609,7 +609,7 @@ ui::MenuPtr CView_Tasks::BuildFullMenu() {
     filter->Append(kCmdFirstCategory + static_cast<int>(i), menuCategories_[i],
                    in ? ui::menuflag::Checked : 0);
   }
-  filter->Append(kCmdChooseCategories, Str(4301, u"Categories..."));
+  filter->Append(kCmdChooseCategories, Str(4003, u"Choose Categories"));
   filter->AppendSeparator();
   filter->Append(kCmdShowDone, Str(12600, u"Show Completed"),
                  res.YesNo(u"Tasks.ShowDone", true) ? ui::menuflag::Checked : 0);

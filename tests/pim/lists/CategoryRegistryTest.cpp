@@ -104,6 +104,11 @@ TEST_F(CategoryRegistryTest, LoadsTheStoreCategoriesSortedAndGrowsWhenFull) {
   EXPECT_TRUE(found);
   EXPECT_EQ(CountCategoryUse(*conn->GetStore(), u"ALPHA"), 1);
   EXPECT_EQ(CountCategoryUse(*conn->GetStore(), u"Stored"), 0);
+  // Deleted from the store by name without case; a second time finds nothing.
+  EXPECT_TRUE(DeleteCategoryRecord(*conn->GetStore(), u"STORED"));
+  ASSERT_TRUE(ReadCategoryTable(*conn->GetStore(), table, 127));
+  for (const auto& r : table) EXPECT_NE(r.name, u"Stored");
+  EXPECT_FALSE(DeleteCategoryRecord(*conn->GetStore(), u"Stored"));
 
   // Forgotten entries keep their place and drop out of the rows.
   reg.ForgetCategory(u"Alpha");
