@@ -1,5 +1,7 @@
 #include "appearance/dialogs/ThemesPage.h"
 
+#include <algorithm>
+
 #include "base/Language.h"
 #include "base/Message.h"
 #include "base/Version.h"
@@ -54,11 +56,18 @@ void CSettingsDlg_Themes::PopulateOptions(ui::WindowId, std::uintptr_t, std::int
 }
 
 void CSettingsDlg_Themes::Rebuild() {
-  const int selected = list_.SelectedIndex();
+  // The selection stays on the row of the same name (a backup made meanwhile
+  // moves the rows below it).
+  const int before = list_.SelectedIndex();
+  const OptionRow* row = list_.SelectedRow();
+  const std::u16string name = row ? row->name : std::u16string();
   rows_.FreeRows();
   PopulateOptions(window_, 0, 0);
   list_.SetRows(&rows_);
-  list_.SelectRow(std::min(std::max(selected, 0), rows_.Count() - 1));
+  int selected = std::min(std::max(before, 0), rows_.Count() - 1);
+  for (int i = 0; i < rows_.Count(); ++i)
+    if (rows_.RowAt(i)->name == name) selected = i;
+  list_.SelectRow(selected);
   list_.RedrawAll();
 }
 
