@@ -12,6 +12,7 @@
 #include "app/LanguageStartup.h"
 #include "app/reminders/ServiceLaunch.h"
 #include "app/SettingsEnvironment.h"
+#include "appearance/dialogs/AppearanceDialogs.h"
 #include "base/DataFolders.h"
 #include "base/FontSet.h"
 #include "base/Language.h"
@@ -28,6 +29,9 @@
 #include "base/StringIds.h"
 #include "editing/editors/EditorDialogs.h"
 #include "editing/editors/ItemEditors.h"
+#include "pim/DirectReader.h"
+#include "pim/dialogs/CategoryDialogs.h"
+#include "settings/pages/SettingsDlgTimeWindow.h"
 #include "platform/controls/SoftKeyBar.h"
 #include "settings/pages/TextOptionEditors.h"
 #include "platform/device/Device.h"
@@ -49,6 +53,7 @@
 #include "pim/exchange/Importer.h"
 #include "platform/controls/MessageBoxStyle.h"
 #include "platform/xdg/Xdg.h"
+#include "views/CategoryChoice.h"
 #include "views/ContactsView.h"
 #include "views/DateTimeFormat.h"
 #include "views/MessageBoxes.h"
@@ -277,6 +282,10 @@ void CApplication::SetUpSettingsPages() {
     now.tasks = o.YesNo(u"App.AsDefTasks");
     if (shell_->Apply(shell_->Ours(), now, !device_->IsSmartphone())) Trace("default programs changed");
   };
+  s.showColourList = [](ui::WindowId parent, ui::WindowId) { ShowColourList(parent); };
+  s.showThemes = ShowThemesPage;
+  s.choosePicture = ChooseAndImportPicture;
+  s.showCategories = [](ui::WindowId parent) { RunCategoryManager(parent, kCategoryManage, nullptr); };
   s.applyFonts = [this] { ApplyFontOptions(); };
   s.saveSettings = [this] {
     if (writesFiles_) settings_.Save();
@@ -709,6 +718,33 @@ void CApplication::PaintSplash(ui::WindowId w) {
   scope.dc().Blit(client, frame, 0, 0);
 }
 
+void CApplication::SetUpDialogHooks() {
+  // The colour dialogs, themes, icon and picture pickers.
+  SetAppearanceDialogServices({&colours_, &settings_, &images_,
+                               [](const std::u16string& address) { plat::handoff::OpenWeb(address); }});
+  // The category manager: for the editors' categories row and the views' filters.
+  CategoryDialogServices categories;
+  categories.registry = &categories_;
+  categories.images = &images_;
+  categories.categoryIcon = [](const CategoryIcon& icon) { return std::static_pointer_cast<const gdi::Icon>(icon); };
+  categories.countUse = [this](std::u16string_view name) {
+    plat::store::Store* store = pim_.EnsureLoggedOn(true) ? pim_.GetStore() : nullptr;
+    return store ? CountCategoryUse(*store, name) : 0;
+  };
+  categories.deleteRecord = [this](std::u16string_view name) {
+    plat::store::Store* store = pim_.EnsureLoggedOn(true) ? pim_.GetStore() : nullptr;
+    return store && DeleteCategoryRecord(*store, name);
+  };
+  categories.pickIcon = PickIconFile;
+  categories.pickColour = PickColour;
+  categories.editTimeWindow = ShowTimeWindowPage;
+  SetCategoryDialogServices(std::move(categories));
+  SetCategoryChoiceHook(ChooseFilterCategories);
+  EditorDialogs editors = StandardEditorDialogs();
+  editors.categories = ChooseItemCategories;
+  SetEditorDialogs(std::move(editors));
+}
+
 void CApplication::SetUpViewServices() {
   const auto& profile = plat::device::Current();
   categoryIconLoader_ = std::make_unique<CategoryIconLoader>();
@@ -742,7 +778,7 @@ void CApplication::SetUpViewServices() {
   SetTextPickerServices({&settings_, &pim_});
   RegisterTextOptionEditors();
   SetEditorServices({&pim_, &settings_});
-  SetEditorDialogs(StandardEditorDialogs());
+  SetUpDialogHooks();
   services.openItem = [this](plat::store::ItemKind kind, std::uint32_t id, double start, double) {
     Trace("open item " + std::to_string(id) + " kind " + std::to_string(static_cast<int>(kind)));
     // Appointments and tasks in their preview, contacts in their card.

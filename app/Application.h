@@ -209,6 +209,9 @@ class CApplication {
   // Runs the script (or the test's driver), then posts the close request to closeTarget.
   void RunScript(const AppRunOptions& options, plat::ui::WindowId closeTarget);
   void WriteFiles();
+  // Hands the dialogs of the appearance and category parts to the views,
+  // editors and pages that open them.
+  void SetUpDialogHooks();
   void Trace(const std::string& text);
   void StartSync();
   void OnSyncEnded();

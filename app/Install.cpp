@@ -1,5 +1,6 @@
 #include "app/Install.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -34,7 +35,8 @@ bool WriteShipped(const std::u16string& folder, const std::vector<plat::resource
 
 std::string InstallMarkerText() {
   std::uint64_t hash = 1469598103934665603ull;
-  for (const auto& files : {plat::resources::ShippedLanguageModules(), plat::resources::ShippedIcons()}) {
+  for (const auto& files : {plat::resources::ShippedLanguageModules(), plat::resources::ShippedIcons(),
+                            plat::resources::ShippedThemes()}) {
     for (const auto& file : files) {
       hash = Fnv1a(hash, file.name);
       hash = Fnv1a(hash, file.bytes);
@@ -70,11 +72,24 @@ InstallResult InstallProgramFiles(const CeString& programFile, std::string* deta
   const std::u16string iconFolder = folder + u"Icons\\";
   plat::fs::CreateDirectories(iconFolder);
   if (!WriteShipped(iconFolder, icons, detail)) return InstallResult::Failed;
+  // The shipped themes, each a folder of the Themes folder; the user's own
+  // themes and the backup "My Backup" are never touched.
+  const auto themes = plat::resources::ShippedThemes();
+  for (const auto& theme : themes) {
+    std::u16string target = folder + u"Themes\\" + plat::FromUtf8(theme.name);
+    std::replace(target.begin(), target.end(), u'/', u'\\');
+    plat::fs::CreateDirectories(target.substr(0, target.rfind(u'\\') + 1));
+    if (!plat::fs::WriteFileAtomic(target, theme.bytes)) {
+      if (detail) *detail = "cannot write " + plat::ToUtf8(target);
+      return InstallResult::Failed;
+    }
+  }
   // The marker last: an interrupted install is done again at the next start.
   if (!plat::fs::WriteFileAtomic(file, marker)) {
     if (detail) *detail = "cannot write " + plat::ToUtf8(file);
     return InstallResult::Failed;
   }
-  if (detail) *detail = std::to_string(modules.size()) + " language modules, " + std::to_string(icons.size()) + " icons";
+  if (detail) *detail = std::to_string(modules.size()) + " language modules, " + std::to_string(icons.size()) + " icons, " +
+                        std::to_string(themes.size()) + " theme files";
   return InstallResult::Installed;
 }

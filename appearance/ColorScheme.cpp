@@ -1,5 +1,6 @@
 #include "appearance/ColorScheme.h"
 
+#include "base/Log.h"
 #include "platform/locale/Locale.h"
 #include "platform/text/Print.h"
 
@@ -117,9 +118,20 @@ bool CColorScheme::LoadScheme() {
 
 bool CColorScheme::LoadColourFile(const std::u16string& path) {
   if (path.empty()) return false;
+  // Every colour is written (writeAll), so these bytes bring the scheme back
+  // whole when the file turns out not to be a colour file.
+  const std::string before = SaveToBytes();
   SetPath(path);
-  Load();
-  PassEventColour();
+  // A line that does not convert is skipped like in the own file; a file that
+  // is missing, cut short or holds no colour at all is refused.
+  const bool loaded = Load() && !(Damaged() && RejectedLines() == 0);
   SetPath(ownPath_);
+  if (!loaded) {
+    ResetById(0);
+    LoadFromText(before);
+    LogFormat(u"%s could not be read as a colour file; the colours are unchanged.", path.c_str());
+    return false;
+  }
+  PassEventColour();
   return true;
 }

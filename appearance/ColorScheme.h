@@ -22,7 +22,9 @@ class CColorScheme : public COptionStore {
   COptionColor& At(int index) { return colours_[static_cast<size_t>(index)]; }
 
   // Reads another scheme file (a theme) over the defaults, then points the
-  // scheme back at its own file. False for an absent or empty path.
+  // scheme back at its own file. False for an absent or empty path, and for a
+  // file that is missing, unreadable or not a colour file: the colours then
+  // stay as they were (and the log says why).
   bool LoadColourFile(const std::u16string& path);
 
   // Told the value of "Contact.Event" whenever the scheme was loaded from a

@@ -485,21 +485,36 @@ void CCategoryRegistry::SetIconLoader(CCategoryIconLoader* loader) {
 }
 
 std::u16string CCategoryRegistry::IconPathLocked(std::u16string_view name) const {
-  std::u16string file(name);
+  // Every character no file name may hold, a leading blank and the escape
+  // character itself become "~" and two hexadecimal digits, so two names
+  // never share a file ("a/b" is "a~2fb", "a:b" is "a~3ab"); a name without
+  // such characters is its own file name.
+  std::u16string file;
+  file.reserve(name.size());
   bool leading = true;
-  for (char16_t& ch : file) {
+  for (char16_t ch : name) {
+    bool escape = false;
     if (leading && ch == u' ') {
-      ch = u'_';
-      continue;
+      escape = true;
+    } else {
+      leading = false;
+      switch (ch) {
+        case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|':
+        case u'~':
+          escape = true;
+          break;
+        default:
+          escape = ch < 0x20;  // no device name holds control characters
+          break;
+      }
     }
-    leading = false;
-    switch (ch) {
-      case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|':
-        ch = u'_';
-        break;
-      default:
-        if (ch < 0x20) ch = u'_';  // no device name holds control characters
-        break;
+    if (escape) {
+      static constexpr char16_t kHex[] = u"0123456789abcdef";
+      file += u'~';
+      file += kHex[(ch >> 4) & 0xF];
+      file += kHex[ch & 0xF];
+    } else {
+      file += ch;
     }
   }
   return plat::PrintToString(u"%s%s.%s", iconFolder_.c_str(), file.c_str(), u"ico");

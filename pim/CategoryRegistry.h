@@ -129,8 +129,9 @@ class CCategoryRegistry : public CPimCategorySink {
   bool RemoveIcon(std::u16string_view name);
   bool AssignSpecialIcon(int which, std::u16string_view sourceFile);
   bool RemoveSpecialIcon(int which);
-  // The icon folder, the name with leading blanks and \ / : * ? " < > | made
-  // underscores, and ".ico".
+  // The icon folder, the name with leading blanks, control characters,
+  // \ / : * ? " < > | and ~ written as "~" and two hexadecimal digits (so no
+  // two names share a file), and ".ico".
   std::u16string IconPath(std::u16string_view name) const;
   // The entry keeps its place with an empty name.
   void ForgetCategory(std::u16string_view name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "base/Log.h"
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
 #include "platform/threads/Thread.h"
@@ -165,6 +166,23 @@ int CountCategoryUse(store::Store& s, std::u16string_view name) {
     if (c && c->u32 == catId) ++n;
   }
   return n;
+}
+
+bool DeleteCategoryRecord(store::Store& s, std::u16string_view name) {
+  store::PropertyDatabase db;
+  if (!db.Open(s, store::DatabaseNameOfKey(kDbCategoryMain)).ok()) return false;
+  std::vector<store::PropValue> values;
+  for (bool more = db.SeekFirst(); more; more = db.SeekNext()) {
+    if (!db.Read({tag::kCategoryName}, values).ok()) continue;
+    const store::PropValue* n = FindValue(values, tag::kCategoryName);
+    if (!n || !plat::EqualNoCase(n->text, name)) continue;
+    const store::Status status = db.Delete(db.CurrentRecordId());
+    if (!status.ok())
+      LogFormat(u"Deleting a category from the store failed: %hs %hs", store::ErrorName(status.error),
+                status.message.c_str());
+    return status.ok();
+  }
+  return false;
 }
 
 bool AssignCategories(store::Store& s, std::vector<std::shared_ptr<COutlookMobilePIMItem>>& items) {

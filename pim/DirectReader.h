@@ -89,6 +89,9 @@ struct CategoryRecord {
 bool ReadCategoryTable(plat::store::Store& store, std::vector<CategoryRecord>& out, int maxName);
 // Counts the items of the first category whose name equals name without case.
 int CountCategoryUse(plat::store::Store& store, std::u16string_view name);
+// Deletes the record of the first category whose name equals name without
+// case from "CategoryMainDB". False when there is none or the store refuses.
+bool DeleteCategoryRecord(plat::store::Store& store, std::u16string_view name);
 // Adds to every wrapper the names of its associations, in list order (a name
 // already there is not added again). False when the tables cannot be read
 // (the wrappers keep what they have).

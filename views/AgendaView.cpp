@@ -502,8 +502,7 @@ void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
       }
       break;
     case CCalendarFilter::kCmdChooseCategories:
-      // The category choice dialog comes with its own part of the program.
-      LogText(u"Category choice: not available in this build.");
+      if (filter_.Choose(Handle(), {})) OnFilterChanged();
       break;
     default:
       if (!commands_.Run(commandId, SelectedTarget(), s, Handle())) return;

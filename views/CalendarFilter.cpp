@@ -4,6 +4,7 @@
 
 #include "pim/CategoryRegistry.h"
 #include "settings/SettingsStore.h"
+#include "views/CategoryChoice.h"
 #include "views/ViewResources.h"
 
 namespace ui = plat::ui;
@@ -82,10 +83,26 @@ void CCalendarFilter::AppendMenu(ui::Menu& menu, const CViewResources& res, cons
     const bool in = !timeActive_ && set_.Contains(categories[i]);
     filter->Append(kCmdFirstCategory + static_cast<int>(i), categories[i], in ? ui::menuflag::Checked : 0);
   }
-  filter->Append(kCmdChooseCategories, res.Text(4301, u"Choose Categories..."));
+  filter->Append(kCmdChooseCategories, res.Text(4003, u"Choose Categories"));
   filter->AppendSeparator();
   filter->Append(kCmdShowTasks, res.Text(4302, u"Show Tasks"), showTasks ? ui::menuflag::Checked : 0);
   menu.AppendSubmenu(anyFilter ? res.Text(538, u"Filtered") : res.Text(485, u"Filter"), filter);
+}
+
+bool CCalendarFilter::Choose(ui::WindowId owner, const std::u16string& subtitle) {
+  CCategoryItemsVariable chosen;
+  {
+    std::lock_guard lock(lock_);
+    chosen.AssignFrom(set_);
+  }
+  if (!ChooseViewCategories(owner, chosen, subtitle)) return false;
+  {
+    std::lock_guard lock(lock_);
+    set_.AssignFrom(chosen);
+    timeActive_ = false;
+  }
+  SetOption(u"NoCategories", false);
+  return true;
 }
 
 bool CCalendarFilter::IsFilterCommand(int commandId) {

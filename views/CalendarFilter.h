@@ -61,6 +61,11 @@ class CCalendarFilter {
   // time window (may be null).
   void AppendMenu(plat::ui::Menu& menu, const CViewResources& res, const CCategoryRegistry* registry);
 
+  // "Choose Categories...": the category choice over the chosen set; the
+  // names chosen become the filter (the time-based filter ends). True when
+  // the filter changed.
+  bool Choose(plat::ui::WindowId owner, const std::u16string& subtitle);
+
   // Whether commandId changes the filter (the submenu's commands but "Choose
   // Categories...").
   static bool IsFilterCommand(int commandId);

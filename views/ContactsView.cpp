@@ -1,5 +1,7 @@
 #include "views/ContactsView.h"
 
+#include "views/CategoryChoice.h"
+
 #include <algorithm>
 #include <array>
 #include <unordered_map>
@@ -804,7 +806,7 @@ ui::MenuPtr CView_Contacts::BuildFullMenu() {
     filter->Append(kCmdFirstCategory + static_cast<int>(i), menuCategories_[i],
                    in ? ui::menuflag::Checked : 0);
   }
-  filter->Append(kCmdChooseCategories, Str(4301, u"Categories..."));
+  filter->Append(kCmdChooseCategories, Str(4003, u"Choose Categories"));
   const bool anyFilter = timeOn || noCategories || !ownEmpty;
   menu->AppendSubmenu(anyFilter ? Str(538, u"Filtered") : Str(485, u"Filter"), filter);
   return menu;
@@ -845,6 +847,22 @@ void CView_Contacts::FilterCommand(int commandId) {
   OnFilterChanged();
 }
 
+void CView_Contacts::ChooseCategories() {
+  CCategoryItemsVariable chosen;
+  {
+    std::lock_guard lock(filterLock_);
+    chosen.AssignFrom(categoryFilter_);
+  }
+  if (!ChooseViewCategories(Handle(), chosen, {})) return;
+  {
+    std::lock_guard lock(filterLock_);
+    categoryFilter_.AssignFrom(chosen);
+    SetOption(u"Contacts.NoCategories", u"0");
+    timeFilterActive_ = false;
+  }
+  OnFilterChanged();
+}
+
 void CView_Contacts::OnCommand(int commandId, WindowId control, int code) {
   ResetMenu(false);
   CView::OnCommand(commandId, control, code);
@@ -881,9 +899,11 @@ void CView_Contacts::OnCommand(int commandId, WindowId control, int code) {
       if (const ContactsServices cs = Services(); cs.newContact) cs.newContact();
       break;
     case kCmdContactCategories:
+      // A contact's own categories are edited with the contact.
+      LogText(u"Contact categories: not available in this build.");
+      break;
     case kCmdChooseCategories:
-      // The category choice dialog comes with its own part of the program.
-      LogText(u"Category choice: not available in this build.");
+      ChooseCategories();
       break;
     default:
       if (commandId >= kCmdFirstCategory && commandId <= kCmdLastCategory) {

@@ -69,6 +69,8 @@ class CView_Contacts : public CView {
   void OnEventsChanged() override;
   void Reload() override;
   void OnFilterChanged() override;
+  // "Choose Categories...": the chosen names become the filter.
+  void ChooseCategories();
   void Redraw() override;
   void UpdateTitle() override;
   void ResetMenu(bool force) override;

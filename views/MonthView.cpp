@@ -562,7 +562,7 @@ void CView_Month::OnCommand(int commandId, WindowId control, int code) {
       Reload();
       break;
     case CCalendarFilter::kCmdChooseCategories:
-      LogText(u"Category choice: not available in this build.");
+      if (filter_.Choose(Handle(), {})) OnFilterChanged();
       break;
     default:
       return;

@@ -1,5 +1,7 @@
 #include "views/TasksView.h"
 
+#include "views/CategoryChoice.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -609,7 +611,7 @@ ui::MenuPtr CView_Tasks::BuildFullMenu() {
     filter->Append(kCmdFirstCategory + static_cast<int>(i), menuCategories_[i],
                    in ? ui::menuflag::Checked : 0);
   }
-  filter->Append(kCmdChooseCategories, Str(4301, u"Categories..."));
+  filter->Append(kCmdChooseCategories, Str(4003, u"Choose Categories"));
   filter->AppendSeparator();
   filter->Append(kCmdShowDone, Str(12600, u"Show Completed"),
                  res.YesNo(u"Tasks.ShowDone", true) ? ui::menuflag::Checked : 0);
@@ -663,6 +665,22 @@ void CView_Tasks::FilterCommand(int commandId) {
   OnFilterChanged();
 }
 
+void CView_Tasks::ChooseCategories() {
+  CCategoryItemsVariable chosen;
+  {
+    std::lock_guard lock(filterLock_);
+    chosen.AssignFrom(categoryFilter_);
+  }
+  if (!ChooseViewCategories(Handle(), chosen, {})) return;
+  {
+    std::lock_guard lock(filterLock_);
+    categoryFilter_.AssignFrom(chosen);
+    timeFilterActive_ = false;
+  }
+  SetOption(u"Tasks.NoCategories", u"0");
+  OnFilterChanged();
+}
+
 void CView_Tasks::SetGrouping(int grouping) {
   SetOption(u"Tasks.Grouping", Decimal(static_cast<std::uint32_t>(grouping)));
   Reload();
@@ -708,8 +726,7 @@ void CView_Tasks::OnCommand(int commandId, WindowId control, int code) {
       OnFilterChanged();
       break;
     case kCmdChooseCategories:
-      // The category choice dialog belongs to the category manager.
-      LogText(u"Category choice: not available in this build.");
+      ChooseCategories();
       break;
     case kCmdToggleComplete:
       // Run after the menu has closed.

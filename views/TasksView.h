@@ -64,6 +64,8 @@ class CView_Tasks : public CView {
   void OnDateChanged(double date) override;
   void Reload() override;
   void OnFilterChanged() override;
+  // "Choose Categories...": the chosen names become the filter.
+  void ChooseCategories();
   void Redraw() override;
   void UpdateTitle() override;
   bool Paint(plat::gdi::Dc& dc) override;

@@ -542,7 +542,7 @@ void CView_Today::OnCommand(int commandId, WindowId control, int code) {
       CompleteSelectedTask();
       break;
     case CCalendarFilter::kCmdChooseCategories:
-      LogText(u"Category choice: not available in this build.");
+      if (filter_.Choose(Handle(), {})) OnFilterChanged();
       break;
     default:
       if (!commands_.Run(commandId, SelectedTarget(), Services(), Handle())) return;

@@ -539,7 +539,7 @@ void CView_Week::OnCommand(int commandId, WindowId control, int code) {
   }
   switch (commandId) {
     case CCalendarFilter::kCmdChooseCategories:
-      LogText(u"Category choice: not available in this build.");
+      if (filter_.Choose(Handle(), {})) OnFilterChanged();
       break;
     default:
       return;

@@ -468,6 +468,24 @@ bool AppendFile(std::u16string_view path, std::string_view bytes) {
   return ok;
 }
 
+std::vector<FolderEntry> ListEntries(std::u16string_view folder, std::u16string_view pattern) {
+  std::vector<FolderEntry> out;
+  auto r = Resolve(folder);
+  if (!r || !IsDir(r->path)) return out;
+  for (const std::string& name : EntryNames(r->path, nullptr)) {
+    if (name.compare(0, sizeof kTempPrefix - 1, kTempPrefix) == 0) continue;
+    std::u16string wide = FromUtf8(name);
+    if (ToUtf8(wide) != name) continue;  // not addressable by a device path
+    if (!MatchesPattern(wide, pattern)) continue;
+    out.push_back(FolderEntry{std::move(wide), IsDir(r->path + "/" + name)});
+  }
+  std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) {
+    const int c = CompareNoCase(a.name, b.name);
+    return c != 0 ? c < 0 : a.name < b.name;
+  });
+  return out;
+}
+
 std::vector<std::u16string> ListFolder(std::u16string_view folder, std::u16string_view pattern) {
   return List(folder, pattern, 0);
 }

@@ -62,6 +62,15 @@ bool CreateDirectories(std::u16string_view path);  // every missing level; true 
 std::vector<std::u16string> ListSubfolders(std::u16string_view folder, std::u16string_view pattern = u"*");  // folders only
 std::vector<std::u16string> ListFiles(std::u16string_view folder, std::u16string_view pattern = u"*");       // no folders
 bool MatchesPattern(std::u16string_view name, std::u16string_view pattern);  // '*' '?' without case
+// One entry of a folder listing with what kind of entry it is.
+struct FolderEntry {
+  std::u16string name;
+  bool directory = false;
+};
+// The folder's entries that match the pattern, read in one pass over the
+// folder (entries made or removed meanwhile are either listed or not, never
+// half), sorted like ListFolder.
+std::vector<FolderEntry> ListEntries(std::u16string_view folder, std::u16string_view pattern = u"*");
 // Removes the side files WriteFileAtomic leaves when a process dies between
 // making and renaming one: regular files of this user with its prefix, in one
 // folder, last written before this process started (so never one a running

@@ -164,7 +164,10 @@ std::vector<ShippedFile> ShippedFiles(const std::string& subfolder, const std::s
   std::error_code ec;
   const stdfs::path folder = stdfs::path(ShippedDir()) / subfolder;
   for (stdfs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec) || it->path().extension() != extension) continue;
+    if (!it->is_regular_file(ec)) continue;
+    const std::string name = it->path().filename().string();
+    if (name.size() < extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+      continue;
     std::ifstream in(it->path(), std::ios::binary);
     if (!in) continue;
     std::ostringstream bytes;
@@ -178,5 +181,22 @@ std::vector<ShippedFile> ShippedFiles(const std::string& subfolder, const std::s
 std::vector<ShippedFile> ShippedLanguageModules() { return ShippedFiles("lang", ".mui"); }
 
 std::vector<ShippedFile> ShippedIcons() { return ShippedFiles("icons", ".ico"); }
+
+std::vector<ShippedFile> ShippedThemes() {
+  namespace stdfs = std::filesystem;
+  std::vector<ShippedFile> files;
+  std::error_code ec;
+  const stdfs::path folder = stdfs::path(ShippedDir()) / "themes";
+  for (stdfs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_directory(ec)) continue;
+    const std::string theme = it->path().filename().string();
+    for (ShippedFile& file : ShippedFiles("themes/" + theme, "")) {
+      file.name = theme + "/" + file.name;
+      files.push_back(std::move(file));
+    }
+  }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  return files;
+}
 
 }  // namespace plat::resources

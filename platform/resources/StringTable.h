@@ -64,6 +64,10 @@ std::vector<ShippedFile> ShippedLanguageModules();
 // The program's own icon set ("*.ico" of <shipped>/icons), sorted by name.
 std::vector<ShippedFile> ShippedIcons();
 
+// The themes shipped with the program: every file one folder below
+// <shipped>/themes, named "<theme>/<file>", sorted by name.
+std::vector<ShippedFile> ShippedThemes();
+
 // Every file of <shipped>/<subfolder> whose name ends in extension (".mui").
 std::vector<ShippedFile> ShippedFiles(const std::string& subfolder, const std::string& extension);
 

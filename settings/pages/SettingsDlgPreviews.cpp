@@ -63,9 +63,7 @@ void CSettingsDlg_Previews::OnRowAction(std::uint32_t rowId) {
   const PictureRow* p = PictureRowOf(rowId);
   const SettingsPageServices& s = PageServices();
   if (!p || !s.choosePicture) return;
-  const std::optional<std::u16string> chosen = s.choosePicture(window_, p->folder);
-  if (!chosen) return;
-  if (auto* o = dynamic_cast<COptionText*>(SettingsOption(p->key))) o->SetValue(*chosen);
+  if (!s.choosePicture(window_, p->key, p->folder)) return;
   RefreshPictureRows();
 }
 

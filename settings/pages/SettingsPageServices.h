@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "platform/window/Window.h"
@@ -39,10 +38,10 @@ struct SettingsPageServices {
   std::function<void(plat::ui::WindowId parent, plat::ui::WindowId window)> showColourList;
   // The themes page.
   std::function<void(plat::ui::WindowId parent)> showThemes;
-  // Lets the user choose a picture file and imports it into the folder given
-  // (kPictureFolder*); the device path of the imported picture, or nullopt
-  // when nothing was chosen or the import failed.
-  std::function<std::optional<std::u16string>(plat::ui::WindowId parent, int folder)> choosePicture;
+  // Lets the user choose a picture file, imports it into the folder given
+  // (kPictureFolder*) and stores its device path in the text option `key`;
+  // false when nothing was chosen or the import failed.
+  std::function<bool(plat::ui::WindowId parent, const std::u16string& key, int folder)> choosePicture;
   // Whether a device path names an existing file, and the no-items picture of
   // the image cache to be dropped after a picture change.
   std::function<bool(const std::u16string& devicePath)> fileExists;

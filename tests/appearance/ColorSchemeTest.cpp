@@ -106,8 +106,21 @@ TEST_F(Scheme, ThemeFileReplacesColoursAndPathComesBack) {
   EXPECT_EQ(eventColour, 0x00030201u);
   // The theme's bad line does not mark the scheme's own file as damaged.
   EXPECT_FALSE(scheme.Damaged());
-  EXPECT_TRUE(scheme.LoadColourFile(u"\\Themes\\Missing\\colors.dat"));
-  EXPECT_EQ(scheme.Colour(u"Contact.Event"), 0x00814F25u);
+}
+
+TEST_F(Scheme, ColourFileThatDoesNotLoadLeavesColoursAsTheyWere) {
+  scheme.SetFromText(u"Appt", u"00112233");
+  dir.Write("Themes/Cut/colors.dat", std::string("\xFF\xFE", 2) + "A");
+  dir.Write("Themes/Text/colors.dat", Utf16(u"hello there\r\n"));
+  for (const char16_t* path : {u"\\Themes\\Missing\\colors.dat", u"\\Themes\\Cut\\colors.dat",
+                               u"\\Themes\\Text\\colors.dat"}) {
+    SCOPED_TRACE(std::string(path, path + std::char_traits<char16_t>::length(path)));
+    EXPECT_FALSE(scheme.LoadColourFile(path));
+    EXPECT_EQ(scheme.Colour(u"Appt"), 0x00332211u);
+    EXPECT_EQ(scheme.Colour(u"Month.Bkgd"), 0x00FFFDF0u);
+    EXPECT_EQ(scheme.Path(), u"\\daymirecolors.dat");
+    EXPECT_FALSE(scheme.Damaged());
+  }
 }
 
 }  // namespace

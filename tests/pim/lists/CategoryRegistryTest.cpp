@@ -104,6 +104,11 @@ TEST_F(CategoryRegistryTest, LoadsTheStoreCategoriesSortedAndGrowsWhenFull) {
   EXPECT_TRUE(found);
   EXPECT_EQ(CountCategoryUse(*conn->GetStore(), u"ALPHA"), 1);
   EXPECT_EQ(CountCategoryUse(*conn->GetStore(), u"Stored"), 0);
+  // Deleted from the store by name without case; a second time finds nothing.
+  EXPECT_TRUE(DeleteCategoryRecord(*conn->GetStore(), u"STORED"));
+  ASSERT_TRUE(ReadCategoryTable(*conn->GetStore(), table, 127));
+  for (const auto& r : table) EXPECT_NE(r.name, u"Stored");
+  EXPECT_FALSE(DeleteCategoryRecord(*conn->GetStore(), u"Stored"));
 
   // Forgotten entries keep their place and drop out of the rows.
   reg.ForgetCategory(u"Alpha");
@@ -164,9 +169,24 @@ TEST(CategoryTimeWindowText, ReadAndWritten) {
 TEST_F(CategoryRegistryTest, IconPathsAndAssignedIcons) {
   CCategoryRegistry reg;
   reg.Load(nullptr, info, icons);
-  EXPECT_EQ(reg.IconPath(u"a/b"), icons + u"\\a_b.ico");
-  EXPECT_EQ(reg.IconPath(u"  x:*?\"<>|\\"), icons + u"\\__x________.ico");
+  // Names that differ only in characters a file name cannot hold get files of their own.
+  const std::pair<const char16_t*, const char16_t*> kFiles[] = {
+      {u"Work", u"\\Work.ico"},          {u"a_b", u"\\a_b.ico"},
+      {u"a/b", u"\\a~2fb.ico"},          {u"a:b", u"\\a~3ab.ico"},
+      {u"a~2fb", u"\\a~7e2fb.ico"},      {u" a b", u"\\~20a b.ico"},
+      {u"x:*?\"<>|\\", u"\\x~3a~2a~3f~22~3c~3e~7c~5c.ico"},
+  };
+  for (const auto& [name, file] : kFiles) EXPECT_EQ(reg.IconPath(name), icons + file);
+  ASSERT_TRUE(plat::fs::WriteFileAtomic(u"\\slash.ico", "slash"));
+  ASSERT_TRUE(plat::fs::WriteFileAtomic(u"\\colon.ico", "colon"));
   reg.Register(u"a/b", false);
+  reg.Register(u"a:b", false);
+  ASSERT_TRUE(reg.AssignIcon(u"a/b", u"\\slash.ico"));
+  ASSERT_TRUE(reg.AssignIcon(u"a:b", u"\\colon.ico"));
+  EXPECT_EQ(plat::fs::ReadFile(reg.IconPath(u"a/b")).value_or(""), "slash");
+  EXPECT_EQ(plat::fs::ReadFile(reg.IconPath(u"a:b")).value_or(""), "colon");
+  ASSERT_TRUE(reg.RemoveIcon(u"a/b"));
+  EXPECT_EQ(plat::fs::ReadFile(reg.IconPath(u"a:b")).value_or(""), "colon");
 
   struct Loader : CCategoryIconLoader {
     CategoryIcon LoadIcon(const std::u16string& path, int sizeClass) override {
@@ -182,13 +202,13 @@ TEST_F(CategoryRegistryTest, IconPathsAndAssignedIcons) {
   EXPECT_EQ(reg.IconFor(index, 16), nullptr);  // no file yet
   ASSERT_TRUE(plat::fs::WriteFileAtomic(u"\\source.ico", "icon bytes"));
   ASSERT_TRUE(reg.AssignIcon(u"a/b", u"\\source.ico"));
-  EXPECT_EQ(plat::fs::ReadFile(icons + u"\\a_b.ico").value_or(""), "icon bytes");
+  EXPECT_EQ(plat::fs::ReadFile(icons + u"\\a~2fb.ico").value_or(""), "icon bytes");
   EXPECT_NE(reg.IconFor(index, 20), nullptr);
   EXPECT_EQ(loader.lastSize, 16);
   reg.IconFor(index, 17);  // cached per size class
   EXPECT_EQ(loader.calls, 1);
   ASSERT_TRUE(reg.RemoveIcon(u"a/b"));
-  EXPECT_FALSE(plat::fs::FileExists(icons + u"\\a_b.ico"));
+  EXPECT_FALSE(plat::fs::FileExists(icons + u"\\a~2fb.ico"));
   EXPECT_EQ(reg.IconFor(index, 16), nullptr);
   ASSERT_TRUE(reg.AssignSpecialIcon(CCategoryRegistry::kSpecialEvents, u"\\source.ico"));
   EXPECT_TRUE(plat::fs::FileExists(icons + u"\\_Event_.ico"));

@@ -1,0 +1,31 @@
+// A plain child window whose messages go to a handler the dialog owns: the
+// drawn parts of the appearance and category dialogs (palette grid, colour
+// button, icon grid, category list) are panes.
+//
+// Threads: the window thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/window/Window.h"
+
+class CPaneHandler {
+ public:
+  virtual ~CPaneHandler() = default;
+  // Every message of the pane; unhandled ones go to DefaultPane.
+  virtual std::intptr_t PaneProc(plat::ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) = 0;
+};
+
+inline constexpr char16_t kPaneClass[] = u"DM:Pane";
+
+// Makes a visible pane (control id, text) in parent. The handler must outlive it.
+plat::ui::WindowId MakePane(plat::ui::WindowId parent, int controlId, CPaneHandler* handler,
+                            const std::u16string& text = {});
+// The default handling of a pane message.
+std::intptr_t DefaultPane(plat::ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp);
+
+// A tap's client point from a pointer message's second parameter.
+inline plat::ui::Point PanePoint(std::intptr_t lp) {
+  return {plat::ui::SignedLow(lp), plat::ui::SignedHigh(lp)};
+}
