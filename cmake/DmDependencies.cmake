@@ -10,6 +10,7 @@ pkg_check_modules(DEP_CAIRO REQUIRED IMPORTED_TARGET cairo pangocairo pango font
 pkg_check_modules(DEP_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(DEP_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 pkg_check_modules(DEP_CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(DEP_CRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 find_package(litehtml QUIET)
 
 if(DM_TESTS)
