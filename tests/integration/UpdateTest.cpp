@@ -19,6 +19,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/resources/StringTable.h"
 #include "platform/text/Utf.h"
+#include "platform/threads/Thread.h"
 #include "platform/time/Clock.h"
 #include "platform/window/Window.h"
 #include "support/LoopbackServer.h"
