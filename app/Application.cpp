@@ -23,6 +23,10 @@
 #include "editing/editors/ContactScreens.h"
 #include "editing/editors/PimPreviewDialog.h"
 #include "editing/LinkOpener.h"
+#include "integration/SupportReport.h"
+#include "integration/UpdateCheck.h"
+#include "integration/UpdateDownload.h"
+#include "integration/dialogs/AboutDialog.h"
 #include "editing/LinkFinder.h"
 #include "editing/PreviewContent.h"
 #include "editing/TextPickerServices.h"
@@ -41,6 +45,7 @@
 #include "platform/handoff/Handoff.h"
 #include "platform/notify/Spawn.h"
 #include "platform/controls/MessageBoxStyle.h"
+#include "platform/net/WebClient.h"
 #include "platform/registry/SyncMark.h"
 #include "platform/testkit/Driver.h"
 #include "platform/text/Print.h"
@@ -286,6 +291,7 @@ void CApplication::SetUpSettingsPages() {
   s.showThemes = ShowThemesPage;
   s.choosePicture = ChooseAndImportPicture;
   s.showCategories = [](ui::WindowId parent) { RunCategoryManager(parent, kCategoryManage, nullptr); };
+  s.showAbout = [this](ui::WindowId parent) { ShowAbout(parent); };
   s.applyFonts = [this] { ApplyFontOptions(); };
   s.saveSettings = [this] {
     if (writesFiles_) settings_.Save();
@@ -718,6 +724,25 @@ void CApplication::PaintSplash(ui::WindowId w) {
   scope.dc().Blit(client, frame, 0, 0);
 }
 
+void CApplication::ShowAbout(ui::WindowId parent) {
+  AboutServices about;
+  about.device = device_.get();
+  about.itemCounts = [this](int& appointments, int& tasks, int& contacts) {
+    pim_.EnsureLoggedOn(true);
+    appointments = pim_.GetFolderInfo(plat::store::kFolderCalendar, nullptr, nullptr);
+    tasks = pim_.GetFolderInfo(plat::store::kFolderTasks, nullptr, nullptr);
+    contacts = pim_.GetFolderInfo(plat::store::kFolderContacts, nullptr, nullptr);
+  };
+  about.saveSettings = [this] {
+    if (writesFiles_ && !settings_.Save()) LogText(u"Could not write daymire.dat.");
+  };
+  about.notifyWindow = MainWindow();
+  CAboutDialog page(about);
+  Trace("about page");
+  const int code = page.Show(parent);
+  Trace("about page closed " + std::to_string(code));
+}
+
 void CApplication::SetUpDialogHooks() {
   // The colour dialogs, themes, icon and picture pickers.
   SetAppearanceDialogServices({&colours_, &settings_, &images_,
@@ -815,6 +840,14 @@ void CApplication::SetUpViewServices() {
     }
     if (trace) trace(line);
   });
+  // The web client's requests and the update's steps go to the trace; the
+  // update's steps to the log as well (neither ever holds a password or a body).
+  plat::net::SetTrace([this](const std::string& line) { Trace(line); });
+  SetUpdateTrace([this](const std::string& line) {
+    LogText(plat::FromUtf8(line).c_str());
+    Trace(line);
+  });
+  plat::handoff::SetOutbox(plat::fs::ToLinuxPath(OutboxFolder()));
   // Links tapped in a preview go the same way.
   SetLinkOpener([](const LinkRequest& link) {
     switch (link.kind) {
@@ -964,10 +997,11 @@ bool CApplication::OnAppCommand(int commandId) {
   switch (commandId) {
     case 1:
     case kCmdExit:
+      UpdateDownloads().Cancel();
       ui::Post(main, ui::msg::Close);
       return true;
     case kCmdAbout:
-      LogText(u"About page: not available in this build.");
+      ShowAbout(main);
       return true;
     case kCmdOptions: {
       CView* view = viewManager_.CurrentView();
@@ -1141,9 +1175,12 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
     case kMsgNewItem:
       OnEditorVerb(message, wparam, lparam);
       return 0;
-    case kMsgInstallUpdate:
-      LogText(u"Update install: not available in this build.");
-      return 0;
+    case kMsgInstallUpdate: {
+      // The offer is owned by the window in front (the About page while it is open).
+      const ui::WindowId front = ui::ActiveWindow();
+      const ui::WindowId owner = front && ui::Exists(front) ? front : MainWindow();
+      return OfferUpdateInstall(MessageOwnerOf(owner), wparam, lparam) ? 1 : 0;
+    }
     case kMsgColoursReloaded:
       colours_.LoadScheme();
       if (view) ui::Post(view, kMsgColoursReloaded, 0, 0);

@@ -212,6 +212,8 @@ class CApplication {
   // Hands the dialogs of the appearance and category parts to the views,
   // editors and pages that open them.
   void SetUpDialogHooks();
+  // The About page over the window given (the main window or the general settings page).
+  void ShowAbout(plat::ui::WindowId parent);
   void Trace(const std::string& text);
   void StartSync();
   void OnSyncEnded();

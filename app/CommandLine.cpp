@@ -4,7 +4,9 @@
 #include <climits>
 
 #include "base/Language.h"
+#include "views/View.h"
 #include "platform/fs/DeviceFs.h"
+#include "platform/window/Messages.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Utf.h"
 
@@ -237,6 +239,15 @@ std::vector<AppPost> CommandLinePosts(const CCommandLine& line, int today, bool 
     posts.push_back({line.Verb() == kVerbEdit ? kMsgEditItem : kMsgNewItem, what,
                      static_cast<std::intptr_t>(line.Date())});
     result = forward;
+  } else if (line.Verb() == kVerbAbout) {
+    // The About page opens over the running program's view; a program that is
+    // only starting shows its first view first, so the page comes in front.
+    if (!forward) {
+      const ViewId view = startView ? startView() : ViewId::kNone;
+      posts.push_back({kMsgSwitchView, static_cast<std::uintptr_t>(ViewNumber(view)), today});
+    }
+    posts.push_back({plat::ui::msg::Command, static_cast<std::uintptr_t>(plat::ui::MakeParam(kCmdAbout, 0)), 0});
+    result = true;
   } else if (forward) {
     switch (line.Verb()) {
       case kVerbNext: posts.push_back({kMsgNextPrevView, 1, 0}); result = true; break;

@@ -46,6 +46,11 @@ CeString CDataFolders::UpdatePackagePath() const {
 bool CDataFolders::DeleteLeftOverUpdate() const {
   if (folders_[kUpdates].IsEmpty()) return false;
   const CeString package = UpdatePackagePath();
+  // What an interrupted download left beside it (never offered) goes too.
+  for (const char16_t* side : {u".download", u".download.part"}) {
+    const std::u16string path = std::u16string(package.View()) + side;
+    if (plat::fs::FileExists(path)) plat::fs::DeleteFile(path);
+  }
   return plat::fs::FileExists(package.View()) && plat::fs::DeleteFile(package.View());
 }
 

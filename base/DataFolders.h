@@ -45,8 +45,8 @@ class CDataFolders {
   // Creates Assigned, Themes, Views, Updates and Images; existing folders are
   // left alone, failures are ignored (the writers fail on their own later).
   void CreateFolders() const;
-  // Deletes a left-over "DaymireUpdate.cab" in the Updates folder. True when
-  // one was deleted.
+  // Deletes a left-over "DaymireUpdate.cab" in the Updates folder, and what
+  // an interrupted download left beside it. True when a package was deleted.
   bool DeleteLeftOverUpdate() const;
 
   // 0 to 11 as in Folder; the empty text for 4 and for any other index.

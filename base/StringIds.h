@@ -34,7 +34,45 @@
   X(kStrSupportSize, 17002)                       \
   X(kStrSupportFree, 17000)                       \
   X(kStrMenuSync, 19500)                          \
-  X(kStrSyncFailed, 19501)
+  X(kStrSyncFailed, 19501)                        \
+  X(kStrSupportItems, 16003)                      \
+  X(kStrSupportContacts, 16000)                   \
+  X(kStrSupportAppointments, 16001)               \
+  X(kStrSupportTasks, 16002)                      \
+  X(kStrSupportVersion, 16004)                    \
+  X(kStrSupportComments, 16005)                   \
+  X(kStrSupportCommentsHint, 16006)               \
+  X(kStrSupportRequest, 16502)                    \
+  X(kStrSupportProblem, 16503)                    \
+  X(kStrSupportPolicy, 17006)                     \
+  X(kStrSupportLanguage, 29003)                   \
+  X(kStrAbout, 432)                               \
+  X(kStrVersion, 707)                             \
+  X(kStrAboutWebPage, 17502)                      \
+  X(kStrAboutSupportMail, 17503)                  \
+  X(kStrAboutTellAFriend, 17504)                  \
+  X(kStrAboutCheckUpdates, 17505)                 \
+  X(kStrTellAFriendSubject, 28500)                \
+  X(kStrTellAFriendBody, 28501)                   \
+  X(kStrTellAFriendWhere, 28502)                  \
+  X(kStrUpdateAsk, 19000)                         \
+  X(kStrUpdateNoneNow, 19001)                     \
+  X(kStrUpdateInstalled, 19002)                   \
+  X(kStrUpdateAvailable, 19003)                   \
+  X(kStrUpdateNotes, 19004)                       \
+  X(kStrUpdateNewVersion, 19005)                  \
+  X(kStrUpdateMajor, 19006)                       \
+  X(kStrUpdateConfirm, 19007)                     \
+  X(kStrUpdateLatest, 19008)                      \
+  X(kStrUpdateNoInformation, 19009)               \
+  X(kStrUpdateProgress, 19010)                    \
+  X(kStrUpdateComplete, 19011)                    \
+  X(kStrUpdateInstallAsk, 19012)                  \
+  X(kStrUpdateFailed, 19013)                      \
+  X(kStrUpdateCancel, 19014)                      \
+  X(kStrUpdateInvalid, 19015)                     \
+  X(kStrUpdateNoPackage, 19016)                   \
+  X(kStrUpdateBusy, 19017)
 
 #define DM_STRING_ID_ENUM(name, id) name = id,
 #define DM_STRING_ID_ENTRY(name, id) {#name, id},

@@ -12,6 +12,7 @@ pkg_check_modules(DEP_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 pkg_check_modules(DEP_CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(DEP_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(DEP_XML REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(DEP_CRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 find_package(litehtml QUIET)
 
 if(DM_TESTS)

@@ -1,12 +1,17 @@
 #include "platform/handoff/Handoff.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,6 +28,8 @@ std::mutex g_hookLock;
 TraceHook g_trace;
 TraceHook g_sink;
 std::atomic<bool> g_headless{false};
+std::string g_outbox;  // under g_hookLock
+std::atomic<unsigned> g_mailCounter{0};
 
 // Number characters kept as they stand: digits, letters and the visual
 // separators of a telephone number; "#" and blanks are encoded.
@@ -63,13 +70,15 @@ Result Refused(Kind kind, const char* why) {
 
 // Starts "xdg-open URI" without a shell; the child is waited for on a
 // detached thread so it leaves no zombie.
-bool StartHandler(const std::string& uri, std::string& why) {
-  std::string program = "xdg-open";
-  std::vector<char*> argv = {program.data(), const_cast<char*>(uri.c_str()), nullptr};
+bool StartProgram(std::vector<std::string> args, std::string& why) {
+  const std::string program = args.front();
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (rc != 0) {
-    why = std::string("xdg-open: ") + std::strerror(rc);
+    why = program + ": " + std::strerror(rc);
     return false;
   }
   std::thread([pid] {
@@ -78,6 +87,51 @@ bool StartHandler(const std::string& uri, std::string& why) {
     }
   }).detach();
   return true;
+}
+
+bool StartHandler(const std::string& uri, std::string& why) { return StartProgram({"xdg-open", uri}, why); }
+
+void Report(const Result& r, bool toSink) {
+  TraceHook sink, trace;
+  {
+    std::lock_guard lock(g_hookLock);
+    sink = g_sink;
+    trace = g_trace;
+  }
+  if (toSink && sink) sink(r);
+  if (trace) trace(r);
+}
+
+bool HasSink() {
+  std::lock_guard lock(g_hookLock);
+  return static_cast<bool>(g_sink);
+}
+
+// Writes bytes to folder/name whole: a side file first, then renamed.
+bool WriteWhole(const std::string& path, const std::string& bytes, std::string& why) {
+  const std::string side = path + ".tmp";
+  const int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    why = side + ": " + std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  if (!ok) why = side + ": " + std::strerror(errno);
+  ::close(fd);
+  if (ok && std::rename(side.c_str(), path.c_str()) != 0) {
+    why = path + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) ::unlink(side.c_str());
+  return ok;
 }
 
 Result HandOn(Kind kind, std::string uri) {
@@ -129,6 +183,8 @@ const char* KindName(Kind kind) {
       return "message";
     case Kind::Web:
       return "web";
+    case Kind::File:
+      return "file";
   }
   return "?";
 }
@@ -209,6 +265,70 @@ Result Message(std::u16string_view number) { return Checked(Kind::Message, SmsUr
 Result Mail(std::u16string_view address) { return Checked(Kind::Mail, MailUri(address), "no address"); }
 Result OpenWeb(std::u16string_view address) {
   return Checked(Kind::Web, WebUri(address), "not an http or https address");
+}
+
+Result OpenFile(const std::string& linuxPath) {
+  struct stat st {};
+  if (linuxPath.empty() || linuxPath.front() != '/' || ::stat(linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    Result r = Refused(Kind::File, "not a file");
+    r.uri = linuxPath;
+    Report(r, false);
+    return r;
+  }
+  return HandOn(Kind::File, linuxPath);
+}
+
+Result ComposeMail(const MailDraft& draft) {
+  Result r;
+  r.kind = Kind::Mail;
+  r.uri = draft.to.empty() ? std::string("mailto:") : MailUri(draft.to);
+  if (r.uri.empty()) {
+    r = Refused(Kind::Mail, "no address");
+    Report(r, false);
+    return r;
+  }
+  if (!HasSink() && HasDisplay()) {
+    std::vector<std::string> args = {"xdg-email", "--utf8"};
+    if (!draft.subject.empty()) args.insert(args.end(), {"--subject", plat::ToUtf8(draft.subject)});
+    if (!draft.body.empty()) args.insert(args.end(), {"--body", plat::ToUtf8(draft.body)});
+    for (const std::string& file : draft.attachments) {
+      if (::access(file.c_str(), R_OK) == 0) args.insert(args.end(), {"--attach", file});
+    }
+    args.push_back(r.uri);
+    r.outcome = StartProgram(std::move(args), r.detail) ? Outcome::kStarted : Outcome::kFailed;
+    Report(r, true);
+    return r;
+  }
+  std::string outbox;
+  {
+    std::lock_guard lock(g_hookLock);
+    outbox = g_outbox;
+  }
+  if (outbox.empty()) {
+    r.outcome = Outcome::kFailed;
+    r.detail = "no outbox";
+    Report(r, true);
+    return r;
+  }
+  const unsigned n = ++g_mailCounter;
+  const std::string stamp = std::to_string(draft.unixTime) + "-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+  const std::string path = outbox + (outbox.back() == '/' ? "" : "/") + "mail-" + stamp + ".eml";
+  const std::string text = MailMessageText(draft, "=_daymire_" + stamp + "_=");
+  std::string why;
+  if (WriteWhole(path, text, why)) {
+    r.outcome = Outcome::kReported;
+    r.detail = path;
+  } else {
+    r.outcome = Outcome::kFailed;
+    r.detail = why;
+  }
+  Report(r, true);
+  return r;
+}
+
+void SetOutbox(const std::string& linuxFolder) {
+  std::lock_guard lock(g_hookLock);
+  g_outbox = linuxFolder;
 }
 
 void SetHeadless(bool headless) { g_headless.store(headless); }

@@ -22,9 +22,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/handoff/MailMessage.h"
+
 namespace plat::handoff {
 
-enum class Kind { Dial, Mail, Message, Web };
+enum class Kind { Dial, Mail, Message, Web, File };
 
 enum class Outcome {
   kStarted,   // the desktop's handler was started
@@ -40,7 +42,7 @@ struct Result {
   std::string detail;  // why it failed or was refused
 };
 
-// "dial", "mail", "message", "web"; "started", "reported", "refused", "failed".
+// "dial", "mail", "message", "web", "file"; "started", "reported", "refused", "failed".
 const char* KindName(Kind kind);
 const char* OutcomeName(Outcome outcome);
 
@@ -58,6 +60,20 @@ Result Dial(std::u16string_view number);
 Result Mail(std::u16string_view address);
 Result Message(std::u16string_view number);
 Result OpenWeb(std::u16string_view address);
+
+// Opens a host file (an absolute path) with the desktop's handler for its
+// kind ("xdg-open PATH", the path one argument). Refused for a relative path
+// or a path that is not a regular file.
+Result OpenFile(const std::string& linuxPath);
+
+// Composes a mail: with a display, "xdg-email" is started with the subject,
+// the body, each attachment ("--attach FILE") and the recipient's "mailto:"
+// address as arguments of their own; without one, the message is written
+// whole (write aside, rename) as an Internet message file into the Outbox
+// folder (SetOutbox), and Result::detail names that file.
+Result ComposeMail(const MailDraft& draft);
+// The host folder that takes the messages of a headless run.
+void SetOutbox(const std::string& linuxFolder);
 
 // Whether requests go to the desktop: a display is set in the environment and
 // the program does not run headless (SetHeadless).

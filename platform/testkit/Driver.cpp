@@ -171,6 +171,12 @@ bool ParseScript(std::string_view script, std::vector<Step>& steps, std::string&
       } else {
         return fail("clock needs advance MINUTES or set YYYY-MM-DDTHH:MM");
       }
+    } else if (cmd == "wait-box") {
+      long long seconds = 0;
+      if (words.size() != 2 || !ParseInt(words[1], seconds) || seconds <= 0 || seconds > 3600)
+        return fail("wait-box needs seconds (1 to 3600)");
+      st.kind = Step::Kind::WaitBox;
+      st.minutes = seconds;
     } else if (cmd == "dump") {
       if (words.size() != 1) return fail("dump takes nothing");
       st.kind = Step::Kind::Dump;
@@ -304,6 +310,15 @@ bool Driver::Answer(int a) {
   return WaitIdle();
 }
 
+bool Driver::WaitForBox(int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!ui::OpenMessageBox()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WaitIdle();
+}
+
 bool Driver::Screenshot(const std::string& path) {
   if (!WaitIdle()) return false;
   gdi::Bitmap* screen = ui::Screen();
@@ -334,10 +349,13 @@ bool Driver::Run(const std::vector<Step>& steps, std::ostream& out, std::string&
       case Step::Kind::Dump: out << Dump(); break;
       case Step::Kind::ClockAdvance: ok = AdvanceClock(st.minutes); break;
       case Step::Kind::ClockSet: ok = SetClock(st.text); break;
+      case Step::Kind::WaitBox: ok = WaitForBox(static_cast<int>(st.minutes)); break;
     }
     if (!ok) {
       error = "line " + std::to_string(st.line) + ": " +
-              (st.kind == Step::Kind::Screenshot ? "cannot write " + st.text : std::string("no idle in time"));
+              (st.kind == Step::Kind::Screenshot ? "cannot write " + st.text
+               : st.kind == Step::Kind::WaitBox ? std::string("no message box in time")
+                                                : std::string("no idle in time"));
       return false;
     }
   }

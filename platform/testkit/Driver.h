@@ -6,6 +6,7 @@
 //   tap X Y        hold X Y        key NAME        type TEXT
 //   wait-idle      answer ID       screenshot FILE dump
 //   clock advance MINUTES          clock set YYYY-MM-DDTHH:MM
+//   wait-box SECONDS
 //
 // one command a line ('#' starts a comment). Key names: up, down, left,
 // right, enter (action), softleft (f1), softright (f2), back (escape), talk,
@@ -15,7 +16,9 @@
 // (UTF-8; characters outside the basic plane arrive as two UTF-16 units).
 // Answer ids: ok, cancel, abort, retry, ignore, yes, no, or a number. The
 // clock commands need a fixed clock (--clock): they move it as if that time
-// had passed (timers due meanwhile run) or set it anew.
+// had passed (timers due meanwhile run) or set it anew. `wait-box` waits in
+// real time, at most SECONDS, until a message box is open (work that ends on
+// another thread, such as a download, asks its question then).
 //
 // The driver runs on a thread other than the input thread, whose message
 // loop must be running (see UiThread for tests).
@@ -37,7 +40,7 @@ std::uint32_t KeyByName(std::string_view name);
 int AnswerByName(std::string_view name);
 
 struct Step {
-  enum class Kind { Tap, Hold, Key, Type, WaitIdle, Answer, Screenshot, Dump, ClockAdvance, ClockSet };
+  enum class Kind { Tap, Hold, Key, Type, WaitIdle, Answer, Screenshot, Dump, ClockAdvance, ClockSet, WaitBox };
   Kind kind = Kind::WaitIdle;
   int x = 0;
   int y = 0;
@@ -45,7 +48,7 @@ struct Step {
   std::vector<std::uint32_t> held;  // Key: keys held around it ("ctrl+a", "shift+left")
   int answer = 0;
   std::string text;  // Type (UTF-8), Screenshot (path), ClockSet (the time)
-  long long minutes = 0;  // ClockAdvance
+  long long minutes = 0;  // ClockAdvance; WaitBox: seconds
   int line = 0;
 };
 
@@ -70,6 +73,8 @@ class Driver {
   bool Type(const std::u16string& text);
   bool WaitIdle();
   bool Answer(int answer);
+  // Waits (real time) until a message box is open, then for idle.
+  bool WaitForBox(int seconds);
   bool Screenshot(const std::string& path);
   // Move a fixed clock; false on the real clock or an invalid time.
   bool AdvanceClock(long long minutes);

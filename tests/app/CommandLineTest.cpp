@@ -7,6 +7,8 @@
 #include "base/Language.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/text/CodePage.h"
+#include "platform/window/Messages.h"
+#include "views/View.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -151,7 +153,11 @@ TEST(CommandLineTest, PostsToTheRunningInstance) {
       {u"", true, {{kMsgSwitchView, 6, today}}, true},
       {u"bogus verb", true, {{kMsgSwitchView, 6, today}}, true},
       {u"", false, {}, false},
-      {u"about", true, {}, false},
+      {u"about", true, {{plat::ui::msg::Command, static_cast<std::uintptr_t>(plat::ui::MakeParam(kCmdAbout, 0)), 0}}, true},
+      {u"about",
+       false,
+       {{kMsgSwitchView, 6, today}, {plat::ui::msg::Command, static_cast<std::uintptr_t>(plat::ui::MakeParam(kCmdAbout, 0)), 0}},
+       true},
       {u"find x", true, {}, false},
       {u"exit", true, {}, false},
   };

@@ -117,6 +117,12 @@ TEST_F(DataFoldersTest, LeftOverUpdatePackageIsDeleted) {
   EXPECT_TRUE(folders_.DeleteLeftOverUpdate());
   EXPECT_FALSE(fs::exists(Linux("Updates/DaymireUpdate.cab")));
   EXPECT_TRUE(fs::exists(Linux("Updates/other.cab")));
+  // An interrupted download's files go without a package beside them.
+  dir_.Write("Program Files/Daymire/Updates/DaymireUpdate.cab.download", "verified? no");
+  dir_.Write("Program Files/Daymire/Updates/DaymireUpdate.cab.download.part", "half");
+  EXPECT_FALSE(folders_.DeleteLeftOverUpdate());
+  EXPECT_FALSE(fs::exists(Linux("Updates/DaymireUpdate.cab.download")));
+  EXPECT_FALSE(fs::exists(Linux("Updates/DaymireUpdate.cab.download.part")));
 }
 
 }  // namespace

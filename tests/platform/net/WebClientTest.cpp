@@ -200,11 +200,13 @@ TEST_F(WebClientTest, CancelFromAnotherThreadEndsTheTransferAndProgressIsReporte
     seen = now;
     total = all;
   };
+  std::atomic<bool> done{false};
   std::thread canceller([&] {
-    while (seen.load() == 0) std::this_thread::yield();
+    while (seen.load() == 0 && !done.load()) std::this_thread::yield();
     r.cancel->Cancel();
   });
   const net::Response res = net::Perform(r);
+  done = true;
   canceller.join();
   EXPECT_EQ(res.error, net::Error::kCancelled);
   EXPECT_GT(seen.load(), 0u);
