@@ -84,7 +84,7 @@ class FullMenuTest : public DayViewFixture, public ::testing::WithParamInterface
     return {};
   }
   static ui::WindowId MainMenu() {
-    return MenuWindow([](const std::u16string& t) { return t.find(u"|Options|Exit") != std::u16string::npos; });
+    return MenuWindow([](const std::u16string& t) { return t.find(u"|Options|Sync|Exit") != std::u16string::npos; });
   }
 
   ui::WindowId Bar() {
@@ -172,12 +172,12 @@ TEST_P(FullMenuTest, TheAgendaFilterIsChosenFromTheFullMenuByKeysAndByTaps) {
   ASSERT_TRUE(driver.Key(ui::key::SoftRight));
   ui::WindowId menu = MainMenu();
   ASSERT_TRUE(menu);
-  EXPECT_EQ(ui::Text(menu), u"New Appointment|New Task|Complete|Item|Today|Go to Date|Filter|-|Options|Exit");
+  EXPECT_EQ(ui::Text(menu), u"New Appointment|New Task|Complete|Item|Today|Go to Date|Filter|-|Options|Sync|Exit");
   ChooseByKeys(menu, u"Filter", ui::key::Right);
   const ui::WindowId filter =
       MenuWindow([](const std::u16string& t) { return t.rfind(u"All Categories|", 0) == 0; });
   ASSERT_TRUE(filter);
-  EXPECT_EQ(ui::Text(filter), u"All Categories|No Categories|Time-based Filter|Work|Choose Categories...|-|Show Tasks");
+  EXPECT_EQ(ui::Text(filter), u"All Categories|No Categories|Time-based Filter|Work|Choose Categories|-|Show Tasks");
   ChooseByKeys(filter, u"Work");
   EXPECT_FALSE(MainMenu());
   EXPECT_EQ(StatusAfterReload(State::kFilter), State::kFilter);
@@ -235,7 +235,7 @@ TEST_P(FullMenuTest, EveryViewOpensItsOwnItemsAboveOptionsAndExit) {
     ASSERT_TRUE(menu);
     const std::u16string text = ui::Text(menu);
     EXPECT_EQ(text.rfind(c.first, 0), 0u);
-    EXPECT_NE(text.find(u"|-|Options|Exit"), std::u16string::npos);
+    EXPECT_NE(text.find(u"|-|Options|Sync|Exit"), std::u16string::npos);
     // Options chosen by keys reaches the application's commands.
     ChooseByKeys(menu, u"Options");
     ASSERT_TRUE(driver.WaitIdle());
