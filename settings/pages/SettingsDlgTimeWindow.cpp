@@ -20,6 +20,9 @@ std::u16string Label(int id) { return std::u16string(LoadText(static_cast<std::u
 
 std::u16string Indented(int id) { return u"  " + Label(id); }
 
+// The window holds minutes after midnight; the page offers whole hours.
+constexpr int kMinutesPerHour = 60;
+
 std::vector<COptionDword::Choice> HourChoices() {
   std::vector<COptionDword::Choice> choices;
   for (std::uint32_t h = 0; h <= 24; ++h) {
@@ -50,10 +53,10 @@ CSettingsDlg_TimeBasedCategoryFiltering::CSettingsDlg_TimeBasedCategoryFiltering
   on_.SetName(Label(4303));
   InitValid(weekdayValid_, kRowWeekdayValid, 4305, w.weekdayValid);
   InitValid(weekendValid_, kRowWeekendValid, 4306, w.weekendValid);
-  InitHours(weekdayFrom_, kRowWeekdayFrom, 4307, w.weekdayFrom, 0);
-  InitHours(weekdayTo_, kRowWeekdayTo, 4308, w.weekdayTo, 24);
-  InitHours(weekendFrom_, kRowWeekendFrom, 4307, w.weekendFrom, 0);
-  InitHours(weekendTo_, kRowWeekendTo, 4308, w.weekendTo, 24);
+  InitHours(weekdayFrom_, kRowWeekdayFrom, 4307, w.weekdayFrom / kMinutesPerHour, 0);
+  InitHours(weekdayTo_, kRowWeekdayTo, 4308, w.weekdayTo / kMinutesPerHour, 24);
+  InitHours(weekendFrom_, kRowWeekendFrom, 4307, w.weekendFrom / kMinutesPerHour, 0);
+  InitHours(weekendTo_, kRowWeekendTo, 4308, w.weekendTo / kMinutesPerHour, 24);
 }
 
 int CSettingsDlg_TimeBasedCategoryFiltering::Show(ui::WindowId parent, const std::u16string& title) {
@@ -65,10 +68,10 @@ TimeWindow CSettingsDlg_TimeBasedCategoryFiltering::Result() const {
   w.enabled = on_.IsYes();
   w.weekdayValid = weekdayValid_.GetValue() != 0;
   w.weekendValid = weekendValid_.GetValue() != 0;
-  w.weekdayFrom = static_cast<int>(weekdayFrom_.GetValue());
-  w.weekdayTo = static_cast<int>(weekdayTo_.GetValue());
-  w.weekendFrom = static_cast<int>(weekendFrom_.GetValue());
-  w.weekendTo = static_cast<int>(weekendTo_.GetValue());
+  w.weekdayFrom = static_cast<int>(weekdayFrom_.GetValue()) * kMinutesPerHour;
+  w.weekdayTo = static_cast<int>(weekdayTo_.GetValue()) * kMinutesPerHour;
+  w.weekendFrom = static_cast<int>(weekendFrom_.GetValue()) * kMinutesPerHour;
+  w.weekendTo = static_cast<int>(weekendTo_.GetValue()) * kMinutesPerHour;
   return w;
 }
 

@@ -349,8 +349,8 @@ TEST_P(SettingsPagesTest, TimeWindowRowsAndTheirRules) {
   TimeWindow w;
   w.enabled = true;
   w.weekdayValid = true;
-  w.weekdayFrom = 9;
-  w.weekdayTo = 17;
+  w.weekdayFrom = 9 * 60;  // minutes after midnight; the page shows hours
+  w.weekdayTo = 17 * 60;
   CSettingsDlg_TimeBasedCategoryFiltering page(w);
   result = -100;
   uiThread->Async([&] { result = page.Show(owner, u"Work"); });
@@ -365,8 +365,8 @@ TEST_P(SettingsPagesTest, TimeWindowRowsAndTheirRules) {
   EXPECT_TRUE(weekendHoursLocked);  // the weekend range does not count
   Keys(ui::key::Down, 2);
   Keys(ui::key::Right, 9);  // from 9 to 18: the to follows
-  EXPECT_EQ(page.Result().weekdayFrom, 18);
-  EXPECT_EQ(page.Result().weekdayTo, 18);
+  EXPECT_EQ(page.Result().weekdayFrom, 18 * 60);
+  EXPECT_EQ(page.Result().weekdayTo, 18 * 60);
   Keys(ui::key::Up, 2);
   Keys(ui::key::Right, 1);  // the window off
   driver.Key(ui::key::Back);
