@@ -197,28 +197,6 @@ void CIconPickerDlg::Paint(ui::WindowId w) {
   }
 }
 
-std::intptr_t CIconPickerDlg::GridPane::PaneProc(ui::WindowId w, std::uint32_t m, std::uintptr_t wp,
-                                                 std::intptr_t lp) {
-  switch (m) {
-    case ui::msg::Paint:
-      dlg->Paint(w);
-      return 0;
-    case ui::msg::EraseBackground:
-    case ui::msg::GetDialogCode:
-      return 1;
-    case ui::msg::KeyDown:
-      if (dlg->Key(static_cast<std::uint32_t>(wp))) return 0;
-      break;
-    case ui::msg::LButtonDown:
-      ui::SetFocusTo(w);
-      dlg->Tap(PanePoint(lp));
-      return 0;
-    default:
-      break;
-  }
-  return DefaultPane(w, m, wp, lp);
-}
-
 void CIconPickerDlg::OnCommand(ui::WindowId w, std::uint32_t id, ui::WindowId, std::uint32_t) {
   if (id == ui::kCommandOk || id == kCmdDialogDone) {
     Choose();

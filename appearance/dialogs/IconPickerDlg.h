@@ -66,10 +66,8 @@ class CIconPickerDlg : public CDialogWnd {
   void Accept() override { Choose(); }
 
  private:
-  struct GridPane : CPaneHandler {
-    CIconPickerDlg* dlg = nullptr;
-    std::intptr_t PaneProc(plat::ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) override;
-  };
+  using GridPane = CDialogPane<CIconPickerDlg>;
+  friend struct CDialogPane<CIconPickerDlg>;
   // choice: -1 at opening, 0 the Icons folder, i + 1 the set i.
   void ShowSet(int choice);
   void SetOption(const std::u16string& value);

@@ -71,10 +71,8 @@ class CCategoryMgrDlg : public CDialogWnd {
   void Accept() override { Done(); }
 
  private:
-  struct ListPane : CPaneHandler {
-    CCategoryMgrDlg* dlg = nullptr;
-    std::intptr_t PaneProc(plat::ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) override;
-  };
+  using ListPane = CDialogPane<CCategoryMgrDlg>;
+  friend struct CDialogPane<CCategoryMgrDlg>;
   void Fill();
   void Select(int row);
   void Toggle(int row);
