@@ -1,9 +1,11 @@
 // Two-way sync with a local Radicale server: the first sync of a store made
 // from the generated 10,000-event calendar (all of it sent), and an
 // incremental sync after one change (found among the 10,000 and sent alone).
+// DM_SYNC_BENCH_EVENTS=N uses N events instead.
 // Skipped when radicale is not installed.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -47,13 +49,21 @@ Setup& Shared() {
   return s;
 }
 
-// A store of its own holding the 10,000 generated events.
+// How many generated events the stores hold: 10,000, or DM_SYNC_BENCH_EVENTS
+// (a smaller figure gives a quick reading, as the first sync sends every event).
+int EventCount() {
+  const char* text = std::getenv("DM_SYNC_BENCH_EVENTS");
+  const int n = text ? std::atoi(text) : 0;
+  return n > 0 ? n : 10000;
+}
+
+// A store of its own holding the generated events.
 std::shared_ptr<store::Store> MakeStore(const std::string& name) {
   store::Status st;
   store::StoreOptions o;
   o.startWatcher = false;
   auto s = store::Store::Open(Shared().root + "/" + name + ".vol", &st, o);
-  if (s) CExchangeImporter(*s).ImportBytes(MakeSampleCalendar(10000), "sample.ics");
+  if (s) CExchangeImporter(*s).ImportBytes(MakeSampleCalendar(EventCount()), "sample.ics");
   return s;
 }
 
