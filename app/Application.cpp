@@ -765,6 +765,7 @@ void CApplication::SetUpDialogHooks() {
   categories.editTimeWindow = ShowTimeWindowPage;
   SetCategoryDialogServices(std::move(categories));
   SetCategoryChoiceHook(ChooseFilterCategories);
+  SetItemCategoriesHook(ChooseItemCategories);
   EditorDialogs editors = StandardEditorDialogs();
   editors.categories = ChooseItemCategories;
   SetEditorDialogs(std::move(editors));

@@ -7,10 +7,21 @@ CategoryChoiceHook& Hook() {
   return hook;
 }
 
+ItemCategoriesHook& ItemHook() {
+  static ItemCategoriesHook hook;  // window thread only
+  return hook;
+}
+
 }  // namespace
 
 void SetCategoryChoiceHook(CategoryChoiceHook hook) { Hook() = std::move(hook); }
 
 bool ChooseViewCategories(plat::ui::WindowId owner, CCategoryItemsBase& set, const std::u16string& subtitle) {
   return Hook() && Hook()(owner, set, subtitle);
+}
+
+void SetItemCategoriesHook(ItemCategoriesHook hook) { ItemHook() = std::move(hook); }
+
+int ChooseItemCategoryText(plat::ui::WindowId owner, std::u16string& categories) {
+  return ItemHook() ? ItemHook()(owner, categories) : 0;
 }

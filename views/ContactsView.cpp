@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "base/WindowMessages.h"
 #include "pim/CategoryRegistry.h"
+#include "pim/PimItem.h"
 #include "pim/PimLists.h"
 #include "platform/controls/TapAndHold.h"
 #include "platform/device/Device.h"
@@ -863,6 +864,19 @@ void CView_Contacts::ChooseCategories() {
   OnFilterChanged();
 }
 
+void CView_Contacts::EditContactCategories() {
+  Target t;
+  const ContactsServices services = Services();
+  if (!services.connection || !SelectedTarget(t, stripFocus_)) return;
+  plat::store::Item item;
+  if (!services.connection->GetStoreItem(t.id, item).ok()) return;
+  std::u16string text = item.Text(plat::store::tag::kCategories);
+  if (ChooseItemCategoryText(Handle(), text) != 1) return;
+  // The store's change notice updates the list; a failure is told in the log.
+  if (COutlookMobilePIMItem::SetItemCategories(services.connection, t.id, text.c_str()) != PimSaveResult::kSaved)
+    LogText(u"The contact's categories could not be saved.");
+}
+
 void CView_Contacts::OnCommand(int commandId, WindowId control, int code) {
   ResetMenu(false);
   CView::OnCommand(commandId, control, code);
@@ -899,8 +913,7 @@ void CView_Contacts::OnCommand(int commandId, WindowId control, int code) {
       if (const ContactsServices cs = Services(); cs.newContact) cs.newContact();
       break;
     case kCmdContactCategories:
-      // A contact's own categories are edited with the contact.
-      LogText(u"Contact categories: not available in this build.");
+      EditContactCategories();
       break;
     case kCmdChooseCategories:
       ChooseCategories();

@@ -71,6 +71,8 @@ class CView_Contacts : public CView {
   void OnFilterChanged() override;
   // "Choose Categories...": the chosen names become the filter.
   void ChooseCategories();
+  // A contact's own categories, chosen in the category manager and saved.
+  void EditContactCategories();
   void Redraw() override;
   void UpdateTitle() override;
   void ResetMenu(bool force) override;

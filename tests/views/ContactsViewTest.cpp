@@ -21,6 +21,7 @@
 #include "platform/window/Window.h"
 #include "support/TempDir.h"
 #include "views/ContactsView.h"
+#include "views/CategoryChoice.h"
 #include "views/KeypadMatch.h"
 #include "views/ViewResources.h"
 
@@ -287,6 +288,41 @@ TEST_F(ContactsViewTest, TheContactMenuDuplicatesAndDeletesTheSelectedContact) {
   ASSERT_TRUE(r.settings.SetFromText(u"App.ConfirmOnDelete", u"0"));
   ui::Send(view->Handle(), ui::msg::Command, ui::MakeParam(14010, 0), 0);
   EXPECT_EQ(stored(), 5u);
+}
+
+TEST_F(ContactsViewTest, TheContactsCategoriesAreChosenAndSaved) {
+  Load();
+  {
+    plat::CriticalSectionGuard guard(view->DataLock());
+    view->Painter().Select(RowOf(u"Smith, Anna"));
+  }
+  std::u16string shown;
+  int answer = 0;
+  SetItemCategoriesHook([&](ui::WindowId, std::u16string& text) {
+    shown = text;
+    text = u"Work, Gym";
+    return answer;
+  });
+  auto categoriesOfAnna = [&] {
+    plat::store::ItemCollection items;
+    EXPECT_TRUE(conn->GetFolderItems(plat::store::kFolderContacts, nullptr, false, items));
+    for (std::size_t i = 1; i <= items.Count(); ++i) {  // one-based
+      plat::store::Item item;
+      items.GetItem(i, item);
+      if (item.Text(plat::store::tag::kFileAs) == u"Smith, Anna") return item.Text(plat::store::tag::kCategories);
+    }
+    return std::u16string(u"(missing)");
+  };
+  const std::u16string before = categoriesOfAnna();
+  // Cancelled: nothing is written.
+  ui::Send(view->Handle(), ui::msg::Command, ui::MakeParam(14016, 0), 0);
+  EXPECT_EQ(shown, before);
+  EXPECT_EQ(categoriesOfAnna(), before);
+  // Chosen: the joined names are stored in the contact.
+  answer = 1;
+  ui::Send(view->Handle(), ui::msg::Command, ui::MakeParam(14016, 0), 0);
+  EXPECT_EQ(categoriesOfAnna(), u"Work, Gym");
+  SetItemCategoriesHook({});
 }
 
 TEST_F(ContactsViewTest, KeypadDigitsMatchTheirLettersWithAccentsFolded) {
