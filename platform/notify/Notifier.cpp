@@ -54,7 +54,19 @@ struct Notifier::Impl {
 
   void Disconnect() {
     if (thread.joinable()) {
-      g_main_loop_quit(loop);
+      // The quit is queued on the loop's own context: quitting the loop
+      // directly could come before its thread has started to run it, and the
+      // run would then never end.
+      GSource* quit = g_idle_source_new();
+      g_source_set_callback(
+          quit,
+          [](gpointer l) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(l));
+            return G_SOURCE_REMOVE;
+          },
+          loop, nullptr);
+      g_source_attach(quit, context);
+      g_source_unref(quit);
       thread.join();
     }
     if (connection) {

@@ -33,7 +33,10 @@ TEST(SpawnTest, TheProgramRunsDetachedOnDevNullWithNoSignalBlocked) {
   const bool started = plat::notify::StartDetached(
       {"/bin/sh", "-c",
        "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); exec 3>\"$0.part\"; echo \"$fds\" >&3; "
-       "grep SigBlk /proc/$$/status >&3; mv \"$0.part\" \"$0\"",
+       // The shell reads its own mask itself: while it forks a reader, it
+       // blocks every signal for a moment, which the reader would see.
+       "while IFS= read -r l; do case \"$l\" in SigBlk*) echo \"$l\" >&3;; esac; done </proc/$$/status; "
+       "mv \"$0.part\" \"$0\"",
        out},
       &why);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
