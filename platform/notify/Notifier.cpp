@@ -236,8 +236,8 @@ std::string Notifier::ServerInfo() {
                                                 G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
   g_object_unref(connection);
   if (!reply) return {};
-  const gchar *name = nullptr, *vendor = nullptr, *version = nullptr, *spec = nullptr;
-  g_variant_get(reply, "(&s&s&s&s)", &name, &vendor, &version, &spec);
+  const gchar *name = nullptr, *vendor = nullptr, *version = nullptr, *protocolVersion = nullptr;
+  g_variant_get(reply, "(&s&s&s&s)", &name, &vendor, &version, &protocolVersion);
   std::string info = std::string(name) + " " + version;
   g_variant_unref(reply);
   return info;

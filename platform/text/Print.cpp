@@ -10,7 +10,7 @@ namespace plat {
 
 namespace {
 
-struct Spec {
+struct Conversion {
   bool left = false;
   bool zero = false;
   bool plus = false;
@@ -22,7 +22,7 @@ struct Spec {
   char16_t conv = 0;
 };
 
-void Pad(std::u16string& out, const std::u16string& body, const Spec& s, std::size_t signLen) {
+void Pad(std::u16string& out, const std::u16string& body, const Conversion& s, std::size_t signLen) {
   const std::size_t len = body.size();
   if (static_cast<int>(len) >= s.width) {
     out += body;
@@ -55,7 +55,7 @@ std::u16string Digits(std::uint64_t v, unsigned radix, bool upper) {
   return out;
 }
 
-void FormatInteger(std::u16string& out, Spec s, std::uint64_t magnitude, bool negative) {
+void FormatInteger(std::u16string& out, Conversion s, std::uint64_t magnitude, bool negative) {
   unsigned radix = 10;
   bool upper = false;
   if (s.conv == u'x') radix = 16;
@@ -82,7 +82,7 @@ void FormatInteger(std::u16string& out, Spec s, std::uint64_t magnitude, bool ne
   Pad(out, prefix + digits, s, prefix.size());
 }
 
-std::u16string NarrowFloat(const Spec& s, double v) {
+std::u16string NarrowFloat(const Conversion& s, double v) {
   std::string f = "%";
   if (s.left) f += '-';
   if (s.plus) f += '+';
@@ -116,7 +116,7 @@ std::u16string PrintToStringV(const char16_t* format, va_list args) {
       ++p;
       continue;
     }
-    Spec s;
+    Conversion s;
     for (;; ++p) {
       if (*p == u'-') s.left = true;
       else if (*p == u'0') s.zero = true;
@@ -145,18 +145,18 @@ std::u16string PrintToStringV(const char16_t* format, va_list args) {
     bool narrowText = false;
     if (*p == u'h') {
       ++p;
-      s.length = Spec::Length::kShort;
+      s.length = Conversion::Length::kShort;
       if (*p == u's' || *p == u'S') narrowText = true;
     } else if (*p == u'l') {
       ++p;
-      s.length = Spec::Length::kLong;
-      if (*p == u'l') ++p, s.length = Spec::Length::kLongLong;
+      s.length = Conversion::Length::kLong;
+      if (*p == u'l') ++p, s.length = Conversion::Length::kLongLong;
     } else if (*p == u'z') {
       ++p;
-      s.length = Spec::Length::kSize;
+      s.length = Conversion::Length::kSize;
     } else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
       p += 3;
-      s.length = Spec::Length::kLongLong;
+      s.length = Conversion::Length::kLongLong;
     }
     s.conv = *p;
     if (s.conv == 0) {  // a lone '%' at the end is printed as it stands
@@ -169,10 +169,10 @@ std::u16string PrintToStringV(const char16_t* format, va_list args) {
       case u'i': {
         long long v;
         switch (s.length) {
-          case Spec::Length::kLong: v = va_arg(args, long); break;
-          case Spec::Length::kLongLong: v = va_arg(args, long long); break;
-          case Spec::Length::kSize: v = static_cast<long long>(va_arg(args, std::size_t)); break;
-          case Spec::Length::kShort: v = static_cast<short>(va_arg(args, int)); break;
+          case Conversion::Length::kLong: v = va_arg(args, long); break;
+          case Conversion::Length::kLongLong: v = va_arg(args, long long); break;
+          case Conversion::Length::kSize: v = static_cast<long long>(va_arg(args, std::size_t)); break;
+          case Conversion::Length::kShort: v = static_cast<short>(va_arg(args, int)); break;
           default: v = va_arg(args, int); break;
         }
         const bool neg = v < 0;
@@ -186,10 +186,10 @@ std::u16string PrintToStringV(const char16_t* format, va_list args) {
       case u'o': {
         std::uint64_t v;
         switch (s.length) {
-          case Spec::Length::kLong: v = va_arg(args, unsigned long); break;
-          case Spec::Length::kLongLong: v = va_arg(args, unsigned long long); break;
-          case Spec::Length::kSize: v = va_arg(args, std::size_t); break;
-          case Spec::Length::kShort: v = static_cast<unsigned short>(va_arg(args, unsigned)); break;
+          case Conversion::Length::kLong: v = va_arg(args, unsigned long); break;
+          case Conversion::Length::kLongLong: v = va_arg(args, unsigned long long); break;
+          case Conversion::Length::kSize: v = va_arg(args, std::size_t); break;
+          case Conversion::Length::kShort: v = static_cast<unsigned short>(va_arg(args, unsigned)); break;
           default: v = va_arg(args, unsigned); break;
         }
         FormatInteger(out, s, v, false);

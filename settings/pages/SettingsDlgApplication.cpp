@@ -12,8 +12,8 @@ namespace {
 
 std::u16string Label(int id) { return std::u16string(LoadText(static_cast<std::uint32_t>(id)).View()); }
 
-PageSpec GeneralSpec() {
-  PageSpec s;
+PageTable GeneralTable() {
+  PageTable s;
   s.name = "general";
   s.titleId = 429;
   s.iconId = 100;
@@ -22,7 +22,7 @@ PageSpec GeneralSpec() {
 
 }  // namespace
 
-CSettingsDlg_Application::CSettingsDlg_Application() : CSettingsDlg_Page(GeneralSpec()) {}
+CSettingsDlg_Application::CSettingsDlg_Application() : CSettingsDlg_Page(GeneralTable()) {}
 
 void CSettingsDlg_Application::AddTableRows() {
   const SettingsPageServices& s = PageServices();

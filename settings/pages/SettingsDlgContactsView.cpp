@@ -11,7 +11,7 @@ constexpr const char16_t* kSearchKeys[] = {u"Contacts.SmartSearch", u"Contacts.E
 constexpr std::uint32_t kTextSearchFieldsChanged = 2413;
 }  // namespace
 
-CSettingsDlg_ContactsView::CSettingsDlg_ContactsView() : CSettingsDlg_Page(*FindPageSpec("contacts")) {}
+CSettingsDlg_ContactsView::CSettingsDlg_ContactsView() : CSettingsDlg_Page(*FindPageTable("contacts")) {}
 
 std::u16string CSettingsDlg_ContactsView::Snapshot() const {
   std::u16string s;

@@ -3,7 +3,7 @@
 #include "settings/pages/SettingsDlgViewOrdering.h"
 #include "settings/pages/SettingsPageServices.h"
 
-CSettingsDlg_Global::CSettingsDlg_Global() : CSettingsDlg_Page(*FindPageSpec("global")) {}
+CSettingsDlg_Global::CSettingsDlg_Global() : CSettingsDlg_Page(*FindPageTable("global")) {}
 
 bool CSettingsDlg_Global::Prepare() {
   const SettingsPageServices& s = PageServices();

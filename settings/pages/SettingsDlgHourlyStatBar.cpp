@@ -44,7 +44,7 @@ StatusBarSettings PreviewSettings() {
 
 }  // namespace
 
-CSettingsDlg_HourlyStatBar::CSettingsDlg_HourlyStatBar() : CSettingsDlg_Page(*FindPageSpec("hourly")) {}
+CSettingsDlg_HourlyStatBar::CSettingsDlg_HourlyStatBar() : CSettingsDlg_Page(*FindPageTable("hourly")) {}
 
 void CSettingsDlg_HourlyStatBar::LayoutControls(ui::WindowId w, const ui::Rect& client) {
   const int band = ScaleY(15), gap = ScaleY(7);

@@ -24,7 +24,7 @@ const PictureRow* PictureRowOf(std::uint32_t rowId) {
 
 }  // namespace
 
-CSettingsDlg_Previews::CSettingsDlg_Previews() : CSettingsDlg_Page(*FindPageSpec("previews")) {}
+CSettingsDlg_Previews::CSettingsDlg_Previews() : CSettingsDlg_Page(*FindPageTable("previews")) {}
 
 std::u16string CSettingsDlg_Previews::PictureName(const std::u16string& path) {
   const std::size_t slash = path.find_last_of(u"\\/");
@@ -37,10 +37,10 @@ std::u16string CSettingsDlg_Previews::PictureName(const std::u16string& path) {
 void CSettingsDlg_Previews::AddTableRows() {
   const bool pictures = static_cast<bool>(PageServices().choosePicture);
   // The table's picture rows only with a chooser.
-  PageSpec kept = spec_;
-  std::erase_if(spec_.rows, [&](const PageRow& r) { return !pictures && PictureRowOf(r.id); });
+  PageTable kept = table_;
+  std::erase_if(table_.rows, [&](const PageRow& r) { return !pictures && PictureRowOf(r.id); });
   CSettingsDlg_Page::AddTableRows();
-  spec_ = std::move(kept);
+  table_ = std::move(kept);
   RefreshPictureRows();
 }
 

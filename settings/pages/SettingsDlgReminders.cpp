@@ -27,7 +27,7 @@ void SetNone(COption* o, bool none) {
 
 }  // namespace
 
-CSettingsDlg_Reminders::CSettingsDlg_Reminders() : CSettingsDlg_Page(*FindPageSpec("reminders")) {}
+CSettingsDlg_Reminders::CSettingsDlg_Reminders() : CSettingsDlg_Page(*FindPageTable("reminders")) {}
 
 bool CSettingsDlg_Reminders::Prepare() {
   for (const ReminderPair& p : kPairs) {

@@ -32,7 +32,7 @@ COption* CSettingsDlg_Page::SettingsOption(const char16_t* key) const {
 
 bool CSettingsDlg_Page::Prepare() {
   choosers_.clear();
-  for (const PageRow& row : spec_.rows) {
+  for (const PageRow& row : table_.rows) {
     if (row.kind != PageRow::Kind::kDayDate && row.kind != PageRow::Kind::kTitleDate) continue;
     auto* target = dynamic_cast<COptionText*>(SettingsOption(row.key));
     if (!target) continue;  // not on this device: the row is left out
@@ -47,7 +47,7 @@ bool CSettingsDlg_Page::Prepare() {
 
 int CSettingsDlg_Page::Show(ui::WindowId parent) {
   if (!PageServices().settings || !Prepare()) return 0;
-  const int result = DoModal(parent, kDialogTemplateCaptioned, Label(spec_.titleId), true, spec_.iconId);
+  const int result = DoModal(parent, kDialogTemplateCaptioned, Label(table_.titleId), true, table_.iconId);
   for (auto& chooser : choosers_) chooser->WriteBack();
   OnEnded(result);
   return result;
@@ -56,7 +56,7 @@ int CSettingsDlg_Page::Show(ui::WindowId parent) {
 void CSettingsDlg_Page::AddTableRows() {
   const SettingsPageServices& s = PageServices();
   std::size_t chooser = 0;
-  for (const PageRow& row : spec_.rows) {
+  for (const PageRow& row : table_.rows) {
     if (!RowShown(row)) continue;
     switch (row.kind) {
       case PageRow::Kind::kOption:
@@ -84,16 +84,16 @@ void CSettingsDlg_Page::AddTableRows() {
 }
 
 void CSettingsDlg_Page::PopulateOptions(ui::WindowId w, std::uintptr_t, std::intptr_t) {
-  CreateMenuBar(w, BuildPageMenu(spec_.withMore, spec_.menuFlags));
-  if (spec_.viewPage) rows_.AddTextRow(kRowMorePages, Label(kLabelFurtherOptions), true);
+  CreateMenuBar(w, BuildPageMenu(table_.withMore, table_.menuFlags));
+  if (table_.viewPage) rows_.AddTextRow(kRowMorePages, Label(kLabelFurtherOptions), true);
   AddTableRows();
-  if (spec_.viewPage && PageServices().showColourList)
+  if (table_.viewPage && PageServices().showColourList)
     rows_.AddTextRow(kRowColours, Label(kLabelColours), true);
   ApplyDependents();
 }
 
 void CSettingsDlg_Page::ApplyDependents() {
-  for (const PageRule& rule : spec_.dependents) {
+  for (const PageRule& rule : table_.dependents) {
     auto* on = dynamic_cast<COptionYesNo*>(SettingsOption(rule.switchKey));
     if (!on) continue;
     for (const char16_t* key : rule.dependents)
@@ -119,13 +119,13 @@ void CSettingsDlg_Page::OnOptionChanged(int rowIndex, std::uint32_t rowId) {
   COption* changed = list_.OptionOfRow(rowIndex);
   if (!changed) return;
   bool redraw = false;
-  for (const PageRule& rule : spec_.dependents) {
+  for (const PageRule& rule : table_.dependents) {
     if (changed->Key() == rule.switchKey) {
       ApplyDependents();
       redraw = true;
     }
   }
-  for (const auto& [first, second] : spec_.exclusive) {
+  for (const auto& [first, second] : table_.exclusive) {
     auto* a = dynamic_cast<COptionYesNo*>(changed);
     if (a && changed->Key() == first && a->IsYes()) {
       if (auto* b = dynamic_cast<COptionYesNo*>(SettingsOption(second))) b->SetValue(0);

@@ -1,4 +1,4 @@
-// CSettingsDlg_Page: a settings page made from a table (PageSpec): its title
+// CSettingsDlg_Page: a settings page made from a table (PageTable): its title
 // and icon, its menu, its rows in display order, and the rules that tie rows
 // together. View pages start with the further-options row and end with the
 // colours row; date rows are shown as picture choosers (DatePictureChooser.h).
@@ -41,7 +41,7 @@ struct PageRule {
   std::vector<const char16_t*> dependents;  // read-only while the switch is off
 };
 
-struct PageSpec {
+struct PageTable {
   const char* name = "";  // short name for tools and scripts ("agenda", "global" ...)
   int titleId = 0;
   int iconId = -1;
@@ -55,7 +55,7 @@ struct PageSpec {
 
 class CSettingsDlg_Page : public CSettingsDlg_Base {
  public:
-  explicit CSettingsDlg_Page(const PageSpec& spec) : spec_(spec) {}
+  explicit CSettingsDlg_Page(const PageTable& table) : table_(table) {}
 
   // Runs the page; returns what it ended with (1 done, 9600 further options),
   // 0 when it could not be prepared, -1 when the dialog could not be made.
@@ -67,7 +67,7 @@ class CSettingsDlg_Page : public CSettingsDlg_Base {
   void OnCommand(plat::ui::WindowId w, std::uint32_t id, plat::ui::WindowId control,
                  std::uint32_t code) override;
 
-  const PageSpec& Spec() const { return spec_; }
+  const PageTable& Table() const { return table_; }
   // Whether a row of the table is shown on this device.
   static bool RowShown(const PageRow& row);
   // Applies the dependent-row rules to the options.
@@ -85,10 +85,10 @@ class CSettingsDlg_Page : public CSettingsDlg_Base {
   COption* SettingsOption(const char16_t* key) const;
   void RedrawList();
 
-  PageSpec spec_;
+  PageTable table_;
   std::vector<std::unique_ptr<CDatePictureChooser>> choosers_;
 };
 
 // Runs a page of the table by its short name (nullptr when unknown).
-const PageSpec* FindPageSpec(const std::string& name);
-const std::vector<PageSpec>& PageSpecs();
+const PageTable* FindPageTable(const std::string& name);
+const std::vector<PageTable>& PageTables();

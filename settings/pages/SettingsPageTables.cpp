@@ -24,8 +24,8 @@ const std::vector<PageRow> kListColours = {C(u"List.Bkgd"),         C(u"List.Hig
 const std::vector<PageRow> kListHighlightColours = {C(u"List.HeaderHighlight"), C(u"List.DateHighlight"),
                                                     C(u"List.HeaderBox")};
 
-std::vector<PageSpec> MakeSpecs() {
-  std::vector<PageSpec> s;
+std::vector<PageTable> MakeTables() {
+  std::vector<PageTable> s;
   s.push_back(
       {"agenda",
        1320,
@@ -208,13 +208,13 @@ std::vector<PageSpec> MakeSpecs() {
 
 }  // namespace
 
-const std::vector<PageSpec>& PageSpecs() {
-  static const std::vector<PageSpec> specs = MakeSpecs();
-  return specs;
+const std::vector<PageTable>& PageTables() {
+  static const std::vector<PageTable> tables = MakeTables();
+  return tables;
 }
 
-const PageSpec* FindPageSpec(const std::string& name) {
-  for (const PageSpec& s : PageSpecs())
+const PageTable* FindPageTable(const std::string& name) {
+  for (const PageTable& s : PageTables())
     if (name == s.name) return &s;
   return nullptr;
 }

@@ -16,7 +16,7 @@ namespace {
 // The calendar page opens its three sub-pages.
 class CSettingsDlg_GlobalCalendar : public CSettingsDlg_Page {
  public:
-  CSettingsDlg_GlobalCalendar() : CSettingsDlg_Page(*FindPageSpec("calendar")) {}
+  CSettingsDlg_GlobalCalendar() : CSettingsDlg_Page(*FindPageTable("calendar")) {}
 
  protected:
   void OnRowAction(std::uint32_t rowId) override {
@@ -74,15 +74,15 @@ int ShowSettingsPage(const std::string& name, ui::WindowId parent) {
     CSettingsDlg_ContactsView page;
     return page.Show(parent);
   }
-  const PageSpec* spec = FindPageSpec(name);
-  if (!spec) return 0;
-  CSettingsDlg_Page page(*spec);
+  const PageTable* table = FindPageTable(name);
+  if (!table) return 0;
+  CSettingsDlg_Page page(*table);
   return page.Show(parent);
 }
 
 std::vector<std::string> SettingsPageNames() {
   std::vector<std::string> names = {"general", "vieworder"};
-  for (const PageSpec& s : PageSpecs()) names.push_back(s.name);
+  for (const PageTable& s : PageTables()) names.push_back(s.name);
   return names;
 }
 

@@ -138,14 +138,14 @@ TEST_P(SettingsPagesTest, EveryRowNamesAnOptionAndEveryUserOptionHasARow) {
   std::set<std::u16string> reached = {u"App.ViewOrder",  u"App.ImgApptPrv", u"App.ImgTaskPrv",
                                       u"App.ImgNoItems", u"Rmd.ApptOn",     u"Rmd.EventOn",
                                       u"Rmd.TaskOn"};
-  for (const PageSpec& spec : PageSpecs()) {
-    for (const PageRow& row : spec.rows) {
+  for (const PageTable& table : PageTables()) {
+    for (const PageRow& row : table.rows) {
       if (row.kind == PageRow::Kind::kText) continue;
       const COptionStore& store =
           row.kind == PageRow::Kind::kColour ? static_cast<COptionStore&>(colours) : settings;
       const bool deviceOnly = row.when & (kOnlyTouch | kOnlyKeypad);
       if (!deviceOnly || CSettingsDlg_Page::RowShown(row))
-        EXPECT_NE(store.FindByKey(row.key), nullptr) << spec.name << ": " << plat::ToUtf8(row.key);
+        EXPECT_NE(store.FindByKey(row.key), nullptr) << table.name << ": " << plat::ToUtf8(row.key);
       reached.insert(row.key);
     }
   }
@@ -171,7 +171,7 @@ TEST_P(SettingsPagesTest, EveryRowNamesAnOptionAndEveryUserOptionHasARow) {
 }
 
 TEST_P(SettingsPagesTest, ViewPageRowsInOrderWithFurtherOptionsFirst) {
-  CSettingsDlg_Page page(*FindPageSpec("search"));
+  CSettingsDlg_Page page(*FindPageTable("search"));
   Open(page);
   // Without a colour list dialog the colours row is left out.
   EXPECT_EQ(RowKeys(page),
@@ -187,7 +187,7 @@ TEST_P(SettingsPagesTest, ViewPageRowsInOrderWithFurtherOptionsFirst) {
 }
 
 TEST_P(SettingsPagesTest, GlobalPageRowsFollowTheEdition) {
-  CSettingsDlg_Page page(*FindPageSpec("global"));
+  CSettingsDlg_Page page(*FindPageTable("global"));
   Open(page);
   const std::vector<std::string> keys = RowKeys(page);
   Close();
@@ -224,7 +224,7 @@ TEST_P(SettingsPagesTest, ACustomDatePictureSurvivesOpeningAndClosingThePage) {
   auto& date = dynamic_cast<COptionText&>(Opt(u"Agenda.Date"));
   date.SetValue(u"'Day' d 'of' MMMM");  // no picture type gives it
   for (int round = 0; round < 2; ++round) {
-    CSettingsDlg_Page page(*FindPageSpec("agenda"));
+    CSettingsDlg_Page page(*FindPageTable("agenda"));
     Open(page);
     if (round == 1) Keys(ui::key::Down, 3);  // wander, change nothing
     EXPECT_EQ(Close(), 1);
@@ -232,7 +232,7 @@ TEST_P(SettingsPagesTest, ACustomDatePictureSurvivesOpeningAndClosingThePage) {
   }
   // Choosing a picture writes it: the chooser is row 6; Right moves from the
   // first choice to the second (type 20).
-  CSettingsDlg_Page page(*FindPageSpec("agenda"));
+  CSettingsDlg_Page page(*FindPageTable("agenda"));
   Open(page);
   Keys(ui::key::Down, 6);
   Keys(ui::key::Right, 1);
@@ -264,7 +264,7 @@ TEST_P(SettingsPagesTest, DateChooserShowsTheSampleDateOfEachType) {
 
 TEST_P(SettingsPagesTest, TaskRowsAreReadOnlyWhileTasksAreOff) {
   dynamic_cast<COptionYesNo&>(Opt(u"Agenda.Tasks")).SetValue(0);
-  CSettingsDlg_Page page(*FindPageSpec("agenda"));
+  CSettingsDlg_Page page(*FindPageTable("agenda"));
   Open(page);
   for (const char16_t* k :
        {u"Agenda.CompletedTasks", u"Agenda.OverdueTasks", u"Agenda.UndatedTasks", u"Agenda.WrapTasks"})
@@ -287,7 +287,7 @@ TEST_P(SettingsPagesTest, TaskRowsAreReadOnlyWhileTasksAreOff) {
 TEST_P(SettingsPagesTest, WrapAndCompressedTasksAreNeverBothOn) {
   dynamic_cast<COptionYesNo&>(Opt(u"Tasks.Wrap")).SetValue(1);
   dynamic_cast<COptionYesNo&>(Opt(u"Tasks.Compressed")).SetValue(0);
-  CSettingsDlg_Page page(*FindPageSpec("tasks"));
+  CSettingsDlg_Page page(*FindPageTable("tasks"));
   Open(page);
   Keys(ui::key::Down, 7);  // Tasks.Compressed
   Keys(ui::key::Right, 1);
