@@ -156,6 +156,13 @@ bool COptionListWindow::SetRows(OptionRowList* rows) {
   return true;
 }
 
+void COptionListWindow::DropRows() {
+  rows_ = nullptr;
+  order_.clear();
+  selected_ = 0;
+  top_ = 0;
+}
+
 OptionRow* COptionListWindow::RowAtPosition(int index) const {
   return index >= 0 && index < Count() ? order_[static_cast<std::size_t>(index)] : nullptr;
 }

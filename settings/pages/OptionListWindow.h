@@ -51,6 +51,9 @@ class COptionListWindow {
 
   // Shows the rows (the list is not owned); false without a list or window.
   bool SetRows(OptionRowList* rows);
+  // Forgets the rows (before their owner frees them), so a list shown again
+  // never reads a freed row before it gets its new ones.
+  void DropRows();
   void SelectRow(int index);
   void SelectAndFocus(int index);
   int SelectedIndex() const { return selected_; }

@@ -94,7 +94,10 @@ void CSettingsDlg_Base::OnSetFocus(ui::WindowId) {
   if (list_.Window()) ui::SetFocusTo(list_.Window());
 }
 
-void CSettingsDlg_Base::OnDestroy(ui::WindowId) { rows_.FreeRows(); }
+void CSettingsDlg_Base::OnDestroy(ui::WindowId) {
+  list_.DropRows();
+  rows_.FreeRows();
+}
 
 ui::MenuPtr CSettingsDlg_Base::BuildPageMenu(bool withMore, unsigned flags) const {
   auto bar = ui::Menu::Make();
