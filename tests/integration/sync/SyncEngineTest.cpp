@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -378,21 +380,17 @@ TEST_F(SyncTest, AnOversizedEventOnTheServerChangesNothingHere) {
   ASSERT_TRUE(Sync(a_).ok);
   SyncReport first = Sync(a_);
   ASSERT_TRUE(first.ok);
-  // Another client puts a 10 MB event into the calendar.
-  plat::net::Request put;
-  put.method = "PUT";
-  put.url = server_->Url() + user_ + "/daymire-calendar/huge.ics";
-  put.user = user_;
-  put.password = "secret";
-  put.headers = {{"Content-Type", "text/calendar"}};
-  put.lowSpeedTimeoutMs = 0;  // the server checks the event for a while before it answers
-  put.totalTimeoutMs = 0;
-  put.body =
-      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\nBEGIN:VEVENT\r\nUID:huge\r\n"
-      "DTSTAMP:20261201T000000Z\r\nDTSTART:20261220T100000Z\r\nSUMMARY:Huge\r\nDESCRIPTION:" +
-      std::string(10u << 20, 'x') + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-  const plat::net::Response answer = plat::net::Perform(put);
-  ASSERT_TRUE(answer.Ok()) << answer.status << " " << answer.errorText;
+  // Another client's 10 MB event, put into the server's storage as an upload
+  // would leave it (uploading it makes the server check it for a long while).
+  const std::string folder = server_->dir() + "/collections/collection-root/" + user_ + "/daymire-calendar";
+  ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+  {
+    std::ofstream huge(folder + "/huge.ics", std::ios::binary);
+    huge << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\nBEGIN:VEVENT\r\nUID:huge\r\n"
+            "DTSTAMP:20261201T000000Z\r\nDTSTART:20261220T100000Z\r\nSUMMARY:Huge\r\nDESCRIPTION:"
+         << std::string(10u << 20, 'x') << "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    ASSERT_TRUE(huge.good());
+  }
   SetSubject(a_, store::ItemKind::kAppointment, "lunch", u"Lunch with Ben");
   const auto before = Titles(a_);
   SyncReport r = Sync(a_);
