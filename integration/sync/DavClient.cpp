@@ -74,7 +74,9 @@ DavResult CDavClient::Send(const std::string& method, const std::string& href, s
   q.lowSpeedTimeoutMs = kQuietLimitMs;
   q.totalTimeoutMs = 0;
   q.cancel = cancel_;
+  q.basicAuthAtOnce = basicAtOnce_;
   const net::Response a = net::Perform(q);
+  if (!q.user.empty()) basicAtOnce_ = a.status != 401 && a.status != 0 && (basicAtOnce_ || a.basicAuthOnly);
   r.status = a.status;
   r.body = a.body;
   r.etag = a.Header("ETag");

@@ -54,6 +54,8 @@ class CDavClient {
   SyncAccount account_;
   std::string origin_;
   std::shared_ptr<plat::net::CancelToken> cancel_;
+  // The server took our basic authentication: later requests send it at once.
+  bool basicAtOnce_ = false;
 };
 
 // The path of an address or href, percent-decoded, for comparing hrefs.

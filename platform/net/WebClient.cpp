@@ -208,7 +208,10 @@ void Run(const Request& request, Transfer& t) {
   if (!request.user.empty() || !request.password.empty()) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    // Basic alone is sent with the first request; with digest too, curl waits
+    // for the server's challenge (one more round trip, the body sent twice).
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH,
+                     static_cast<long>(request.basicAuthAtOnce ? CURLAUTH_BASIC : CURLAUTH_BASIC | CURLAUTH_DIGEST));
   }
 
   if (EqualNoCase(request.method, "GET") && request.body.empty()) {
@@ -258,6 +261,9 @@ void Run(const Request& request, Transfer& t) {
   } else if (r.error != Error::kNone) {
     r.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
   }
+  long offered = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_HTTPAUTH_AVAIL, &offered) == CURLE_OK)
+    r.basicAuthOnly = (offered & CURLAUTH_BASIC) && !(offered & ~static_cast<long>(CURLAUTH_BASIC));
   curl_slist_free_all(headerList);
   curl_easy_cleanup(curl);
 }

@@ -65,6 +65,9 @@ struct Request {
   std::string body;
   std::string user;      // with a password: basic or digest authentication
   std::string password;  // never traced
+  // The server is known to take basic authentication (Response::basicAuthOnly):
+  // the credentials go with the first request instead of after its challenge.
+  bool basicAuthAtOnce = false;
   long connectTimeoutMs = 15000;
   long totalTimeoutMs = 120000;     // 0: no limit on the whole transfer
   long lowSpeedTimeoutMs = 30000;   // ends a transfer that receives nothing this long (0: never)
@@ -97,6 +100,7 @@ struct Response {
   std::string body;          // the body (empty for Download)
   std::string effectiveUrl;  // the address after redirects
   std::uint64_t bytesReceived = 0;
+  bool basicAuthOnly = false;  // the server's challenge offered basic authentication and nothing else
 
   // The transfer finished and the status is 2xx.
   bool Ok() const { return error == Error::kNone && status >= 200 && status < 300; }

@@ -278,6 +278,33 @@ TEST_F(WebClientTest, CredentialsAndBodiesNeverReachTheTrace) {
     EXPECT_EQ(lines[0].find(secret), std::string::npos) << secret;
 }
 
+TEST_F(WebClientTest, BasicAuthenticationGoesAtOnceWhereTheServerIsKnownToTakeIt) {
+  server_.Serve("/dav", dmtest::CannedReply::Body("calendar").RequireAuthorization("Basic YW5uYTpodW50ZXIy"));
+  net::Request r = Get("/dav");
+  r.user = "anna";
+  r.password = "hunter2";
+  r.method = "PUT";
+  r.body = "put-body";
+  // Not known yet: the server's challenge comes first, and tells what it takes.
+  const net::Response first = net::Perform(r);
+  EXPECT_TRUE(first.Ok());
+  EXPECT_TRUE(first.basicAuthOnly);
+  auto got = server_.Requests();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].Header("Authorization"), "");
+  EXPECT_EQ(got[1].Header("Authorization"), "Basic YW5uYTpodW50ZXIy");
+  // Known: one request, credentials and body sent once.
+  r.basicAuthAtOnce = true;
+  EXPECT_TRUE(net::Perform(r).Ok());
+  got = server_.Requests();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[2].Header("Authorization"), "Basic YW5uYTpodW50ZXIy");
+  EXPECT_EQ(got[2].body, "put-body");
+  // A server that asks for nothing says nothing of what it takes.
+  server_.Serve("/open", dmtest::CannedReply::Body("open"));
+  EXPECT_FALSE(net::Perform(Get("/open")).basicAuthOnly);
+}
+
 TEST_F(WebClientTest, RequestsRunOnSeveralThreadsAtOnce) {
   server_.Serve("/a", dmtest::CannedReply::Body(std::string(3000, 'a')).InPieces(1000, 20));
   std::vector<std::thread> threads;
