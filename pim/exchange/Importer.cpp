@@ -9,7 +9,6 @@
 
 #include "pim/exchange/ContactMapping.h"
 #include "pim/exchange/VCard.h"
-#include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
 
@@ -241,14 +240,10 @@ std::map<std::string, store::ItemId>& CExchangeImporter::Index(store::ItemKind k
   auto& map = index_[kind];
   if (!indexed_[kind]) {
     indexed_[kind] = true;
-    store::ItemCollection all(store_, store::FolderOfKind(kind));
-    const std::size_t n = all.Count();
-    std::vector<store::PropValue> values;
-    for (std::size_t i = 1; i <= n; ++i) {
-      if (!all.GetProps(i, {kTagExchangeUid, tag::kRecordId}, values) || values.size() < 2) continue;
-      if (values[0].found && !values[0].text.empty())
-        map[plat::ToUtf8(values[0].text)] = store::MakeItemId(kind, values[1].u32);
-    }
+    std::vector<store::FolderEntry> entries;
+    store_.ScanFolder(store::FolderOfKind(kind), {kTagExchangeUid}, entries);
+    for (const store::FolderEntry& e : entries)
+      if (e.values[0].found && !e.values[0].text.empty()) map[plat::ToUtf8(e.values[0].text)] = e.id;
   }
   return map;
 }

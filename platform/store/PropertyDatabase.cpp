@@ -81,7 +81,7 @@ Status PropertyDatabase::LogItemChanges(detail::Conn* c, std::vector<ItemId>& it
     Status s = store_->impl().RecordDb(c, RecordIdOf(id), db);
     if (s.error == StoreError::kNotFound || (s && db != detail::DbOfKind(KindOfItemId(id)))) continue;
     if (!s) return s;
-    if (!(s = store_->impl().LogChange(c, id, 3))) return s;
+    if (!(s = store_->impl().LogChange(c, id, Store::Impl::kChangeModified))) return s;
   }
   return Status::Ok();
 }

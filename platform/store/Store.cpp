@@ -296,7 +296,9 @@ const std::string kSchema[] = {
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT)",
     "CREATE TABLE dbs(id INTEGER PRIMARY KEY, name TEXT NOT NULL, kind INTEGER NOT NULL)",
     // rstart/rend: the time span an appointment (with all its occurrences) covers.
-    "CREATE TABLE records(id INTEGER PRIMARY KEY AUTOINCREMENT, db INTEGER NOT NULL, rstart REAL, rend REAL)",
+    // rev: the id of the last change (in changes) written to the record.
+    "CREATE TABLE records(id INTEGER PRIMARY KEY AUTOINCREMENT, db INTEGER NOT NULL, rstart REAL, rend REAL,"
+    " rev INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX records_db ON records(db, id)",
     "CREATE INDEX records_range ON records(db, rstart)",
     "CREATE INDEX records_span ON records(db, rend) WHERE " + LongSpanCondition(),
@@ -624,6 +626,23 @@ Status MigrateSchema(Conn* c) {
       return s;
     }
   }
+  if (version < 3) {
+    bool hasRev = false;
+    {
+      Statement st(c, "SELECT count(*) FROM pragma_table_info('records') WHERE name = 'rev'", &s);
+      if (!st) {
+        c->Exec("ROLLBACK");
+        return s;
+      }
+      if (st.Step() == SQLITE_ROW) hasRev = st.Int(0) > 0;
+    }
+    if (!hasRev) s = c->Exec("ALTER TABLE records ADD COLUMN rev INTEGER NOT NULL DEFAULT 0");
+    if (s) s = c->Exec("UPDATE meta SET value = '3' WHERE key = 'schema_version'");
+    if (!s) {
+      c->Exec("ROLLBACK");
+      return s;
+    }
+  }
   return c->Exec("COMMIT");
 }
 
@@ -849,7 +868,7 @@ Status Store::Impl::LoadItem(Conn* c, ItemId id, Item& out, unsigned parts) {
   return Status::Ok();
 }
 
-Status Store::Impl::LogChange(Conn* c, ItemId id, int op) {
+Status Store::Impl::LogChange(Conn* c, ItemId id, ChangeOp op) {
   Status s;
   {
     Statement st(c, "INSERT INTO changes(item, folder, op, pid) VALUES(?, ?, ?, ?)", &s);
@@ -861,6 +880,12 @@ Status Store::Impl::LogChange(Conn* c, ItemId id, int op) {
     if (!(s = st.Run("write change log"))) return s;
   }
   std::int64_t changeId = sqlite3_last_insert_rowid(c->db);
+  if (op != kChangeDeleted) {
+    Statement st(c, "UPDATE records SET rev = ? WHERE id = ?", &s);
+    if (!st) return s;
+    st.Bind(1, changeId).Bind(2, RecordIdOf(id));
+    if (!(s = st.Run("note the change"))) return s;
+  }
   if (changeId % 1000 == 0) {
     // Keep the log bounded: watchers read it within moments.
     Statement st(c, "DELETE FROM changes WHERE id < ?", &s);
@@ -1122,7 +1147,7 @@ Status Store::Impl::SaveItemTx(Conn* c, Item& item) {
     st.BindDouble(1, rstart).BindDouble(2, rend).Bind(3, rec);
     if (!(s = st.Run("write item"))) return s;
   }
-  if (!(s = LogChange(c, id, created ? 1 : 3))) return s;
+  if (!(s = LogChange(c, id, created ? kChangeCreated : kChangeModified))) return s;
   Item::Access::SetId(item, id);
   return Status::Ok();
 }
@@ -1220,7 +1245,7 @@ Status Store::Impl::DeleteItemTx(Conn* c, ItemId id) {
   if (!(s = DeleteAssociations(c, id))) return s;
   if (!(s = DeleteRecordTx(c, RecordIdOf(id)))) return s;
   if (!(s = RunOnRecord(c, "DELETE FROM infrared WHERE item = ?", id, "delete"))) return s;
-  return LogChange(c, id, 2);
+  return LogChange(c, id, kChangeDeleted);
 }
 
 Status Store::Impl::WriteRecordProps(Conn* c, int db, std::uint32_t& rec,
@@ -1266,7 +1291,8 @@ int Store::Impl::Deliver(Conn* c) {
     int op = q.Int(3);
     bool local = q.Int64(4) == self;
     auto* mode = ModeOf(folder);
-    if (!sink || !mode || mode->load() != kNotifyAll || op < 1 || op > 3) continue;
+    if (!sink || !mode || mode->load() != kNotifyAll || op < Impl::kChangeCreated || op > Impl::kChangeModified)
+      continue;
     static const std::uint32_t kLocal[] = {0, kMsgCreatedLocal, kMsgDeletedLocal, kMsgChangedLocal};
     static const std::uint32_t kRemote[] = {0, kMsgCreatedRemote, kMsgDeletedRemote, kMsgChangedRemote};
     sink->OnStoreChange(local ? kLocal[op] : kRemote[op], id, folder);
@@ -1586,6 +1612,52 @@ Status Store::GetFolderItemCount(FolderId folder, std::uint32_t& count) {
   const int rc = st.Step();
   if (rc == SQLITE_ROW) count = static_cast<std::uint32_t>(st.Int64(0));
   if (rc != SQLITE_ROW) return st.Failure(rc, "count");
+  return Status::Ok();
+}
+
+Status Store::ScanFolder(FolderId folder, const std::vector<PropTag>& tags, std::vector<FolderEntry>& out) {
+  out.clear();
+  const ItemKind kind = KindOfFolder(folder);
+  const int db = detail::DbOfKind(kind);
+  if (db == 0) return Status::Fail(StoreError::kNotFound, "no folder " + std::to_string(folder));
+  Status s;
+  Conn* c = impl_->GetConn(s);
+  if (!c) return s;
+  Tx tx(c, false);
+  if (!(s = tx.Begin())) return s;
+  {
+    Statement st(c, "SELECT id, rev FROM records WHERE db = ? ORDER BY id", &s);
+    if (!st) return s;
+    st.Bind(1, db);
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+      FolderEntry e;
+      e.id = MakeItemId(kind, static_cast<std::uint32_t>(st.Int64(0)));
+      e.lastChange = st.Int64(1);
+      e.values.resize(tags.size());
+      for (std::size_t i = 0; i < tags.size(); ++i) e.values[i].tag = tags[i];
+      out.push_back(std::move(e));
+    }
+    if (rc != SQLITE_DONE) return st.Failure(rc, "scan folder");
+  }
+  // One pass per tag over the folder's records in id order, matched to the
+  // entries as they come.
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    Statement st(c,
+                 "SELECT r.id, p.num, p.txt, p.blb FROM records r JOIN props p ON p.rec = r.id AND p.tag = ?"
+                 " WHERE r.db = ? ORDER BY r.id",
+                 &s);
+    if (!st) return s;
+    st.Bind(1, tags[i]).Bind(2, db);
+    std::size_t at = 0;
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+      const ItemId id = MakeItemId(kind, static_cast<std::uint32_t>(st.Int64(0)));
+      while (at < out.size() && out[at].id < id) ++at;
+      if (at < out.size() && out[at].id == id) out[at].values[i] = detail::ValueFromRow(tags[i], st.get(), 1, 2, 3);
+    }
+    if (rc != SQLITE_DONE) return st.Failure(rc, "scan folder");
+  }
   return Status::Ok();
 }
 

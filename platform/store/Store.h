@@ -52,6 +52,16 @@ class ChangeSink {
   virtual void OnStoreChange(std::uint32_t message, ItemId id, FolderId folder) = 0;
 };
 
+// One item of a folder as ScanFolder reads it.
+struct FolderEntry {
+  ItemId id = 0;
+  // The number of the last change written to the item (LastChangeId's count):
+  // it moves with every save, category change and exception of it. 0 when
+  // the item has not changed since its store was brought up to schema 3.
+  std::int64_t lastChange = 0;
+  std::vector<PropValue> values;  // one per asked tag, in order (found or not)
+};
+
 struct StoreOptions {
   int busyTimeoutMs = 5000;
   int watchIntervalMs = 40;  // how often the watcher polls the change log
@@ -90,9 +100,10 @@ class Store {
   const std::string& Path() const;
   // Whether the store was opened read-only (see StoreOptions::readOnly).
   bool ReadOnly() const;
-  // 2: a series keeps its zone (RecurrencePattern::zone). Stores of version 1
-  // are brought up to it when opened.
-  static constexpr int kSchemaVersion = 2;
+  // 2: a series keeps its zone (RecurrencePattern::zone). 3: each record keeps
+  // the number of the last change written to it (FolderEntry::lastChange).
+  // Older stores are brought up to it when opened.
+  static constexpr int kSchemaVersion = 3;
 
   // ---- Items (face two) ----
   // A new unsaved item of a kind (id 0).
@@ -131,6 +142,11 @@ class Store {
 
   // ---- Folders ----
   Status GetFolderItemCount(FolderId folder, std::uint32_t& count);
+  // Every item of a folder (by id) with its last change and the stored values
+  // of a few tags, without loading the items: a quick look at a whole folder
+  // (what changed since a change number, which UIDs it holds). Computed tags
+  // (categories, record id) are not stored and come back not found.
+  Status ScanFolder(FolderId folder, const std::vector<PropTag>& tags, std::vector<FolderEntry>& out);
   // Folder properties: kFolderNotifications (this process's mode, 0 or 3) and
   // kFolderCategories (names used by the folder's items, in category order).
   Status GetFolderProp(FolderId folder, PropTag tag, PropValue& out);

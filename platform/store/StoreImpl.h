@@ -138,7 +138,11 @@ struct Store::Impl {
   Status SaveOccurrenceTx(detail::Conn* c, Item& item);
   Status DeleteItemTx(detail::Conn* c, ItemId id);
   Status DeleteRecordTx(detail::Conn* c, std::uint32_t recordId);
-  Status LogChange(detail::Conn* c, ItemId id, int op);
+  // What the change log says of an item (changes.op; PollChanges turns it
+  // into the created, deleted and changed notifications).
+  enum ChangeOp : int { kChangeCreated = 1, kChangeDeleted = 2, kChangeModified = 3 };
+  // Logs the change and, but for a delete, notes its number with the record.
+  Status LogChange(detail::Conn* c, ItemId id, ChangeOp op);
   Status LoadRecordProps(detail::Conn* c, std::uint32_t recordId, std::vector<PropValue>& out);
   Status WriteRecordProps(detail::Conn* c, int db, std::uint32_t& recordId,
                           const std::vector<PropValue>& values);

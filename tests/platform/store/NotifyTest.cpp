@@ -98,6 +98,14 @@ TEST(StoreNotify, LocalChangesReachTheSinkForFoldersInMode3) {
   EXPECT_EQ(store->PollChanges(), 3);
   EXPECT_EQ(rec.Take(), (std::vector<C>{{kMsgCreatedLocal, b.Id(), 9}, {kMsgChangedLocal, b.Id(), 9},
                                         {kMsgChangedLocal, b.Id(), 9}}));
+  // ... and its record keeps the number of that last change.
+  std::vector<FolderEntry> scan;
+  ASSERT_TRUE(store->ScanFolder(kFolderCalendar, {}, scan).ok());
+  std::int64_t last = 0;
+  ASSERT_TRUE(store->LastChangeId(last).ok());
+  ASSERT_EQ(scan.size(), 1u);
+  EXPECT_EQ(scan[0].id, b.Id());
+  EXPECT_EQ(scan[0].lastChange, last);
   EXPECT_EQ(store->SetFolderProp(kFolderCalendar, PropValue::U32(tag::kFolderCategories, 3)).error, StoreError::kReadOnly);
 }
 

@@ -284,6 +284,38 @@ TEST_F(StoreTest, ReadingSomeTagsGivesTheValuesOfTheWholeRecord) {
   }
 }
 
+TEST_F(StoreTest, AQuickLookAtAFolderGivesEachItemsStoredValuesAndLastChange) {
+  const ItemId a = Appointment("Dentist", "2024-03-05T09:00", "2024-03-05T10:00");
+  const ItemId b = Appointment("Lunch", "2024-03-06T12:00", "2024-03-06T13:00");
+  ASSERT_TRUE(store->SetProps(b, {PropValue::Text(tag::kLocation, u"Main Street")}).ok());
+  Item c;
+  store->CreateItem(ItemKind::kAppointment, c);
+  c.SetCategories({u"Work"});
+  const ItemId withCategory = Save(c);
+  std::vector<FolderEntry> scan;
+  ASSERT_TRUE(store->ScanFolder(kFolderCalendar, {tag::kLocation, tag::kSubject, tag::kCategories}, scan).ok());
+  ASSERT_EQ(scan.size(), 3u);
+  EXPECT_EQ(scan[0].id, a);
+  EXPECT_FALSE(scan[0].values[0].found);
+  EXPECT_EQ(scan[0].values[1].text, u"Dentist");
+  EXPECT_EQ(scan[1].values[0].text, u"Main Street");
+  EXPECT_EQ(scan[1].values[1].text, u"Lunch");
+  EXPECT_EQ(scan[2].id, withCategory);
+  EXPECT_FALSE(scan[2].values[1].found);
+  EXPECT_FALSE(scan[2].values[2].found);  // computed from the associations, not stored
+  // Each write moves the item's number past the others; a delete drops it.
+  EXPECT_LT(scan[0].lastChange, scan[1].lastChange);
+  EXPECT_LT(scan[1].lastChange, scan[2].lastChange);
+  ASSERT_TRUE(store->SetProps(a, {PropValue::Text(tag::kSubject, u"Dentist (moved)")}).ok());
+  ASSERT_TRUE(store->DeleteItem(b).ok());
+  ASSERT_TRUE(store->ScanFolder(kFolderCalendar, {}, scan).ok());
+  ASSERT_EQ(scan.size(), 2u);
+  EXPECT_EQ(scan[0].id, a);
+  EXPECT_GT(scan[0].lastChange, scan[1].lastChange);
+  EXPECT_TRUE(scan[0].values.empty());
+  EXPECT_EQ(store->ScanFolder(kFolderInfrared, {}, scan).error, StoreError::kNotFound);
+}
+
 TEST_F(StoreTest, CollectionsRestrictSortAndExpandRecurrences) {
   Appointment("Before", "2024-02-28T09:00", "2024-02-28T10:00");
   Appointment("Spans in", "2024-02-29T22:00", "2024-03-01T01:00");
@@ -813,12 +845,19 @@ TEST(StoreSchema, OlderStoreIsBroughtUpAndSeriesKeepTheirZone) {
     ASSERT_TRUE(store->SaveItem(a).ok());
     id = a.Id();
   }
-  Sql(path, "ALTER TABLE patterns DROP COLUMN tz; UPDATE meta SET value = '1' WHERE key = 'schema_version'");
+  // A file of the first version: no zones, no change numbers with the records.
+  Sql(path,
+      "ALTER TABLE patterns DROP COLUMN tz; ALTER TABLE records DROP COLUMN rev;"
+      " UPDATE meta SET value = '1' WHERE key = 'schema_version'");
 
   Status s;
   auto store = Store::Open(path, &s, o);
   ASSERT_TRUE(store) << s.message;
-  EXPECT_EQ(Sql(path, "SELECT value FROM meta WHERE key = 'schema_version'"), "2");
+  EXPECT_EQ(Sql(path, "SELECT value FROM meta WHERE key = 'schema_version'"), "3");
+  std::vector<FolderEntry> scan;
+  ASSERT_TRUE(store->ScanFolder(kFolderCalendar, {}, scan).ok());
+  ASSERT_EQ(scan.size(), 1u);
+  EXPECT_EQ(scan[0].lastChange, 0);
   Item old;
   ASSERT_TRUE(store->GetItem(id, old).ok());
   ASSERT_TRUE(old.Pattern());
@@ -837,12 +876,17 @@ TEST(StoreSchema, OlderStoreIsBroughtUpAndSeriesKeepTheirZone) {
   EXPECT_EQ(store->SaveItem(again).error, StoreError::kInvalid);
   ASSERT_TRUE(store->GetItem(id, again).ok());
   EXPECT_EQ(again.Pattern()->zone, u"America/New_York");
+  // The save after the upgrade is noted with the record.
+  ASSERT_TRUE(store->ScanFolder(kFolderCalendar, {}, scan).ok());
+  std::int64_t last = 0;
+  ASSERT_TRUE(store->LastChangeId(last).ok());
+  EXPECT_EQ(scan[0].lastChange, last);
   store.reset();
 
-  Sql(path, "UPDATE meta SET value = '3' WHERE key = 'schema_version'");
+  Sql(path, "UPDATE meta SET value = '4' WHERE key = 'schema_version'");
   EXPECT_FALSE(Store::Open(path, &s, o));
   EXPECT_EQ(s.error, StoreError::kInvalid);
-  EXPECT_EQ(Sql(path, "SELECT value FROM meta WHERE key = 'schema_version'"), "3");
+  EXPECT_EQ(Sql(path, "SELECT value FROM meta WHERE key = 'schema_version'"), "4");
 }
 
 namespace {
