@@ -1,6 +1,7 @@
 // Two-way sync with a local Radicale server: the first sync of a store made
 // from the generated 10,000-event calendar (all of it sent), and an
-// incremental sync after one change (found among the 10,000 and sent alone).
+// incremental sync after one change (found among the 10,000 and sent alone),
+// run on the store and account the first sync left.
 // DM_SYNC_BENCH_EVENTS=N uses N events instead.
 // Skipped when radicale is not installed.
 #include <benchmark/benchmark.h>
@@ -27,6 +28,12 @@ struct Setup {
   std::string root;
   std::string error;
   int nextUser = 0;
+  // What the last first sync left: the incremental sync carries on from it.
+  struct Synced {
+    std::shared_ptr<store::Store> store;
+    std::string user;
+    std::u16string statePath;
+  } synced;
 
   Setup() {
     plat::SetTimeZone("Europe/Berlin");
@@ -77,7 +84,8 @@ void BM_FirstSync10k(benchmark::State& state) {
     state.PauseTiming();
     const std::string user = "user" + std::to_string(++s.nextUser);
     auto st = MakeStore("first-" + user);
-    CSyncEngine engine(*st, {s.server->Url(), user, "secret"}, plat::FromUtf8("\\first-" + user + ".dat"));
+    const std::u16string statePath = plat::FromUtf8("\\first-" + user + ".dat");
+    CSyncEngine engine(*st, {s.server->Url(), user, "secret"}, statePath);
     state.ResumeTiming();
     SyncReport r;
     if (!engine.Run(r)) {
@@ -85,6 +93,7 @@ void BM_FirstSync10k(benchmark::State& state) {
       return;
     }
     state.counters["sent"] = r.sent;
+    s.synced = {st, user, statePath};
   }
 }
 BENCHMARK(BM_FirstSync10k)->Unit(benchmark::kSecond)->Iterations(1);
@@ -95,15 +104,20 @@ void BM_IncrementalSyncOneChange(benchmark::State& state) {
     state.SkipWithError(s.error.c_str());
     return;
   }
-  const std::string user = "user" + std::to_string(++s.nextUser);
-  auto st = MakeStore("incremental");
-  const std::u16string statePath = u"\\incremental.dat";
-  CSyncEngine engine(*st, {s.server->Url(), user, "secret"}, statePath);
-  SyncReport r;
-  if (!engine.Run(r)) {
-    state.SkipWithError(r.error.c_str());
-    return;
+  if (!s.synced.store) {
+    // Run alone (--benchmark_filter): a first sync of its own.
+    const std::string user = "user" + std::to_string(++s.nextUser);
+    s.synced = {MakeStore("incremental"), user, u"\\incremental.dat"};
+    SyncReport first;
+    CSyncEngine engine(*s.synced.store, {s.server->Url(), user, "secret"}, s.synced.statePath);
+    if (!engine.Run(first)) {
+      state.SkipWithError(first.error.c_str());
+      return;
+    }
   }
+  auto st = s.synced.store;
+  CSyncEngine engine(*st, {s.server->Url(), s.synced.user, "secret"}, s.synced.statePath);
+  SyncReport r;
   store::ItemCollection all(*st, store::kFolderCalendar);
   store::Item item;
   all.GetItem(all.Count() / 2, item);

@@ -19,7 +19,20 @@ const char kHomesBody[] =
 const char kCollectionsBody[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<d:propfind xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:prop><d:resourcetype/>"
-    "<d:displayname/><c:supported-calendar-component-set/><d:sync-token/></d:prop></d:propfind>";
+    "<d:displayname/><c:supported-calendar-component-set/><d:supported-report-set/></d:prop></d:propfind>";
+
+// Whether the collection offers sync-collection reports (sync tokens). Asked of
+// the report set, not by the token itself: a server may work out a token from
+// every member of the collection, so asking for it on each run costs time.
+bool OffersSyncReports(const DavResponse& resp) {
+  const xml::Element* set = resp.Prop(kDavNs, "supported-report-set");
+  if (!set) return false;
+  for (const xml::Element* supported : set->Children(kDavNs, "supported-report")) {
+    const xml::Element* report = supported->Child(kDavNs, "report");
+    if (report && report->Child(kDavNs, "sync-collection")) return true;
+  }
+  return false;
+}
 
 std::string HrefIn(const xml::Element* prop) {
   if (!prop) return {};
@@ -113,7 +126,7 @@ bool CDavDiscovery::ListCollections(DavAccountInfo& info, std::string& error) {
       c.href = WithSlash(resp.href);
       if (!seen.insert(HrefKey(c.href)).second) continue;
       c.name = resp.PropText(kDavNs, "displayname");
-      c.syncable = resp.Prop(kDavNs, "sync-token") != nullptr;
+      c.syncable = OffersSyncReports(resp);
       if (type->Child(kCalDavNs, "calendar")) {
         const xml::Element* set = resp.Prop(kCalDavNs, "supported-calendar-component-set");
         if (!set) {

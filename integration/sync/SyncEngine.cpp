@@ -12,7 +12,6 @@
 #include "pim/exchange/VCard.h"
 #include "platform/ical/Ical.h"
 #include "platform/registry/SyncMark.h"
-#include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
@@ -175,7 +174,14 @@ class CSyncEngine::Pass {
     SyncCollectionState& cs = state_.collections[role_];
     if (HrefKey(cs.href) != collKey_) cs = {coll_.href, {}};
     for (store::ItemKind k : kinds_) importer_.IdOf(k, "");  // index the folder before anything changes
-    if (!ScanLocal()) return false;
+    // Changes from here on are looked at again by the next run.
+    std::int64_t checked = 0;
+    if (store::Status st = e_.store_.LastChangeId(checked); !st)
+      return Fail("the store cannot be read: " + st.message);
+    // Every item is looked at the first time, and when the store's count went
+    // back (another or an older store file is in its place).
+    const std::int64_t since = newAccount_ || cs.checkedChange > checked ? -1 : cs.checkedChange;
+    if (!ScanLocal(since)) return false;
 
     // 1. What changed on the server.
     std::map<std::string, std::pair<std::string, std::string>> changed;  // key -> href, etag
@@ -195,6 +201,7 @@ class CSyncEngine::Pass {
 
     // 5. Remember.
     cs.token = token;
+    cs.checkedChange = checked;
     std::set<std::string>& known = state_.known[collKey_];
     known.clear();
     for (const Local& l : locals_)
@@ -222,25 +229,37 @@ class CSyncEngine::Pass {
     return e_.client_.Multistatus(method, href, depth, body, ms, r);
   }
 
-  bool ScanLocal() {
+  // What is here: every item of the pass's kinds with what it knows of the
+  // server, read in one quick look at each folder. Whether an item that was on
+  // the server changed since is told by its fingerprint; only the items the
+  // store changed since the last look are loaded to work it out.
+  bool ScanLocal(std::int64_t since) {
+    enum { kUid, kHref, kEtag, kFingerprint, kConflict };
+    const std::vector<store::PropTag> tags = {kTagExchangeUid, kTagSyncHref, kTagSyncEtag, kTagSyncFingerprint,
+                                              kTagSyncConflict};
     for (store::ItemKind kind : kinds_) {
-      store::ItemCollection all(e_.store_, store::FolderOfKind(kind));
-      const std::size_t n = all.Count();
-      if (!all.status().ok()) return Fail("the store cannot be read: " + all.status().message);
-      for (std::size_t i = 1; i <= n; ++i) {
-        const store::Item* item = all.At(i);
-        if (!item || item->BoolProp(kTagSyncConflict)) continue;
+      std::vector<store::FolderEntry> entries;
+      store::Status st = e_.store_.ScanFolder(store::FolderOfKind(kind), tags, entries);
+      if (!st) return Fail("the store cannot be read: " + st.message);
+      for (const store::FolderEntry& e : entries) {
+        if (e.values[kConflict].AsBool()) continue;
         Local l;
-        l.id = item->Id();
+        l.id = e.id;
         l.kind = kind;
-        l.uid = plat::ToUtf8(item->Text(kTagExchangeUid));
+        l.uid = plat::ToUtf8(e.values[kUid].text);
         if (IsHelperUid(l.uid)) continue;
-        l.href = plat::ToUtf8(item->Text(kTagSyncHref));
-        l.etag = plat::ToUtf8(item->Text(kTagSyncEtag));
+        l.href = plat::ToUtf8(e.values[kHref].text);
+        l.etag = plat::ToUtf8(e.values[kEtag].text);
         // An item kept for another collection (the kind moved) is sent anew.
         if (newAccount_ || (!l.href.empty() && HrefKey(l.href).rfind(collKey_, 0) != 0))
           l.href.clear(), l.etag.clear();
-        l.changed = l.href.empty() || plat::ToUtf8(item->Text(kTagSyncFingerprint)) != SyncFingerprint(*item);
+        if (l.href.empty()) {
+          l.changed = true;
+        } else if (since < 0 || e.lastChange > since) {
+          store::Item item;
+          if (!e_.store_.GetItem(e.id, item)) continue;  // deleted meanwhile: gone here
+          l.changed = plat::ToUtf8(e.values[kFingerprint].text) != SyncFingerprint(item);
+        }
         if (!l.href.empty()) byHref_[HrefKey(l.href)] = locals_.size();
         if (!l.uid.empty()) byUid_[l.uid] = locals_.size();
         locals_.push_back(std::move(l));

@@ -1,5 +1,6 @@
 #include "integration/sync/SyncState.h"
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -79,8 +80,15 @@ bool CSyncState::Load(const std::u16string& path, std::string& error) {
       read.user = f[1];
     } else if (f[0] == "password-file" && f.size() == 2) {
       read.passwordFile = f[1];
-    } else if (f[0] == "collection" && f.size() == 4) {
-      read.collections[f[1]] = {f[2], f[3]};
+    } else if (f[0] == "collection" && (f.size() == 4 || f.size() == 5)) {
+      // Files of the first release have no change number: every item is looked at.
+      std::int64_t checked = -1;
+      if (f.size() == 5) {
+        const char* end = f[4].data() + f[4].size();
+        const auto [ptr, ec] = std::from_chars(f[4].data(), end, checked);
+        if (ec != std::errc() || ptr != end || checked < -1) return bad();
+      }
+      read.collections[f[1]] = {f[2], f[3], checked};
     } else if (f[0] == "known" && f.size() == 3) {
       read.known[f[1]].insert(f[2]);
     } else {
@@ -103,7 +111,8 @@ bool CSyncState::Save(const std::u16string& path, std::string& error) const {
   put("user\t" + user);
   put("password-file\t" + passwordFile);
   for (const auto& [role, c] : collections)
-    if (Clean(c.href) && Clean(c.token)) put("collection\t" + role + "\t" + c.href + "\t" + c.token);
+    if (Clean(c.href) && Clean(c.token))
+      put("collection\t" + role + "\t" + c.href + "\t" + c.token + "\t" + std::to_string(c.checkedChange));
   for (const auto& [collection, hrefs] : known)
     for (const std::string& h : hrefs)
       if (Clean(collection) && Clean(h)) put("known\t" + collection + "\t" + h);

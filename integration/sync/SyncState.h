@@ -11,10 +11,11 @@
 //   url<TAB>https://example.org/dav/
 //   user<TAB>anna
 //   password-file<TAB>/home/anna/.config/dav-password
-//   collection<TAB>events|tasks|contacts<TAB>HREF<TAB>TOKEN
+//   collection<TAB>events|tasks|contacts<TAB>HREF<TAB>TOKEN<TAB>CHANGE
 //   known<TAB>COLLECTION-HREF<TAB>ITEM-HREF
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +23,9 @@
 struct SyncCollectionState {
   std::string href;
   std::string token;  // empty: none yet
+  // The store's last change number when the collection's items were last
+  // looked at: items changed since are looked at again. -1: never (all are).
+  std::int64_t checkedChange = -1;
 };
 
 class CSyncState {

@@ -28,7 +28,8 @@ namespace tag = plat::store::tag;
 
 // A 1 x 1 PNG picture.
 const std::string kPng = std::string(
-    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9cc\xf8"
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c"
+    "c\xf8"
     "\xcf"
     "\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae"
     "B`\x82",
@@ -180,10 +181,13 @@ TEST_F(SyncTest, ChangesGoBothWaysAndSettle) {
   EXPECT_EQ(Items(b_, store::ItemKind::kAppointment).at("dentist").Text(tag::kLocation), u"Main Street");
   EXPECT_EQ(Items(b_, store::ItemKind::kContact).at("anna").Text(tag::kMobilePhone), u"+49 170 1234");
 
-  // Nothing changed: nothing moves.
-  r = Sync(a_);
+  // Nothing changed: nothing moves, and the run only asks what changed.
+  std::vector<std::string> requests;
+  r = Sync(a_, "secret", [&](const std::string& line) { requests.push_back(line); });
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.sent + r.received + r.deletedHere + r.deletedThere, 0);
+  ASSERT_FALSE(requests.empty());
+  for (const std::string& line : requests) EXPECT_EQ(line.rfind("REPORT ", 0), 0u) << line;
 
   // An edit and a delete on each side.
   SetSubject(a_, store::ItemKind::kAppointment, "dentist", u"Dentist (moved)");
