@@ -4,6 +4,10 @@
 // made on the server.
 //
 // One run, per collection:
+//  0. What is here: one quick look at the folder (Store::ScanFolder). An item
+//     changed here since both sides last agreed is told by its fingerprint
+//     (SyncFingerprint); only items the store changed since the last run's
+//     look (their change number) are loaded to work it out.
 //  1. What changed on the server: a sync-collection report from the last
 //     sync-token where the collection offers tokens, else the members' ETags
 //     against those each item keeps.
@@ -19,8 +23,8 @@
 //  4. Items new or changed here are sent (PUT with If-None-Match or If-Match,
 //     so a resource changed on the server meanwhile is never overwritten: it
 //     is fetched and treated as in 3); items deleted here are deleted there.
-//  5. The collection's new sync-token and its resources go into the state
-//     file, written whole.
+//  5. The collection's new sync-token, the store's change number of step 0
+//     and the collection's resources go into the state file, written whole.
 // An interrupted run (a cancel, a lost connection, a killed process) leaves
 // every item either as it was or stored with what it knows of the server, so
 // the next run carries on without duplicates or lost changes.
