@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "platform/fs/DeviceFs.h"
@@ -593,10 +594,41 @@ int SchemaVersion(Conn* c, Status& s) {
   return st.Step() == SQLITE_ROW ? st.Int(0) : 0;
 }
 
+// One step of the schema: a column an older version lacked. A column that is
+// there already (a copy of the program that knew it) is kept.
+struct SchemaStep {
+  int version;         // the version the step brings the store up to
+  const char16_t* table;
+  const char16_t* column;
+  const char* addSql;  // ALTER TABLE ... ADD COLUMN ...
+};
+constexpr SchemaStep kSchemaSteps[] = {
+    {2, u"patterns", u"tz", "ALTER TABLE patterns ADD COLUMN tz TEXT"},
+    {3, u"records", u"rev", "ALTER TABLE records ADD COLUMN rev INTEGER NOT NULL DEFAULT 0"},
+};
+static_assert(kSchemaSteps[std::size(kSchemaSteps) - 1].version == Store::kSchemaVersion);
+
+Status RunSchemaStep(Conn* c, const SchemaStep& step) {
+  Status s;
+  bool has = false;
+  {
+    Statement st(c, "SELECT count(*) FROM pragma_table_info(?) WHERE name = ?", &s);
+    if (!st) return s;
+    st.BindText(1, step.table).BindText(2, step.column);
+    if (st.Step() == SQLITE_ROW) has = st.Int(0) > 0;
+  }
+  if (!has && !(s = c->Exec(step.addSql))) return s;
+  Statement st(c, "UPDATE meta SET value = ? WHERE key = 'schema_version'", &s);
+  if (!st) return s;
+  st.Bind(1, step.version);  // stored as text (the column's affinity)
+  return st.Run("note the schema version");
+}
+
 // Brings a store of an older schema up to this one, in one transaction (so a
 // store is either wholly old or wholly new; another process that got there
-// first leaves nothing to do). Version 2 adds the series' zone (patterns.tz).
-// A current store is only read.
+// first leaves nothing to do). Version 2 adds the series' zone (patterns.tz),
+// version 3 each record's last change (records.rev). A current store is only
+// read.
 Status MigrateSchema(Conn* c) {
   Status s;
   int version = SchemaVersion(c, s);
@@ -605,43 +637,14 @@ Status MigrateSchema(Conn* c) {
   s = c->Exec("BEGIN IMMEDIATE");
   if (!s) return s;
   version = SchemaVersion(c, s);
-  if (version < 0) {
+  for (const SchemaStep& step : kSchemaSteps) {
+    if (version < 0) break;
+    if (version < step.version) s = RunSchemaStep(c, step);
+    if (!s) break;
+  }
+  if (version < 0 || !s) {
     c->Exec("ROLLBACK");
     return s;
-  }
-  if (version < 2) {
-    bool hasZone = false;
-    {
-      Statement st(c, "SELECT count(*) FROM pragma_table_info('patterns') WHERE name = 'tz'", &s);
-      if (!st) {
-        c->Exec("ROLLBACK");
-        return s;
-      }
-      if (st.Step() == SQLITE_ROW) hasZone = st.Int(0) > 0;
-    }
-    if (!hasZone) s = c->Exec("ALTER TABLE patterns ADD COLUMN tz TEXT");
-    if (s) s = c->Exec("UPDATE meta SET value = '2' WHERE key = 'schema_version'");
-    if (!s) {
-      c->Exec("ROLLBACK");
-      return s;
-    }
-  }
-  if (version < 3) {
-    bool hasRev = false;
-    {
-      Statement st(c, "SELECT count(*) FROM pragma_table_info('records') WHERE name = 'rev'", &s);
-      if (!st) {
-        c->Exec("ROLLBACK");
-        return s;
-      }
-      if (st.Step() == SQLITE_ROW) hasRev = st.Int(0) > 0;
-    }
-    if (!hasRev) s = c->Exec("ALTER TABLE records ADD COLUMN rev INTEGER NOT NULL DEFAULT 0");
-    if (s) s = c->Exec("UPDATE meta SET value = '3' WHERE key = 'schema_version'");
-    if (!s) {
-      c->Exec("ROLLBACK");
-      return s;
-    }
   }
   return c->Exec("COMMIT");
 }
