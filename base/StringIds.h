@@ -72,7 +72,18 @@
   X(kStrUpdateCancel, 19014)                      \
   X(kStrUpdateInvalid, 19015)                     \
   X(kStrUpdateNoPackage, 19016)                   \
-  X(kStrUpdateBusy, 19017)
+  X(kStrUpdateBusy, 19017)                        \
+  X(kStrNoSubject, 2300)                          \
+  X(kStrReminderMissed, 23000)                    \
+  X(kStrReminderTaskDue, 23001)                   \
+  X(kStrReminderTask, 23002)                      \
+  X(kStrReminderAt, 23003)                        \
+  X(kStrReminderAllDay, 23004)                    \
+  X(kStrReminderMissedDue, 23005)                 \
+  X(kStrReminderOpen, 23006)                      \
+  X(kStrReminderSnooze, 23007)                    \
+  X(kStrReminderMissedTitle, 23008)               \
+  X(kStrReminderMissedCount, 23009)
 
 #define DM_STRING_ID_ENUM(name, id) name = id,
 #define DM_STRING_ID_ENTRY(name, id) {#name, id},

@@ -16,6 +16,7 @@
 
 #include "app/reminders/ServiceLaunch.h"
 #include "base/DataFolders.h"
+#include "base/Language.h"
 #include "base/Log.h"
 #include "integration/reminders/ReminderService.h"
 #include "platform/fs/DeviceFs.h"
@@ -149,6 +150,9 @@ int main(int argc, char** argv) {
   CDataFolders folders;
   folders.BuildPaths(plat::fs::ProgramFilePath().c_str());
   plat::fs::CreateDirectories(folders.FolderPath(CDataFolders::kProgram).View());  // for the log
+  // The notices speak the device's language when the program installed its
+  // modules; English otherwise.
+  LoadDeviceLanguageModule(folders.FolderPath(CDataFolders::kProgram));
   CReminderService::Config config;
   config.root = deviceRoot;
   config.settingsPath = std::u16string(folders.DataFile(CDataFolders::kSettingsFile).View());

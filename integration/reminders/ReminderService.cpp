@@ -7,7 +7,11 @@
 #include <mutex>
 #include <thread>
 
+#include <cstdarg>
+
+#include "base/Language.h"
 #include "base/Log.h"
+#include "base/StringIds.h"
 #include "integration/reminders/ReminderOptions.h"
 #include "integration/reminders/ReminderScan.h"
 #include "integration/reminders/ReminderState.h"
@@ -17,6 +21,7 @@
 #include "platform/notify/Spawn.h"
 #include "platform/store/Store.h"
 #include "platform/store/Tags.h"
+#include "platform/text/Print.h"
 #include "platform/text/Utf.h"
 #include "platform/threads/Thread.h"
 #include "platform/time/Clock.h"
@@ -52,6 +57,21 @@ std::string DateAndTime(plat::OleDate date) {
 
 std::string DateOnly(plat::OleDate date) { return Iso(date).substr(0, 10); }
 
+// A text of the language module with its placeholders filled (texts as
+// "%s" take UTF-16), in UTF-8 for the notice. The English text stands in
+// while no module is loaded (the service may start before the program
+// installed its files).
+std::string Text(StringId id, const char16_t* english, ...) {
+  const CeString format = LoadText(id, english);
+  va_list args;
+  va_start(args, english);
+  const std::u16string text = plat::PrintToStringV(format.c_str(), args);
+  va_end(args);
+  return plat::ToUtf8(text);
+}
+
+std::u16string Utf16(const std::string& text) { return plat::FromUtf8(text); }
+
 std::string TimeOnly(plat::OleDate date) {
   const std::string t = DateAndTime(date);
   return t.size() >= 16 ? t.substr(11) : t;
@@ -71,24 +91,27 @@ std::string FileName(const std::string& path) {
 
 std::string ReminderSummary(const Reminder& r) {
   std::string subject = plat::ToUtf8(r.subject);
-  if (subject.empty()) subject = "(No subject)";
-  return r.missed ? "Missed: " + subject : subject;
+  if (subject.empty()) subject = Text(kStrNoSubject, u"(No Subject)");
+  return r.missed ? Text(kStrReminderMissed, u"Missed: %s", Utf16(subject).c_str()) : subject;
 }
 
 std::string ReminderBody(const Reminder& r) {
   std::string body;
   if (r.kind == store::ItemKind::kTask) {
-    body = r.end != store::kNoDate ? "Task due " + DateOnly(r.end) : "Task";
-    body += ", reminder at " + DateAndTime(r.key.start / kSecondsPerDay);
+    body = r.end != store::kNoDate ? Text(kStrReminderTaskDue, u"Task due %s", Utf16(DateOnly(r.end)).c_str())
+                                   : Text(kStrReminderTask, u"Task");
+    body = Text(kStrReminderAt, u"%s, reminder at %s", Utf16(body).c_str(),
+                Utf16(DateAndTime(r.key.start / kSecondsPerDay)).c_str());
   } else if (r.allDay) {
-    body = DateOnly(r.start) + " (all day)";
+    body = Text(kStrReminderAllDay, u"%s (all day)", Utf16(DateOnly(r.start)).c_str());
   } else {
     body = DateAndTime(r.start);
     if (r.end > r.start)
       body += (std::floor(r.end) == std::floor(r.start) ? "-" + TimeOnly(r.end) : " - " + DateAndTime(r.end));
   }
   if (!r.location.empty()) body += "\n" + plat::ToUtf8(r.location);
-  if (r.missed) body += "\nMissed reminder, due " + DateAndTime(r.due);
+  if (r.missed)
+    body += "\n" + Text(kStrReminderMissedDue, u"Missed reminder, due %s", Utf16(DateAndTime(r.due)).c_str());
   return body;
 }
 
@@ -192,11 +215,12 @@ struct CReminderService::Impl : store::ChangeSink {
     n.desktopEntry = "daymire";
     n.timeoutMs = 0;  // stays until the user answers
     if (!config.openCommand.empty()) {
-      n.actions.push_back({notify::kDefaultAction, "Open"});
-      n.actions.push_back({kOpenAction, "Open"});
+      const std::string open = Text(kStrReminderOpen, u"Open");
+      n.actions.push_back({notify::kDefaultAction, open});
+      n.actions.push_back({kOpenAction, open});
     }
     for (std::uint32_t m : kSnoozeMinutes)
-      n.actions.push_back({kSnoozePrefix + std::to_string(m), "Snooze " + std::to_string(m) + " min"});
+      n.actions.push_back({kSnoozePrefix + std::to_string(m), Text(kStrReminderSnooze, u"Snooze %u min", m)});
     return n;
   }
 
@@ -228,11 +252,12 @@ struct CReminderService::Impl : store::ChangeSink {
   }
 
   void ShowMissedCount(std::size_t count) {
-    const std::string text = std::to_string(count) + " more reminders were missed";
+    const std::string text =
+        Text(kStrReminderMissedCount, u"%u more reminders were missed", static_cast<unsigned>(count));
     bool onDesktop = false;
     if (desktop) {
       notify::Notice n;
-      n.summary = "Missed reminders";
+      n.summary = Text(kStrReminderMissedTitle, u"Missed reminders");
       n.body = text;
       n.desktopEntry = "daymire";
       n.icon = "appointment-missed";

@@ -7,10 +7,12 @@
 #include <mutex>
 #include <sstream>
 
+#include "base/Language.h"
 #include "base/Log.h"
 #include "integration/reminders/ReminderService.h"
 #include "integration/reminders/StoreItems.h"
 #include "platform/fs/DeviceFs.h"
+#include "platform/resources/StringTable.h"
 #include "platform/threads/Thread.h"
 #include "platform/time/Clock.h"
 #include "settings/SettingsStore.h"
@@ -240,6 +242,26 @@ TEST_F(ReminderServiceTest, AClockJumpForwardShowsWhatWasMissedOnce) {
   ASSERT_TRUE(server_->WaitForCount(3, kPatienceMs));
   Advance(60);
   EXPECT_EQ(Summaries(), (std::vector<std::string>{"Missed: One", "Missed: Two", "Later"}));
+}
+
+TEST_F(ReminderServiceTest, NoticesSpeakTheLanguageOfTheDevice) {
+  for (const auto& module : plat::resources::ShippedLanguageModules())
+    dir_.Write("Program Files/Daymire/" + module.name, module.bytes);
+  ASSERT_TRUE(LoadLanguageModule(CeString(u"\\Program Files\\Daymire\\"), 0x0407));
+  AddTask(*store_, u"", At(2026, 12, 14), At(2026, 12, 13, 10, 0));
+  StartService(true, {"/bin/true"});
+  Advance(2 * 60);  // 11:00: missed
+  FreeLanguageModule();
+  ASSERT_TRUE(server_->WaitForCount(1, kPatienceMs));
+  const Received notice = server_->Notices()[0];
+  EXPECT_EQ(notice.summary, "Verpasst: (Kein Betreff)");
+  EXPECT_NE(notice.body.find("Aufgabe fällig am 2026-12-14, Erinnerung um 2026-12-13 10:00"), std::string::npos)
+      << notice.body;
+  EXPECT_NE(notice.body.find("Verpasste Erinnerung, fällig am 2026-12-13 10:00"), std::string::npos) << notice.body;
+  std::vector<std::string> labels;
+  for (std::size_t i = 1; i < notice.actions.size(); i += 2) labels.push_back(notice.actions[i]);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Öffnen", "Öffnen", "5 Min. später erinnern", "10 Min. später erinnern",
+                                              "15 Min. später erinnern"}));
 }
 
 TEST_F(ReminderServiceTest, ManyMissedRemindersEndInOneNoticeThatCountsTheRest) {
