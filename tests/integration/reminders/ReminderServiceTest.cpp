@@ -248,10 +248,17 @@ TEST_F(ReminderServiceTest, NoticesSpeakTheLanguageOfTheDevice) {
   for (const auto& module : plat::resources::ShippedLanguageModules())
     dir_.Write("Program Files/Daymire/" + module.name, module.bytes);
   ASSERT_TRUE(LoadLanguageModule(CeString(u"\\Program Files\\Daymire\\"), 0x0407));
+  // The module goes only once the service has stopped reading it.
+  struct Unload {
+    std::unique_ptr<CReminderService>& service;
+    ~Unload() {
+      service.reset();
+      FreeLanguageModule();
+    }
+  } unload{service_};
   AddTask(*store_, u"", At(2026, 12, 14), At(2026, 12, 13, 10, 0));
   StartService(true, {"/bin/true"});
   Advance(2 * 60);  // 11:00: missed
-  FreeLanguageModule();
   ASSERT_TRUE(server_->WaitForCount(1, kPatienceMs));
   const Received notice = server_->Notices()[0];
   EXPECT_EQ(notice.summary, "Verpasst: (Kein Betreff)");
