@@ -1,7 +1,8 @@
 // Two-way sync with a local Radicale server: the first sync of a store made
 // from the generated 10,000-event calendar (all of it sent), and an
 // incremental sync after one change (found among the 10,000 and sent alone),
-// run on the store and account the first sync left.
+// run on the store and account the first sync left once a sync after it has
+// settled.
 // DM_SYNC_BENCH_EVENTS=N uses N events instead.
 // Skipped when radicale is not installed.
 #include <benchmark/benchmark.h>
@@ -118,6 +119,12 @@ void BM_IncrementalSyncOneChange(benchmark::State& state) {
   auto st = s.synced.store;
   CSyncEngine engine(*st, {s.server->Url(), s.synced.user, "secret"}, s.synced.statePath);
   SyncReport r;
+  // The run after a first sync looks at every item once (the first sync wrote
+  // them all); the timed runs are the ones that follow, a user's everyday sync.
+  if (!engine.Run(r)) {
+    state.SkipWithError(r.error.c_str());
+    return;
+  }
   store::ItemCollection all(*st, store::kFolderCalendar);
   store::Item item;
   all.GetItem(all.Count() / 2, item);
