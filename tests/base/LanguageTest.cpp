@@ -48,8 +48,8 @@ TEST_F(LanguageTest, LoadsTheLanguageOrFallsBackToEnglish) {
   // A text the German module lacks reads as the fallback, or empty.
   ASSERT_TRUE(LoadLanguageModule(kFolder, 0x0407));
   EXPECT_EQ(LanguageModulePath().View(), u"\\Program Files\\Daymire\\Daymire.exe.0407.mui");
-  EXPECT_EQ(LoadText(22000, u"Themes").View(), u"Themes");
-  EXPECT_EQ(LoadText(22000).View(), u"");
+  EXPECT_EQ(LoadText(432, u"About").View(), u"About");
+  EXPECT_EQ(LoadText(432).View(), u"");
   FreeLanguageModule();
   EXPECT_EQ(LoadText(1303, u"fallback").View(), u"fallback");
 }
