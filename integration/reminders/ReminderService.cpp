@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdarg>
 #include <map>
 #include <mutex>
 #include <thread>
-
-#include <cstdarg>
 
 #include "base/Language.h"
 #include "base/Log.h"
