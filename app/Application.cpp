@@ -36,6 +36,7 @@
 #include "pim/DirectReader.h"
 #include "pim/dialogs/CategoryDialogs.h"
 #include "settings/pages/SettingsDlgTimeWindow.h"
+#include "platform/controls/Controls.h"
 #include "platform/controls/SoftKeyBar.h"
 #include "settings/pages/TextOptionEditors.h"
 #include "platform/device/Device.h"
@@ -798,6 +799,8 @@ void CApplication::SetUpViewServices() {
   SetPreviewDates(PreviewDates{[](double d) { return MediumDate(d); },
                                [](double d) { return TimeText(d, false); }, DayName, MonthName,
                                [] { return Today(); }});
+  // Dialogs, menus, message boxes and the soft-key bar are drawn at the device's resolution.
+  ui::SetControlsDpi(res.dpiY);
   SetTitleStripMetrics(res.dpiY);
   SetDialogServices(&colours_, [](int iconId, int size) { return ModuleIcon(iconId, size); });
   RegisterPickerOptionEditors();

@@ -481,7 +481,7 @@ void CPIMDlg_ContactEditor::PopulateOptions(ui::WindowId w, std::uintptr_t, std:
 
 void CPIMDlg_ContactEditor::OnCommand(ui::WindowId w, std::uint32_t id, ui::WindowId control,
                                       std::uint32_t code) {
-  if (id == kCmdDialogCancel || id == kCmdDialogCancel2) {
+  if (id == kCmdDialogCancel || id == kCmdDialogCancel2 || id == ui::kCommandCancel) {
     EndDialogWith(0);
     return;
   }

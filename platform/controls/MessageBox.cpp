@@ -126,8 +126,10 @@ std::intptr_t BoxProc(WindowId w, std::uint32_t m, std::uintptr_t wp, std::intpt
       return 0;
     case msg::HotKey: {
       BoxData b;
-      if (HighWord(static_cast<std::uintptr_t>(lp)) == key::Back &&
-          (LowWord(static_cast<std::uintptr_t>(lp)) & kHotKeyUp) && Find(w, b))
+      // Back and Esc answer Cancel (No where there is no Cancel) on their release.
+      const std::uint32_t k = HighWord(static_cast<std::uintptr_t>(lp));
+      if ((k == key::Back || k == key::Escape) && (LowWord(static_cast<std::uintptr_t>(lp)) & kHotKeyUp) &&
+          Find(w, b))
         End(w, CancelAnswerOf(b.style));
       return 0;
     }
@@ -213,6 +215,7 @@ int ShowMessageBox(WindowId owner, const std::u16string& text, const std::u16str
   }
   MakeSoftKeyBar(w, left, right);
   OverrideKey(w, key::Back);
+  OverrideKey(w, key::Escape);
   bool queued = false;
   int queuedAnswer = 0;
   {

@@ -112,6 +112,7 @@ class SdlDisplay final : public Display {
     ui::InputEvent e;
     e.kind = ui::InputKind::Char;
     e.key = ch;
+    e.ofKey = keyText_;
     ui::InjectInput(e);
   }
 
@@ -148,12 +149,16 @@ class SdlDisplay final : public Display {
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-          std::uint32_t k = DeviceKeyForSdl(ev.key.keysym.sym);
           bool down = ev.type == SDL_KEYDOWN;
+          std::uint32_t k = DeviceKeyForSdl(ev.key.keysym.sym, ev.key.keysym.mod);
+          // Back released after Alt: still the Back key's release.
+          if (!down && ev.key.keysym.sym == SDLK_LEFT && backHeld_) k = ui::key::Back;
+          if (ev.key.keysym.sym == SDLK_LEFT) backHeld_ = down && k == ui::key::Back;
           if (k == 0) break;
           // '*' and '#' arrive as typed text on most layouts.
           if (k == ui::key::Star || k == ui::key::Hash) break;
           Key(k, down);
+          keyText_ = down;
           if (down && k == ui::key::Return) Char('\r');
           if (down && k == ui::key::Backspace) Char(8);
           break;
@@ -173,6 +178,7 @@ class SdlDisplay final : public Display {
             if (cp == '*' || cp == '#') {
               std::uint32_t k = cp == '*' ? ui::key::Star : ui::key::Hash;
               Key(k, true);
+              keyText_ = true;
               Char(cp);
               Key(k, false);
             } else if (cp >= 0x10000) {
@@ -183,6 +189,7 @@ class SdlDisplay final : public Display {
               Char(cp);
             }
           }
+          keyText_ = false;
           break;
         }
         default:
@@ -197,6 +204,8 @@ class SdlDisplay final : public Display {
   int scale_ = 1;
   bool down_ = false;
   bool stylus_ = true;
+  bool backHeld_ = false;  // Alt+Left (the Back key) is down
+  bool keyText_ = false;   // the text that comes next is the pressed key's
 };
 
 }  // namespace
@@ -217,7 +226,8 @@ bool NoGraphicalSession() {
   return !set("DISPLAY") && !set("WAYLAND_DISPLAY");
 }
 
-std::uint32_t DeviceKeyForSdl(int k) {
+std::uint32_t DeviceKeyForSdl(int k, int modifiers) {
+  if (k == SDLK_LEFT && (modifiers & KMOD_ALT)) return ui::key::Back;
   switch (k) {
     case SDLK_UP: return ui::key::Up;
     case SDLK_DOWN: return ui::key::Down;
@@ -225,9 +235,11 @@ std::uint32_t DeviceKeyForSdl(int k) {
     case SDLK_RIGHT: return ui::key::Right;
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return ui::key::Return;
-    case SDLK_F1: return ui::key::SoftLeft;
-    case SDLK_F2: return ui::key::SoftRight;
-    case SDLK_ESCAPE: return ui::key::Back;
+    case SDLK_F9: return ui::key::SoftLeft;
+    case SDLK_F10:
+    case SDLK_MENU:
+    case SDLK_APPLICATION: return ui::key::SoftRight;
+    case SDLK_ESCAPE: return ui::key::Escape;
     case SDLK_F3: return ui::key::Talk;
     case SDLK_F4: return ui::key::HangUp;
     case SDLK_BACKSPACE: return ui::key::Backspace;

@@ -49,8 +49,10 @@ bool NoGraphicalSession();
 // the screen in place but stops showing it.
 std::unique_ptr<Display> OpenDisplay(const DisplayOptions& options);
 
-// The device key for an SDL key code (0 when the key is not a device key).
+// The device key for an SDL key code and the modifiers held (0 when the key
+// is not a device key): Esc is the desktop's Esc (Cancel), Alt+Left the
+// device's Back key, F9 the left soft key, F10 and the Menu key the right one.
 // Exposed for tests.
-std::uint32_t DeviceKeyForSdl(int sdlKey);
+std::uint32_t DeviceKeyForSdl(int sdlKey, int sdlModifiers = 0);
 
 }  // namespace plat::display

@@ -62,9 +62,9 @@ std::uint32_t KeyByName(std::string_view name) {
   static const Named kNames[] = {
       {"up", k::Up},           {"down", k::Down},           {"left", k::Left},
       {"right", k::Right},     {"enter", k::Return},        {"action", k::Return},
-      {"return", k::Return},   {"softleft", k::SoftLeft},   {"f1", k::SoftLeft},
-      {"softright", k::SoftRight}, {"f2", k::SoftRight},    {"back", k::Back},
-      {"escape", k::Back},     {"talk", k::Talk},           {"f3", k::Talk},
+      {"return", k::Return},   {"softleft", k::SoftLeft},   {"f9", k::SoftLeft},
+      {"softright", k::SoftRight}, {"f10", k::SoftRight},   {"back", k::Back},
+      {"escape", k::Escape},   {"esc", k::Escape},          {"talk", k::Talk},  {"f3", k::Talk},
       {"hangup", k::HangUp},   {"f4", k::HangUp},           {"star", k::Star},
       {"*", k::Star},          {"hash", k::Hash},           {"#", k::Hash},
       {"space", k::Space},     {"backspace", k::Backspace}, {"delete", k::Delete},
@@ -220,14 +220,17 @@ std::string DumpWindowTree() {
 
 // ---- Driver ---------------------------------------------------------------------
 namespace {
-void Inject(ui::InputKind kind, int x, int y, std::uint32_t key = 0) {
+void Inject(ui::InputKind kind, int x, int y, std::uint32_t key = 0, bool ofKey = false) {
   ui::InputEvent e;
   e.kind = kind;
   e.x = x;
   e.y = y;
   e.key = key;
+  e.ofKey = ofKey;
   ui::InjectInput(e);
 }
+// The text a pressed key types, as the window delivers it after the key.
+void InjectKeyText(std::uint32_t ch) { Inject(ui::InputKind::Char, 0, 0, ch, true); }
 }  // namespace
 
 bool Driver::WaitIdle() { return ui::WaitInputIdle(timeout_); }
@@ -275,8 +278,8 @@ bool Driver::SetClock(const std::string& isoLocal) {
 
 bool Driver::Key(std::uint32_t vk) {
   Inject(ui::InputKind::KeyDown, 0, 0, vk);
-  if (vk == ui::key::Return) Inject(ui::InputKind::Char, 0, 0, u'\r');
-  if (vk == ui::key::Backspace) Inject(ui::InputKind::Char, 0, 0, 8);
+  if (vk == ui::key::Return) InjectKeyText(u'\r');
+  if (vk == ui::key::Backspace) InjectKeyText(8);
   if (!WaitIdle()) return false;
   Inject(ui::InputKind::KeyUp, 0, 0, vk);
   return WaitIdle();
@@ -299,7 +302,7 @@ bool Driver::Type(const std::u16string& text) {
     else if (c == u'*') vk = ui::key::Star;
     else if (c == u'#') vk = ui::key::Hash;
     if (vk) Inject(ui::InputKind::KeyDown, 0, 0, vk);
-    Inject(ui::InputKind::Char, 0, 0, c);
+    Inject(ui::InputKind::Char, 0, 0, c, vk != 0);
     if (vk) Inject(ui::InputKind::KeyUp, 0, 0, vk);
   }
   return WaitIdle();

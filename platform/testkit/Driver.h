@@ -9,11 +9,15 @@
 //   wait-box SECONDS
 //
 // one command a line ('#' starts a comment). Key names: up, down, left,
-// right, enter (action), softleft (f1), softright (f2), back (escape), talk,
-// hangup, star (*), hash (#), 0-9, a-z, space, backspace, delete, home, end,
-// shift, ctrl, or a number (0x1B); "ctrl+a", "shift+left" hold the keys
-// before the last around it. `type` types the rest of the line as it stands
-// (UTF-8; characters outside the basic plane arrive as two UTF-16 units).
+// right, enter (action), softleft (f9), softright (f10), back (the device's
+// Back key), escape (esc: the desktop's Esc, which cancels), talk, hangup,
+// star (*), hash (#), 0-9, a-z, space, backspace, delete, home, end, shift,
+// ctrl, or a number (0x1B); "ctrl+a", "shift+left" hold the keys before the
+// last around it. `key` sends the key alone; `type` types the rest of the
+// line as it stands, as the window does: each digit, letter, blank, * and #
+// as its key followed by its text, which reaches only a window that still
+// has the focus after the key (UTF-8; characters outside the basic plane
+// arrive as two UTF-16 units).
 // Answer ids: ok, cancel, abort, retry, ignore, yes, no, or a number. The
 // clock commands need a fixed clock (--clock): they move it as if that time
 // had passed (timers due meanwhile run) or set it anew. `wait-box` waits in

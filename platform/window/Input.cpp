@@ -159,7 +159,9 @@ bool RouteKey(const InputEvent& e, Message& out) {
   bool up = e.kind == InputKind::KeyUp;
   if (up && s.ignoreRelease.erase(e.key)) return false;
   if (e.kind == InputKind::KeyDown) s.ignoreRelease.erase(e.key);
+  if (e.kind == InputKind::KeyDown) s.keyFocus = target;
   if (e.kind == InputKind::Char) {
+    if (e.ofKey && target != s.keyFocus) return false;
     out = Message{target, msg::Char, e.key, 1, Now()};
     return true;
   }
@@ -169,6 +171,20 @@ bool RouteKey(const InputEvent& e, Message& out) {
                     MakeParam(up ? static_cast<int>(kHotKeyUp) : 0, static_cast<int>(e.key)), Now()};
       return true;
     }
+  }
+  if (e.key == key::Escape) {
+    // Esc no window claimed: the modal dialog it reaches is cancelled on its
+    // release; elsewhere (a view, a menu) it is the Back key.
+    Win* top = Find(s, TopOf(s, target));
+    if (top && top->modal) {
+      if (!up) return false;
+      out = Message{top->id, msg::Command, kCommandCancel, 0, Now()};
+      return true;
+    }
+    InputEvent back = e;
+    back.key = key::Back;
+    lk.unlock();
+    return RouteKey(back, out);
   }
   if (e.key == key::SoftLeft || e.key == key::SoftRight) {
     Win* top = Find(s, TopOf(s, target));

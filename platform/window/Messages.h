@@ -84,7 +84,7 @@ inline constexpr std::uint32_t Tab = 0x09;
 inline constexpr std::uint32_t Return = 0x0D;  // the action key
 inline constexpr std::uint32_t Shift = 0x10;   // held with the arrows: selects text
 inline constexpr std::uint32_t Control = 0x11; // held with A, C, X, V: select all, copy, cut, paste
-inline constexpr std::uint32_t Back = 0x1B;    // Back (Escape)
+inline constexpr std::uint32_t Back = 0x1B;    // the device's Back key: accepts a dialog, leaves a view
 inline constexpr std::uint32_t Space = 0x20;
 inline constexpr std::uint32_t End = 0x23;
 inline constexpr std::uint32_t Home = 0x24;
@@ -100,6 +100,9 @@ inline constexpr std::uint32_t Talk = 0x72;
 inline constexpr std::uint32_t HangUp = 0x73;
 inline constexpr std::uint32_t Star = 0x77;
 inline constexpr std::uint32_t Hash = 0x78;
+// The desktop keyboard's Esc (no device key): cancels the modal dialog or
+// message box it reaches; where no window takes it, it acts as Back.
+inline constexpr std::uint32_t Escape = 0x0100;
 }  // namespace key
 
 // Modifiers carried by a hot key in the low word of its second parameter.

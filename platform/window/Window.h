@@ -282,6 +282,10 @@ struct InputEvent {
   InputKind kind = InputKind::PointerDown;
   int x = 0, y = 0;         // screen
   std::uint32_t key = 0;    // device key for KeyDown/KeyUp, the character for Char
+  // Char: the text of the key pressed just before (as a keyboard types). It
+  // reaches the window that had the key only while that window still has the
+  // focus: a key that closed a dialog or moved on does not type as well.
+  bool ofKey = false;
 };
 void InjectInput(const InputEvent& e);
 // Names the input thread (the calling thread when none is given).

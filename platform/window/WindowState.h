@@ -106,6 +106,7 @@ struct State {
   ScrollDrag drag;
   std::set<std::uint32_t> ignoreRelease;
   std::set<std::uint32_t> keysDown;  // device keys pressed and not yet released
+  WindowId keyFocus;                 // where the last key press went (its text goes there only)
 };
 
 State& S();

@@ -42,12 +42,18 @@ TEST(DisplayTest, SdlKeysMapToDeviceKeys) {
   const Case cases[] = {
       {SDLK_UP, k::Up},           {SDLK_DOWN, k::Down},         {SDLK_LEFT, k::Left},
       {SDLK_RIGHT, k::Right},     {SDLK_RETURN, k::Return},     {SDLK_KP_ENTER, k::Return},
-      {SDLK_F1, k::SoftLeft},     {SDLK_F2, k::SoftRight},      {SDLK_ESCAPE, k::Back},
+      {SDLK_F9, k::SoftLeft},     {SDLK_F10, k::SoftRight},     {SDLK_MENU, k::SoftRight},
+      {SDLK_APPLICATION, k::SoftRight}, {SDLK_F1, 0},           {SDLK_F2, 0},
+      {SDLK_ESCAPE, k::Escape},
       {SDLK_F3, k::Talk},         {SDLK_0, k::Digit0},          {SDLK_9, k::Digit0 + 9},
       {SDLK_KP_5, k::Digit0 + 5}, {SDLK_KP_MULTIPLY, k::Star},  {SDLK_HASH, k::Hash},
       {SDLK_a, 'A'},              {SDLK_F12, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(plat::display::DeviceKeyForSdl(c.sdl), c.key) << c.sdl;
+  // Alt+Left is the device's Back key; Left alone and Alt with other keys stay what they are.
+  EXPECT_EQ(plat::display::DeviceKeyForSdl(SDLK_LEFT, KMOD_LALT), k::Back);
+  EXPECT_EQ(plat::display::DeviceKeyForSdl(SDLK_RIGHT, KMOD_LALT), k::Right);
+  EXPECT_EQ(plat::display::DeviceKeyForSdl(SDLK_ESCAPE, KMOD_LALT), k::Escape);
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ TEST(ScriptTest, RejectsBadLinesWithTheirNumber) {
 TEST(ScriptTest, KeyNames) {
   const std::pair<const char*, std::uint32_t> cases[] = {
       {"up", ui::key::Up},       {"Enter", ui::key::Return}, {"action", ui::key::Return},
-      {"f2", ui::key::SoftRight}, {"back", ui::key::Back},   {"ESCAPE", ui::key::Back},
+      {"f10", ui::key::SoftRight}, {"f9", ui::key::SoftLeft}, {"f1", 0},
+      {"back", ui::key::Back},   {"ESCAPE", ui::key::Escape}, {"esc", ui::key::Escape},
       {"talk", ui::key::Talk},   {"#", ui::key::Hash},       {"7", 0x37},
       {"q", 'Q'},                {"0x1b", 0x1B},             {"nonsense", 0},
       {"", 0},                   {"0x1000", 0},
@@ -116,6 +117,100 @@ TEST(DriverTest, TypedTextReachesAnEditBox) {
     ASSERT_TRUE(d.Run(steps, out, error)) << error;
     EXPECT_EQ(ui::Text(edit), u"Grüße \U0001F600 OK!");
     EXPECT_NE(out.str().find("plat.Edit \"Grüße \xF0\x9F\x98\x80 OK!\""), std::string::npos) << out.str();
+  }
+  ui::ResetForTests();
+}
+
+// A key that moves the focus (as a dialog that closes on a digit does) does
+// not also type its text into the window that has the focus next; a key that
+// stays where it went types, and text without a key always reaches the focus.
+TEST(DriverTest, AKeyThatMovesTheFocusDoesNotAlsoType) {
+  ui::ResetForTests();
+  {
+    tk::UiThread uiThread;
+    static ui::WindowId edit;
+    uiThread.Call([&] {
+      ui::MakeScreen(240, 320);
+      auto chooser = [](ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) -> std::intptr_t {
+        if (m == ui::msg::KeyDown && wp == ui::key::Digit0 + 7) {
+          ui::SetFocusTo(edit);
+          return 0;
+        }
+        return ui::DefaultProc(w, m, wp, lp);
+      };
+      ui::DefineClass(ui::WindowClass{u"chooser", chooser, 0xFFFFFF});
+      ui::WindowParams s;
+      s.className = u"chooser";
+      s.style = ui::style::Visible;
+      s.rect = ui::Rect{0, 0, 240, 294};
+      ui::WindowId main = ui::MakeWindow(s);
+      edit = ui::MakeEdit(main, ui::Rect{0, 0, 200, 24}, 7, 0);
+      ui::SetFocusTo(main);
+    });
+    tk::Driver d;
+    ASSERT_TRUE(d.Type(u"7"));
+    EXPECT_EQ(ui::Text(edit), u"");
+    ASSERT_TRUE(d.Type(u"7a\u00e9"));
+    EXPECT_EQ(ui::Text(edit), u"7a\u00e9");
+  }
+  ui::ResetForTests();
+}
+
+// Esc cancels the modal window it reaches (a message box answers Cancel, or
+// No without one); where no modal window is, it is the device's Back key.
+TEST(DriverTest, EscapeCancelsModalWindowsAndIsBackElsewhere) {
+  ui::ResetForTests();
+  {
+    tk::UiThread uiThread;
+    static std::vector<std::uint32_t> backs;
+    backs.clear();
+    ui::WindowId main;
+    uiThread.Call([&] {
+      ui::MakeScreen(240, 320);
+      auto proc = [](ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) -> std::intptr_t {
+        if (m == ui::msg::HotKey) backs.push_back(ui::LowWord(static_cast<std::uintptr_t>(lp)));
+        return ui::DefaultProc(w, m, wp, lp);
+      };
+      ui::DefineClass(ui::WindowClass{u"main", proc, 0xFFFFFF});
+      ui::DefineClass(ui::WindowClass{u"dialog", ui::DialogDefaultProc, 0xFFFFFF});
+      ui::WindowParams s;
+      s.className = u"main";
+      s.style = ui::style::Visible;
+      s.rect = ui::Rect{0, 0, 240, 294};
+      main = ui::MakeWindow(s);
+      ui::OverrideKey(main, ui::key::Back);
+      ui::SetFocusTo(main);
+    });
+    tk::Driver d;
+    std::vector<tk::Step> steps;
+    std::string error;
+    ASSERT_TRUE(tk::ParseScript("key escape", steps, error)) << error;
+    std::ostringstream out;
+    ASSERT_TRUE(d.Run(steps, out, error)) << error;
+    EXPECT_EQ(backs, (std::vector<std::uint32_t>{0, ui::kHotKeyUp}));
+
+    int result = -1;
+    uiThread.Async([&] {
+      ui::WindowParams p;
+      p.className = u"dialog";
+      p.rect = ui::Rect{0, 0, 240, 294};
+      result = ui::RunDialog(p, main);
+    });
+    ASSERT_TRUE(d.WaitIdle());
+    ASSERT_TRUE(d.Key(ui::key::Escape));
+    EXPECT_EQ(result, static_cast<int>(ui::kCommandCancel));
+
+    const std::pair<std::uint32_t, int> boxes[] = {{ui::mbstyle::YesNo, ui::answer::No},
+                                                   {ui::mbstyle::YesNoCancel, ui::answer::Cancel},
+                                                   {ui::mbstyle::OkCancel, ui::answer::Cancel}};
+    for (const auto& [style, answer] : boxes) {
+      int got = 0;
+      uiThread.Async([&, style = style] { got = ui::ShowMessageBox(main, u"Sure?", u"Question", style); });
+      ASSERT_TRUE(d.WaitIdle());
+      ASSERT_TRUE(d.Key(ui::key::Escape));
+      EXPECT_EQ(got, answer) << style;
+    }
+    EXPECT_EQ(backs.size(), 2u);
   }
   ui::ResetForTests();
 }
