@@ -38,6 +38,7 @@
 #include "settings/pages/SettingsDlgTimeWindow.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/SoftKeyBar.h"
+#include "platform/controls/TapAndHold.h"
 #include "settings/pages/TextOptionEditors.h"
 #include "platform/device/Device.h"
 #include "platform/display/Display.h"
@@ -374,7 +375,9 @@ void CApplication::ImportQueuedFiles() {
         text = plat::PrintToString(std::u16string(LoadText(kStrImportReport).View()).c_str(), name.c_str(), r.Imported(),
                                    r.appointments, r.tasks, r.contacts,
                                    static_cast<int>(r.skipped.size() + r.failed.size()));
-        if (!r.failed.empty()) style = ui::mbstyle::Ok | ui::mbstyle::IconWarning;
+        // Nothing imported is a failure; some items left out, a warning.
+        if (r.Imported() == 0) style = ui::mbstyle::Ok | ui::mbstyle::IconError;
+        else if (!r.failed.empty()) style = ui::mbstyle::Ok | ui::mbstyle::IconWarning;
       }
     }
     LogText(text.c_str());
@@ -799,8 +802,10 @@ void CApplication::SetUpViewServices() {
   SetPreviewDates(PreviewDates{[](double d) { return MediumDate(d); },
                                [](double d) { return TimeText(d, false); }, DayName, MonthName,
                                [] { return Today(); }});
-  // Dialogs, menus, message boxes and the soft-key bar are drawn at the device's resolution.
+  // Dialogs, menus, message boxes and the soft-key bar are drawn at the device's
+  // resolution, and take the stylus only where the device has one.
   ui::SetControlsDpi(res.dpiY);
+  ui::SetTouchScreen(profile.hasStylus);
   SetTitleStripMetrics(res.dpiY);
   SetDialogServices(&colours_, [](int iconId, int size) { return ModuleIcon(iconId, size); });
   RegisterPickerOptionEditors();

@@ -777,10 +777,10 @@ ui::MenuPtr CView_Contacts::BuildFullMenu() {
   menu->Append(kCmdDuplicate, Str(484, u"Duplicate"), selected ? 0 : ui::menuflag::Grayed);
   if (selected) {
     contact->Remove(0);  // duplicate stands in the main menu
-    menu->AppendSubmenu(Str(4301, u"Contact"), contact);
+    menu->AppendSubmenu(Str(24001, u"Contact"), contact);
   } else {
     contact->Append(kCmdNoSelection, u"<>");
-    menu->AppendSubmenu(Str(4301, u"Contact"), contact, ui::menuflag::Grayed);
+    menu->AppendSubmenu(Str(24001, u"Contact"), contact, ui::menuflag::Grayed);
   }
 
   std::vector<std::u16string> inUse;

@@ -581,7 +581,7 @@ ui::MenuPtr CView_Tasks::BuildFullMenu() {
   menu->Append(kCmdDelete, Str(491, u"Delete Task"), noTask);
   menu->Append(kCmdToggleComplete, Str(12002, u"Mark Complete"), noTask);
   if (actions->Count() == 0) actions->Append(kCmdNoSelection, u"<>");
-  menu->AppendSubmenu(Str(4301, u"Task"), actions, noTask);
+  menu->AppendSubmenu(Str(24000, u"Task"), actions, noTask);
 
   auto groupBy = ui::Menu::Make();
   for (const TaskGroupingEntry& g : kTaskGroupings)

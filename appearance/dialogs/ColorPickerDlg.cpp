@@ -65,13 +65,34 @@ PaletteGeometry LayoutPalette(int width, int height) {
   return g;
 }
 
+int CellOfColour(const CColorPalette& palette, std::uint32_t colour) {
+  colour &= 0xFFFFFF;
+  if (const int exact = palette.Find(colour)) return exact;
+  const auto channel = [](std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+  int best = 1;
+  long bestDistance = -1;
+  for (int cell = 1; cell <= CColorPalette::kCells; ++cell) {
+    const std::uint32_t c = palette.Cell(cell) & 0xFFFFFF;
+    long distance = 0;
+    for (int shift : {0, 8, 16}) {
+      const long d = channel(c, shift) - channel(colour, shift);
+      distance += d * d;
+    }
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = cell;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
 int CColorPickerDlg::Run(ui::WindowId owner, COptionStore* settings, std::uint32_t initial,
                          const std::u16string& title, int titleIconId) {
   settings_ = settings;
   palette_.SetBuiltIn();
   const std::u16string chosen = settings ? settings->TextValue(u"App.Palette") : std::u16string();
   if (!chosen.empty()) palette_.ReadFile(PaletteFile(chosen));  // a missing or refused file keeps the built-in cells
-  selected_ = std::max(1, palette_.Find(initial));
+  selected_ = CellOfColour(palette_, initial);
   current_ = initial;
   gridPane_.dlg = this;
   buttonPane_.dlg = this;

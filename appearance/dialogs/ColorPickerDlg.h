@@ -39,6 +39,9 @@ struct PaletteGeometry {
 };
 // The layout of a grid of width x height pixels (S(n): n design pixels).
 PaletteGeometry LayoutPalette(int width, int height);
+// The palette's cell (1 to 64) of a colour (the high byte ignored), else the
+// cell nearest to it: the picker opens on it.
+int CellOfColour(const CColorPalette& palette, std::uint32_t colour);
 
 class CColorPickerDlg : public CDialogWnd {
  public:

@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::uint32_t kTextNewTitle = 480, kTextEditTitle = 2411, kTextNone = 7000, kTextNoEntries = 7002,
                         kTextNoneChoice = 723, kTextAttendeeCount = 10100;
+// The time rows under the date rows.
+constexpr std::uint32_t kLabelStartTime = 24002, kLabelEndTime = 24003;
 constexpr int kAppointmentIcon = 276;
 constexpr std::uint32_t kMaxReminder = 44640;
 constexpr std::uint32_t kDefaultReminder = 15;
@@ -101,10 +103,10 @@ void CPIMDlg_AppointmentEditor::BuildRows() {
   location_.SetOwnAction(true);
   startDate_.InitDate(&texts_, false, kRowStartDate, u"", 518, kNoDate, none, false, u"", u"");
   startTime_.InitTime(&texts_, false, kRowStartTime, u"", 0, 0, none, false, 517);
-  startTime_.SetName(u"@");
+  startTime_.SetName(Label(kLabelStartTime));
   endDate_.InitDate(&texts_, false, kRowEndDate, u"", 520, kNoDate, none, false, u"", u"");
   endTime_.InitTime(&texts_, false, kRowEndTime, u"", 0, 0, none, false, 519);
-  endTime_.SetName(u"@");
+  endTime_.SetName(Label(kLabelEndTime));
   ShowStart(item_.start);
   double shownEnd = item_.end;
   // An all-day appointment ends at midnight after its last day: the row shows that last day.
@@ -183,8 +185,9 @@ void CPIMDlg_AppointmentEditor::RebuildRepeat() {
   // The nth-weekday choice follows the new day's week of the month.
   if (value >= kRepeatNthFirst && value < kRepeatYearly && plat::FromOleDate(startDate_.GetValue(), day))
     value = NthChoiceForDay(day.day);
-  repeat_.InitList(&texts_, false, kRowRepeat, u"", 2401, RepeatChoices(startDate_.GetValue(), true), value,
-                   false);
+  // "Custom pattern" stands for the item's own pattern: offered only when it has one.
+  repeat_.InitList(&texts_, false, kRowRepeat, u"", 2401,
+                   RepeatChoices(startDate_.GetValue(), initialRepeat_ == kRepeatCustom), value, false);
 }
 
 void CPIMDlg_AppointmentEditor::ApplyReadOnly() {

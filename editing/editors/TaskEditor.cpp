@@ -9,6 +9,7 @@ namespace ui = plat::ui;
 namespace {
 
 constexpr std::uint32_t kTextNewTitle = 481, kTextEditTitle = 2410, kTextNone = 7000, kTextNoneChoice = 723;
+constexpr std::uint32_t kLabelReminderTime = 915;  // the reminder's time row, under its date
 constexpr int kTaskIcon = 275;
 constexpr std::uint32_t kDefaultTaskReminder = 480;
 
@@ -107,7 +108,7 @@ void CPIMDlg_TaskEditor::BuildRows() {
                          hasReminder ? DayPart(item_.reminderTime) : NoDate, none, true, u"", u"");
   reminderDate_.SetOwnAction(true);
   reminderTime_.InitTime(&texts_, false, kRowReminderTime, u"", 0, initialReminderMinutes_, u" ", true, 915);
-  reminderTime_.SetName(u"@");
+  reminderTime_.SetName(Label(kLabelReminderTime));
   if (!hasReminder) LockReminderTime();
   categories_.InitText(&texts_, false, kRowCategories, u"", 724, CategoriesText(item_), true, false);
   categories_.SetOwnAction(true);

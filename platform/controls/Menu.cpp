@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/controls/Controls.h"
+#include "platform/controls/SoftKeyBar.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Text.h"
 
@@ -332,7 +333,9 @@ bool OpenLevel(MenuPtr menu, int x, int y, unsigned flags, const Rect* beside) {
   int top = (flags & track::AlignBottom) ? y - h : y;
   if (beside && left + w > sw) left = beside->left - w + 2;
   left = std::clamp(left, 0, std::max(0, sw - w));
-  top = std::clamp(top, 0, std::max(0, sh - h));
+  // Every level stays above the soft-key bar (a submenu low in its parent goes up).
+  const int bottom = sh - (FindTopLevel(kSoftKeyBarClass) ? SoftKeyBarHeight() : 0);
+  top = std::clamp(top, 0, std::max(0, bottom - h));
   WindowParams params;
   params.className = kMenuClass;
   params.style = style::Popup;

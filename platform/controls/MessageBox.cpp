@@ -6,6 +6,7 @@
 
 #include "platform/controls/Controls.h"
 #include "platform/controls/SoftKeyBar.h"
+#include "platform/controls/TapAndHold.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Text.h"
 
@@ -75,6 +76,22 @@ void DrawIcon(gdi::Dc& dc, std::uint32_t kind, const Rect& r) {
 
 int CaptionHeight() { return ControlsFont(9, true)->Metrics().height + Scaled(6); }
 int IconSize() { return Scaled(32); }
+int Margin() { return Scaled(8); }
+
+// On a touch screen a box whose answers do not all fit on the soft keys shows
+// every answer as a button in a row at its foot.
+bool ButtonRowShown(std::uint32_t style) { return TouchScreen() && ButtonsOf(style).size() > 2; }
+int ButtonRowHeight() { return ControlsFont(9, false)->Metrics().height + Scaled(12); }
+std::vector<Rect> ButtonRects(const Rect& client, std::uint32_t style) {
+  std::vector<Rect> rects;
+  if (!ButtonRowShown(style)) return rects;
+  const int n = static_cast<int>(ButtonsOf(style).size());
+  const int m = Margin(), gap = Scaled(6);
+  const int w = std::max(1, (client.Width() - 2 * m - (n - 1) * gap) / n);
+  const int top = client.bottom - m - ButtonRowHeight();
+  for (int i = 0; i < n; ++i) rects.push_back(Rect::FromSize(m + i * (w + gap), top, w, ButtonRowHeight()));
+  return rects;
+}
 
 void Paint(WindowId w) {
   PaintScope ps(w);
@@ -100,7 +117,27 @@ void Paint(WindowId w) {
   }
   dc.SelectFont(ControlsFont(9, false));
   dc.SetTextColor(gdi::kBlack);
-  dc.DrawText(b.text, Rect{x, ch + m, r.right - m, r.bottom - m}, gdi::TextFlags::WordBreak);
+  const std::vector<Rect> rects = ButtonRects(r, b.style);
+  const int textBottom = rects.empty() ? r.bottom - m : rects.front().top - m;
+  dc.DrawText(b.text, Rect{x, ch + m, r.right - m, textBottom}, gdi::TextFlags::WordBreak);
+  const std::vector<int> buttons = ButtonsOf(b.style);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    dc.FillRect(rects[i], 0xF0F0F0);
+    dc.FrameRect(rects[i], gdi::kBlack);
+    dc.DrawText(LabelOf(buttons[i]), rects[i], gdi::TextFlags::SingleLine | gdi::TextFlags::Center |
+                                                   gdi::TextFlags::VCenter);
+  }
+}
+
+// The answer of the button under a client point (0 when none).
+int ButtonAt(WindowId w, Point p) {
+  BoxData b;
+  if (!Find(w, b)) return 0;
+  const std::vector<Rect> rects = ButtonRects(ClientRect(w), b.style);
+  const std::vector<int> buttons = ButtonsOf(b.style);
+  for (std::size_t i = 0; i < rects.size(); ++i)
+    if (rects[i].Contains(p)) return buttons[i];
+  return 0;
 }
 
 void End(WindowId w, int a) {
@@ -143,6 +180,9 @@ std::intptr_t BoxProc(WindowId w, std::uint32_t m, std::uintptr_t wp, std::intpt
       }
       return 0;
     }
+    case msg::LButtonUp:
+      if (const int a = ButtonAt(w, Point{SignedLow(lp), SignedHigh(lp)})) End(w, a);
+      return 0;
     case msg::GetDialogCode:
       return dlgcode::WantAllKeys;
     case msg::Close: {
@@ -186,11 +226,12 @@ int ShowMessageBox(WindowId owner, const std::u16string& text, const std::u16str
   Size screen = ScreenSize();
   int sw = screen.cx > 0 ? screen.cx : 240;
   int sh = screen.cy > 0 ? screen.cy : 320;
-  int m = Scaled(8);
+  int m = Margin();
   int textX = m + ((style & mbstyle::IconMask) ? IconSize() + m : 0);
   int textW = std::max(1, sw - textX - m);
   int textH = gdi::WrappedTextHeight(*ControlsFont(9, false), text, textW);
   int h = CaptionHeight() + m + std::max(textH, (style & mbstyle::IconMask) ? IconSize() : 0) + m;
+  if (ButtonRowShown(style)) h += ButtonRowHeight() + m;
   h = std::min(h, sh - SoftKeyBarHeight());
   int top = std::max(0, (sh - SoftKeyBarHeight() - h) / 2);
 

@@ -1,8 +1,9 @@
 // Message boxes drawn by the platform: a caption, an icon of the given kind,
 // the word-wrapped text, and the buttons on the soft keys (the first button on
 // the left key; the second on the right key, or a menu of the second and
-// third). Enter chooses the default button, Back the cancelling one (Cancel,
-// No, or OK when that is the only button).
+// third; on a touch screen a box of three answers also shows all three as
+// buttons at its foot). Enter chooses the default button, Back and Esc the
+// cancelling one (Cancel, No, or OK when that is the only button).
 //
 // For tests and scripts, every box is recorded, and an answer can be given to
 // the open box or queued for the next one.

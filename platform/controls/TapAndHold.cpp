@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/controls/Controls.h"
+#include "platform/controls/InputPanel.h"
 #include "platform/controls/SoftKeyBar.h"
 #include "platform/gdi/Dc.h"
 
@@ -58,22 +59,6 @@ namespace {
 std::atomic<bool> g_panel{false};
 WindowId g_panelWindow;  // input thread only
 
-std::intptr_t PanelProc(WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
-  if (m == msg::Paint) {
-    PaintScope ps(w);
-    gdi::Dc& dc = ps.dc();
-    Rect r = ClientRect(w);
-    dc.FillRect(r, 0xC8C8C8);
-    int rows = 4, cols = 10;
-    int kw = r.Width() / cols, kh = r.Height() / rows;
-    for (int y = 0; y < rows; ++y)
-      for (int x = 0; x < cols; ++x)
-        dc.FillRect(Rect::FromSize(x * kw + 1, y * kh + 1, kw - 2, kh - 2), 0xF0F0F0);
-    return 0;
-  }
-  if (m == msg::EraseBackground) return 1;
-  return DefaultProc(w, m, wp, lp);
-}
 }  // namespace
 
 bool InputPanelShown() { return g_panel; }
@@ -81,9 +66,9 @@ bool InputPanelShown() { return g_panel; }
 void ShowInputPanel(bool show) {
   if (g_panel.exchange(show) == show) return;
   if (show) {
-    if (!IsClassDefined(kInputPanelClass)) DefineClass(WindowClass{kInputPanelClass, PanelProc, 0xC8C8C8});
+    if (!IsClassDefined(kInputPanelClass)) DefineClass(WindowClass{kInputPanelClass, InputPanelProc, 0xC8C8C8});
     Size s = ScreenSize();
-    int h = Scaled(80);
+    int h = InputPanelHeight();
     int bottom = s.cy - SoftKeyBarHeight();
     WindowParams params;
     params.className = kInputPanelClass;

@@ -30,9 +30,9 @@ void CSettingsDlg_Application::AddTableRows() {
     std::u16string about = Label(17512);
     const std::size_t at = about.find(u"%s");
     if (at != std::u16string::npos)
-      about.replace(at, 2, u"Daymire\u00AE");
+      about.replace(at, 2, u"Daymire");
     else if (about.empty())
-      about = u"Daymire\u00AE";
+      about = u"Daymire";
     rows_.AddTextRow(kRowAbout, about, true);
   }
   rows_.AddTextRow(kRowGlobal, Label(1900), true);

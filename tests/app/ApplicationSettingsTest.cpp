@@ -15,17 +15,26 @@
 #include "app/Application.h"
 #include "app/Install.h"
 #include "base/Language.h"
+#include "editing/DialogWnd.h"
+#include "pim/PimConnection.h"
+#include "platform/controls/Controls.h"
+#include "platform/controls/Edit.h"
+#include "platform/controls/ListView.h"
+#include "platform/controls/Menu.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/controls/SoftKeyBar.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/registry/Registry.h"
 #include "platform/store/ItemCollection.h"
+#include "platform/store/Tags.h"
 #include "platform/testkit/Driver.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "platform/window/Window.h"
 #include "platform/xdg/Xdg.h"
 #include "support/TempDir.h"
+#include "views/View.h"
 
 namespace ui = plat::ui;
 namespace tk = plat::testkit;
@@ -172,8 +181,28 @@ TEST_P(ApplicationSettingsTest, AFileOnTheCommandLineIsImportedWithItsReport) {
   const auto boxes = ui::MessageBoxLog();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(plat::ToUtf8(boxes.back().caption), Text(18012));
+  EXPECT_EQ(boxes.back().style & ui::mbstyle::IconMask, ui::mbstyle::IconInformation);
   // The queue is emptied; a second start imports nothing.
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "import.queue"));
+}
+
+// A file read whole that brought nothing in is a failure, not news.
+TEST_P(ApplicationSettingsTest, AnImportThatBroughtNothingInIsReportedAsAnError) {
+  dir_.Write("in/empty.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nEND:VCALENDAR\r\n");
+  AppRunOptions options;
+  options.importFiles = {(dir_.path() / "in" / "empty.ics").string()};
+  RunApp(u"", options, [&](CApplication&) {
+    ASSERT_TRUE(trace_.WaitFor("import: "));
+    driver_.WaitIdle();
+    ui::AnswerMessageBox(ui::answer::Ok);
+    driver_.WaitIdle();
+  });
+  const auto lines = trace_.With("import: ");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("0 items imported"), std::string::npos) << lines[0];
+  const auto boxes = ui::MessageBoxLog();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().style & ui::mbstyle::IconMask, ui::mbstyle::IconError);
 }
 
 TEST_P(ApplicationSettingsTest, AnUnreadableFileIsReportedAsSuch) {
@@ -223,4 +252,130 @@ TEST_P(ApplicationSettingsTest, FirstStartAsksAboutDefaultProgramsAndNoLeavesThe
   EXPECT_TRUE(std::filesystem::exists(plat::xdg::ApplicationsFolder() + "/daymire.desktop"));
   ::unsetenv("XDG_DATA_HOME");
   ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// The program started as main starts it, on the touch device of 192 dpi and
+// the keypad device of 131 dpi: dialogs, menus, soft keys, option rows and
+// message boxes follow the device's resolution; Esc cancels what Back accepts;
+// a key that chooses a view does not also type into it.
+class DeviceHandTest : public ApplicationSettingsTest {
+ protected:
+  // The first window of a class in the tree under w (w included), or none.
+  static ui::WindowId Under(ui::WindowId w, const std::u16string& cls) {
+    if (ui::ClassName(w) == cls) return w;
+    for (ui::WindowId c : ui::Children(w))
+      if (ui::WindowId f = Under(c, cls)) return f;
+    return {};
+  }
+  static ui::WindowId Find(const std::u16string& cls) {
+    for (ui::WindowId t : ui::TopLevelWindows())
+      if (ui::WindowId f = Under(t, cls)) return f;
+    return {};
+  }
+  static int Dpi() { return plat::device::Current().dpiY; }
+  // Within 10 % of `points` points (or design pixels at 96 dpi when `design`) at the device's dpi.
+  static void ExpectNear(int measured, double expected, const char* what) {
+    EXPECT_NEAR(measured, expected, expected * 0.1) << what << " at " << Dpi() << " dpi";
+  }
+  static std::size_t Appointments() {
+    CPimConnection c;
+    EXPECT_TRUE(c.Logon(nullptr, false, nullptr, 0, nullptr));
+    plat::store::ItemCollection all;
+    EXPECT_TRUE(c.GetFolderItems(plat::store::kFolderCalendar, nullptr, false, all));
+    return all.Count();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Editions, DeviceHandTest, ::testing::Values("ppc-480x640", "sp-240x320"));
+
+TEST_P(DeviceHandTest, DialogsMenusSoftKeysRowsAndBoxesFollowTheDevicesDpi) {
+  const double pointPx = Dpi() / 72.0;    // one point in pixels
+  const double designPx = Dpi() / 96.0;   // one design pixel
+  // A file that brings nothing in: the import's box shows at start.
+  dir_.Write("in/empty.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nEND:VCALENDAR\r\n");
+  AppRunOptions options;
+  options.importFiles = {(dir_.path() / "in" / "empty.ics").string()};
+  RunApp(u"goto agenda", options, [&](CApplication& app) {
+    ASSERT_TRUE(trace_.WaitFor("import: "));
+    ASSERT_TRUE(driver_.WaitIdle());
+    // The box: a caption of a 9-point bold line, margins and a 32-pixel icon beside the text.
+    const ui::WindowId box = ui::OpenMessageBox();
+    ASSERT_TRUE(box);
+    EXPECT_GE(ui::WindowRect(box).Height(), 0.9 * (9 * pointPx + (6 + 8 + 32 + 8) * designPx)) << "box";
+    ASSERT_TRUE(driver_.Key(ui::key::Escape));
+    EXPECT_FALSE(ui::OpenMessageBox());
+    // The soft-key bar; its labels, the menus and the boxes write in the 9-point interface font.
+    const ui::WindowId bar = Find(ui::kSoftKeyBarClass);
+    ASSERT_TRUE(bar);
+    ExpectNear(ui::WindowRect(bar).Height(), 26 * designPx, "soft-key bar");
+    ExpectNear(-ui::ControlsFont(9)->Desc().height, 9 * pointPx, "interface text");
+    // A menu of eight commands: each row at least its 9-point line.
+    ASSERT_TRUE(driver_.Key(ui::key::SoftRight));
+    const ui::WindowId menu = Find(ui::kMenuClass);
+    ASSERT_TRUE(menu);
+    EXPECT_GE(ui::WindowRect(menu).Height(), 8 * 9 * pointPx) << "menu";
+    ASSERT_TRUE(driver_.Key(ui::key::Escape));
+    EXPECT_FALSE(Find(ui::kMenuClass));
+    // The editor: its title strip and its option rows.
+    ui::Post(app.MainWindow(), ui::msg::Command, kCmdNewAppointment, 0);
+    ASSERT_TRUE(WaitPage());
+    const ui::WindowId strip = Find(kTitleStripClass);
+    ASSERT_TRUE(strip);
+    ExpectNear(ui::WindowRect(strip).Height(), 22 * designPx, "title strip");
+    const ui::WindowId list = Find(ui::kListViewClass);
+    ASSERT_TRUE(list);
+    const int row = ui::ListRowHeight(list);
+    EXPECT_GE(row, 9 * pointPx) << "option row";
+    EXPECT_LE(row, 2 * 9 * pointPx) << "option row";
+    ASSERT_TRUE(driver_.Key(ui::key::Escape));
+  });
+}
+
+// New Appointment with a subject, its start-date picker opened and moved on
+// a week, then left by a key twice: Esc cancels the picker and the editor
+// (nothing stored); Back accepts both (the appointment is stored a week on).
+TEST_P(DeviceHandTest, EscCancelsThePickerAndTheEditorWhereBackAcceptsThem) {
+  for (const std::uint32_t leave : {ui::key::Escape, ui::key::Back}) {
+    RunApp(u"goto agenda", {}, [&](CApplication& app) {
+      ASSERT_TRUE(driver_.WaitIdle());
+      ui::Post(app.MainWindow(), ui::msg::Command, kCmdNewAppointment, 0);
+      ASSERT_TRUE(WaitPage());
+      ASSERT_TRUE(driver_.Type(u"T"));  // the subject editor, with the letter
+      ASSERT_TRUE(driver_.Key(ui::key::SoftLeft));
+      ASSERT_TRUE(driver_.Key(ui::key::Down));
+      ASSERT_TRUE(driver_.Key(ui::key::Down));
+      ASSERT_TRUE(driver_.Key(ui::key::Return));  // the start date's picker
+      ASSERT_TRUE(driver_.Key(ui::key::Down));    // a week on
+      ASSERT_TRUE(driver_.Key(leave));
+      ASSERT_TRUE(driver_.Key(leave));
+    });
+    EXPECT_EQ(Appointments(), leave == ui::key::Escape ? 0u : 1u) << leave;
+  }
+  CPimConnection c;
+  ASSERT_TRUE(c.Logon(nullptr, false, nullptr, 0, nullptr));
+  plat::store::ItemCollection all;
+  ASSERT_TRUE(c.GetFolderItems(plat::store::kFolderCalendar, nullptr, false, all));
+  const plat::store::Item* stored = all.At(1);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->Text(plat::store::tag::kSubject), u"T");
+  constexpr int kSundayAWeekOn = 46376;  // 2026-12-20, a week after the clock's day
+  EXPECT_EQ(static_cast<int>(stored->Date(plat::store::tag::kStart)), kSundayAWeekOn);
+}
+
+// The view selection chosen by a digit key that carries its text (as the
+// window delivers it): Search opens with an empty box; typed afterwards, the
+// text arrives.
+TEST_P(DeviceHandTest, TheKeyThatChoosesAViewDoesNotTypeIntoIt) {
+  RunApp(u"goto agenda", {}, [&](CApplication&) {
+    ASSERT_TRUE(driver_.WaitIdle());
+    ASSERT_TRUE(driver_.Key(ui::key::SoftLeft));  // the view selection
+    ASSERT_TRUE(driver_.Type(u"7"));              // Search
+    const ui::WindowId view = Find(u"DM:Search");
+    ASSERT_TRUE(view);
+    const ui::WindowId box = Under(view, ui::kEditClass);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(ui::Text(box), u"");
+    ASSERT_TRUE(driver_.Type(u"7"));
+    EXPECT_EQ(ui::Text(box), u"7");
+  });
 }

@@ -73,11 +73,18 @@ TEST_P(Pickers, ColourKeysStopAtTheEdgesAndWrapAfterTheLast) {
 }
 
 TEST_P(Pickers, ColourNotInThePaletteIsKeptAndBackCancels) {
-  Start([&] { return colour.Run(owner, &settings, 0x00123456, u"Colour"); });
-  EXPECT_EQ(Selected(), 1);
+  // One off #CCFFFF (cell 48): the picker opens on that cell and keeps the colour itself.
+  Start([&] { return colour.Run(owner, &settings, 0x00FFFFCD, u"Colour"); });
+  EXPECT_EQ(Selected(), 48);
   Keys({ui::key::SoftLeft});
   EXPECT_EQ(Finish(), 1);
-  EXPECT_EQ(colour.Colour(), 0x00123456u);
+  EXPECT_EQ(colour.Colour(), 0x00FFFFCDu);
+  // A colour with flags in its high byte opens on its own cell.
+  CColorPickerDlg flagged;
+  Start([&] { return flagged.Run(owner, &settings, 0x80FFFFCC, u"Colour"); });
+  EXPECT_EQ(OnUi<int>([&] { return flagged.Selected(); }), 48);
+  Keys({ui::key::Escape});
+  EXPECT_EQ(Finish(), 0);
   CColorPickerDlg again;
   Start([&] { return again.Run(owner, &settings, 0x00123456, u"Colour"); });
   Keys({ui::key::Right, ui::key::Back});

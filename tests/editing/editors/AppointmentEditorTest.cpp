@@ -181,6 +181,17 @@ TEST_F(AppointmentEditor, RepeatRowOfSeries) {
   EXPECT_EQ(choices.ChoiceValue(9), std::optional<std::uint32_t>(13));
   EXPECT_EQ(choices.ChoiceText(9), std::optional<std::u16string>(u"Every last Monday of the month"));
   EXPECT_EQ(choices.GetChoiceCount(), 11);  // no custom choice for a new appointment
+  // Nor after its start moved: "Custom pattern" would stand for no pattern at all.
+  Row<COptionDate>(thirtieth, Editor::kRowStartDate).SetValue(Date(2026, 3, 31));
+  thirtieth.OnOptionChanged(-1, Editor::kRowStartDate);
+  EXPECT_EQ(choices.GetChoiceCount(), 11);
+  for (int i = 0; i < choices.GetChoiceCount(); ++i) EXPECT_NE(choices.ChoiceValue(i), kRepeatCustom) << i;
+  // The custom series keeps its choice when its start moves (the row rebuilt).
+  repeat.SetValue(1);
+  e.OnOptionChanged(-1, Editor::kRowRepeat);
+  Row<COptionDate>(e, Editor::kRowStartDate).SetValue(Date(2026, 3, 11));
+  e.OnOptionChanged(-1, Editor::kRowStartDate);
+  EXPECT_EQ(repeat.ChoiceValue(repeat.GetChoiceCount() - 1), std::optional<std::uint32_t>(kRepeatCustom));
 }
 
 // ---- Saving and reading back --------------------------------------------------

@@ -368,3 +368,85 @@ TEST_F(ControlsTest, FullScreenDialogFillsTheScreenAboveTheBarAndPutsThePanelDow
 }
 
 }  // namespace
+
+namespace {
+
+// On a touch screen a box of three answers shows them all as buttons at its
+// foot (a tap answers); on a keypad they stay on the soft keys and their menu.
+TEST_F(ControlsTest, ThreeAnswersShowAsButtonsOnATouchScreen) {
+  for (const bool touch : {true, false}) {
+    ui::SetTouchScreen(touch);
+    std::atomic<int> result{-1};
+    uiThread_->Async([&] {
+      result = ui::ShowMessageBox(owner_, u"Delete every occurrence?", u"Daymire",
+                                  ui::mbstyle::YesNoCancel | ui::mbstyle::IconQuestion);
+    });
+    ASSERT_TRUE(driver_.WaitIdle());
+    const WindowId box = ui::OpenMessageBox();
+    ASSERT_TRUE(box);
+    const ui::Rect r = ui::WindowRect(box);
+    // In the middle third of the foot, left of its label: "No" when the buttons show.
+    const int footX = r.left + r.Width() / 2 - r.Width() / 8, footY = r.bottom - ui::Scaled(8) - ui::Scaled(6);
+    const bool buttonDrawn = ui::Screen()->GetPixel(footX, footY) == 0xF0F0F0;
+    EXPECT_EQ(buttonDrawn, touch);
+    ASSERT_TRUE(driver_.Tap(footX, footY));
+    if (!touch) ASSERT_TRUE(driver_.Key(ui::key::Escape));
+    ASSERT_TRUE(driver_.WaitIdle());
+    EXPECT_EQ(result.load(), touch ? ui::answer::No : ui::answer::Cancel) << touch;
+  }
+  ui::SetTouchScreen(true);
+}
+
+// A submenu opened low in its parent goes up so that it ends above the soft-key bar.
+TEST_F(ControlsTest, ASubmenuStaysAboveTheSoftKeyBar) {
+  auto sub = ui::Menu::Make();
+  for (std::uint32_t i = 0; i < 6; ++i) sub->Append(400 + i, u"Group " + std::u16string(1, u'A' + i));
+  auto menu = ui::Menu::Make();
+  for (std::uint32_t i = 0; i < 5; ++i) menu->Append(500 + i, u"Item");
+  menu->AppendSubmenu(u"Group By", sub);
+  WindowId bar;
+  uiThread_->Call([&] { bar = ui::MakeSoftKeyBar(owner_, ui::SoftKey{u"Done", 1, nullptr, true}, ui::SoftKey{}); });
+  std::atomic<int> result{-1};
+  Track(menu, result, 100, ui::WindowRect(bar).top - 1);
+  ASSERT_TRUE(driver_.Key(ui::key::Up));  // from the first row round to the submenu's (the last)
+  ASSERT_TRUE(driver_.Key(ui::key::Right));
+  std::vector<WindowId> levels;
+  for (WindowId t : ui::TopLevelWindows())
+    if (ui::ClassName(t) == ui::kMenuClass) levels.push_back(t);
+  ASSERT_EQ(levels.size(), 2u);
+  for (WindowId level : levels) EXPECT_LE(ui::WindowRect(level).bottom, ui::WindowRect(bar).top);
+  ASSERT_TRUE(driver_.Key(ui::key::Escape));
+  ASSERT_TRUE(driver_.Key(ui::key::Escape));
+  EXPECT_FALSE(ui::FindTopLevel(ui::kMenuClass));
+}
+
+// The input panel is a keyboard: a tap types into the focused edit (a
+// capital after Shift), Backspace deletes, and the panel never takes the focus.
+TEST_F(ControlsTest, TheInputPanelTypesIntoTheFocusedEdit) {
+  WindowId edit;
+  uiThread_->Call([&] {
+    edit = ui::MakeEdit(owner_, ui::Rect{0, 0, 200, 24}, 7, 0);
+    ui::SetFocusTo(edit);
+    ui::ShowInputPanel(true);
+  });
+  ASSERT_TRUE(driver_.WaitIdle());
+  const WindowId panel = ui::FindTopLevel(ui::kInputPanelClass);
+  ASSERT_TRUE(panel);
+  const ui::Rect r = ui::WindowRect(panel);
+  const int kw = r.Width() / 10, kh = r.Height() / 4;
+  auto tap = [&](int row, int column) {
+    ASSERT_TRUE(driver_.Tap(r.left + column * kw + kw / 2, r.top + row * kh + kh / 2));
+  };
+  tap(3, 0);  // Shift
+  tap(2, 4);  // g
+  tap(1, 2);  // e
+  tap(0, 6);  // 7
+  tap(1, 3);  // r
+  tap(2, 9);  // Backspace
+  tap(3, 8);  // blank
+  EXPECT_EQ(ui::Text(edit), u"Ge7 ");
+  EXPECT_EQ(ui::FocusedWindow(), edit);
+  uiThread_->Call([] { ui::ShowInputPanel(false); });
+}
+
+}  // namespace
