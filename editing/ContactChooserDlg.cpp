@@ -122,7 +122,7 @@ std::intptr_t CContactChooserDlg::OnInitDialog(ui::WindowId w, std::uintptr_t wp
 }
 
 void CContactChooserDlg::LayoutControls(ui::WindowId, const ui::Rect& client) {
-  int boxH = ui::Scaled(22), gap = ui::Scaled(2);
+  int boxH = std::max(ui::Scaled(22), ui::EditOneLineHeight(box_)), gap = ui::Scaled(2);
   if (box_)
     ui::Place(box_,
               ui::Rect{client.left + gap, client.top + gap, client.right - gap, client.top + gap + boxH});

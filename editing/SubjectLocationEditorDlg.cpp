@@ -186,7 +186,7 @@ std::intptr_t CSubjectLocationEditorDlg::OnInitDialog(ui::WindowId w, std::uintp
 
 void CSubjectLocationEditorDlg::LayoutControls(ui::WindowId, const ui::Rect& client) {
   if (!box_) return;
-  int in = ui::Scaled(2), boxH = ui::Scaled(22), gap = ui::Scaled(3);
+  int in = ui::Scaled(2), boxH = std::max(ui::Scaled(22), ui::EditOneLineHeight(box_)), gap = ui::Scaled(3);
   int rule = ui::Scaled(1) > 1 ? 2 : 1;
   int boxBottom = client.top + in + boxH;
   ui::Place(box_, ui::Rect{client.left + in, client.top + in, client.right - in, boxBottom});

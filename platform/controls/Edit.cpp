@@ -593,6 +593,10 @@ void SetEditFont(WindowId edit, gdi::FontPtr font) {
   Send(edit, msg::SetFont, reinterpret_cast<std::uintptr_t>(&font), 0);
 }
 
+int EditOneLineHeight(WindowId edit) {
+  return FontOf(Get(edit))->Metrics().height + 2 * Margin() + 2;
+}
+
 int EditLineCount(WindowId edit) { return static_cast<int>(Send(edit, editmsg::GetLineCount)); }
 
 std::size_t EditCaret(WindowId edit) { return static_cast<std::size_t>(Send(edit, editmsg::GetSelection)); }

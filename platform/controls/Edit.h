@@ -85,6 +85,9 @@ WindowId MakeEdit(WindowId parent, const Rect& rect, int controlId, std::uint32_
                   const std::u16string& text = {}, std::uint32_t exStyle = 0);
 // The font of the edit (the interface font until set).
 void SetEditFont(WindowId edit, gdi::FontPtr font);
+// The height a one-line edit needs to show a whole line of its font
+// (descenders included) inside its frame and margins.
+int EditOneLineHeight(WindowId edit);
 int EditLineCount(WindowId edit);
 std::size_t EditCaret(WindowId edit);
 // The selection as (start, end), start <= end; equal when nothing is selected.

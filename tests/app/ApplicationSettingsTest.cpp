@@ -322,7 +322,7 @@ TEST_P(DeviceHandTest, DialogsMenusSoftKeysRowsAndBoxesFollowTheDevicesDpi) {
     const ui::WindowId strip = Find(kTitleStripClass);
     ASSERT_TRUE(strip);
     ExpectNear(ui::WindowRect(strip).Height(), 22 * designPx, "title strip");
-    const ui::WindowId list = Find(ui::kListViewClass);
+    const ui::WindowId list = Find(u"op.lv");  // the editor's option list
     ASSERT_TRUE(list);
     const int row = ui::ListRowHeight(list);
     EXPECT_GE(row, 9 * pointPx) << "option row";
@@ -340,7 +340,7 @@ TEST_P(DeviceHandTest, EscCancelsThePickerAndTheEditorWhereBackAcceptsThem) {
       ASSERT_TRUE(driver_.WaitIdle());
       ui::Post(app.MainWindow(), ui::msg::Command, kCmdNewAppointment, 0);
       ASSERT_TRUE(WaitPage());
-      ASSERT_TRUE(driver_.Type(u"T"));  // the subject editor, with the letter
+      ASSERT_TRUE(driver_.Type(u"Te"));  // the subject editor, opened by the first letter
       ASSERT_TRUE(driver_.Key(ui::key::SoftLeft));
       ASSERT_TRUE(driver_.Key(ui::key::Down));
       ASSERT_TRUE(driver_.Key(ui::key::Down));
@@ -357,7 +357,7 @@ TEST_P(DeviceHandTest, EscCancelsThePickerAndTheEditorWhereBackAcceptsThem) {
   ASSERT_TRUE(c.GetFolderItems(plat::store::kFolderCalendar, nullptr, false, all));
   const plat::store::Item* stored = all.At(1);
   ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(stored->Text(plat::store::tag::kSubject), u"T");
+  EXPECT_EQ(stored->Text(plat::store::tag::kSubject), u"Te");
   constexpr int kSundayAWeekOn = 46376;  // 2026-12-20, a week after the clock's day
   EXPECT_EQ(static_cast<int>(stored->Date(plat::store::tag::kStart)), kSundayAWeekOn);
 }

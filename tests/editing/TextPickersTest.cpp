@@ -171,6 +171,8 @@ TEST_P(TextPickersTest, SubjectEditorTypedTextAndTheRememberedList) {
   EXPECT_EQ(ui::ListRowCount(dlg.List()), 2);
   EXPECT_EQ(ui::FocusedWindow(), dlg.Box());
   EXPECT_EQ(ui::Text(dlg.Box()), u"Old");
+  // The box holds a whole line of its font: the descenders are not cut.
+  EXPECT_GE(ui::WindowRect(dlg.Box()).Height(), ui::EditOneLineHeight(dlg.Box()));
   ASSERT_TRUE(driver.KeyWith({ui::key::Control}, 'A'));
   ASSERT_TRUE(driver.Type(u"Lunch, Joe=Boss "));
   Command(kCmdAddToList);
