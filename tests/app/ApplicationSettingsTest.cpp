@@ -273,7 +273,7 @@ class DeviceHandTest : public ApplicationSettingsTest {
     return {};
   }
   static int Dpi() { return plat::device::Current().dpiY; }
-  // Within 10 % of `points` points (or design pixels at 96 dpi when `design`) at the device's dpi.
+  // Within 10 % of the expected size at the device's dpi.
   static void ExpectNear(int measured, double expected, const char* what) {
     EXPECT_NEAR(measured, expected, expected * 0.1) << what << " at " << Dpi() << " dpi";
   }
