@@ -1,6 +1,6 @@
 // windemo: a device-sized window with a soft-key bar, popup menus and message
-// boxes, usable with the mouse and keys (F1/F2 soft keys, Escape = Back, a
-// held click = tap-and-hold). With --headless --script FILE it runs a driver
+// boxes, usable with the mouse and keys (F9/F10 soft keys, Esc or Alt+Left = Back,
+// a held click = tap-and-hold). With --headless --script FILE it runs a driver
 // script (see platform/testkit/Driver.h) and exits.
 //
 //   windemo [--headless] [--script FILE] [--device NAME] [--size WxH] [--dpi N]
@@ -44,7 +44,7 @@ struct Demo {
   ui::WindowId main;
   ui::MenuPtr menu;
   ui::MenuPtr colours;
-  std::u16string status = u"Tap, hold, or press F1/F2.";
+  std::u16string status = u"Tap, hold, or press F9/F10.";
   gdi::ColorRef accent = gdi::Rgb(200, 40, 40);
 } g;
 
