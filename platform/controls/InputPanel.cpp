@@ -62,10 +62,17 @@ void Type(WindowId panel, int index) {
       g_shift = !g_shift;
       Invalidate(panel);
       return;
-    case kBackspace: PressWithText(key::Backspace, 8); return;
-    case kEnter: PressWithText(key::Return, u'\r'); return;
-    case kBlank: Send(InputKind::Char, u' '); return;
-    default: break;
+    case kBackspace:
+      PressWithText(key::Backspace, 8);
+      return;
+    case kEnter:
+      PressWithText(key::Return, u'\r');
+      return;
+    case kBlank:
+      Send(InputKind::Char, u' ');
+      return;
+    default:
+      break;
   }
   if (Letter(c) && g_shift.exchange(false)) {
     Send(InputKind::Char, static_cast<char16_t>(c - u'a' + u'A'));
