@@ -19,7 +19,9 @@
 #include "platform/text/Utf.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
+#include "platform/storegen/Generator.h"
 #include "tools/support/RadicaleServer.h"
+#include "tools/support/SampleCalendar.h"
 
 namespace {
 
@@ -137,6 +139,20 @@ class SyncTest : public ::testing::Test {
     ASSERT_TRUE(d.store->SaveItem(item));
   }
 
+  static bool Has(Device& d, const std::u16string& subject) {
+    for (const auto& [uid, title] : Titles(d))
+      if (title == subject) return true;
+    return false;
+  }
+
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (std::size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+      out.push_back(text.substr(at, nl - at));
+    return out;
+  }
+
   static void Delete(Device& d, store::ItemKind kind, const std::string& uid) {
     ASSERT_TRUE(d.store->DeleteItem(Items(d, kind).at(uid).Id()));
   }
@@ -236,6 +252,7 @@ TEST_F(SyncTest, AConflictKeepsTheServersVersionAndACopyOfOurs) {
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.conflicts.size(), 1u);
   EXPECT_EQ(r.conflicts[0].substr(0, r.conflicts[0].find('\t')), "dentist");
+  EXPECT_EQ(r.sent, 1);  // the copy, as a new item
   auto appts = Items(b_, store::ItemKind::kAppointment);
   EXPECT_EQ(appts.at("dentist").Text(tag::kSubject), u"Dentist at 9");
   ASSERT_EQ(appts.count("conflict:Dentist at 10"), 1u);
@@ -244,13 +261,25 @@ TEST_F(SyncTest, AConflictKeepsTheServersVersionAndACopyOfOurs) {
   EXPECT_EQ(copy.Date(tag::kStart), appts.at("dentist").Date(tag::kStart));
   EXPECT_EQ(Items(b_, store::ItemKind::kTask).size(), 1u);
 
-  // The copy stays on this device; both sides agree on everything else.
+  // The copy reaches the other device as an item of its own; both sides
+  // agree on everything.
   r = Sync(b_);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.sent + r.received, 0);
-  ASSERT_TRUE(Sync(a_).ok);
-  EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).size(), 2u);
+  r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.received, 1);
+  EXPECT_TRUE(r.conflicts.empty());
+  EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).size(), 3u);
   EXPECT_EQ(Items(b_, store::ItemKind::kAppointment).size(), 3u);
+  std::vector<std::u16string> onA, onB;
+  for (const auto& [uid, item] : Items(a_, store::ItemKind::kAppointment)) onA.push_back(item.Text(tag::kSubject));
+  for (const auto& [uid, item] : Items(b_, store::ItemKind::kAppointment)) onB.push_back(item.Text(tag::kSubject));
+  std::sort(onA.begin(), onA.end());
+  std::sort(onB.begin(), onB.end());
+  EXPECT_EQ(onA, onB);
+  for (const auto& [uid, item] : Items(a_, store::ItemKind::kAppointment))
+    if (item.Text(tag::kSubject) == u"Dentist at 10") EXPECT_EQ(item.Categories(), std::vector<std::u16string>{u"Conflict"});
 }
 
 TEST_F(SyncTest, ASeriesKeepsItsRuleAndExceptions) {
@@ -468,6 +497,202 @@ TEST_F(SyncTest, TwoDevicesEndWithTheSameAgenda) {
   EXPECT_NE(agendaA.find("Edited_on_B"), std::string::npos);
   EXPECT_NE(agendaA.find("Added_on_B"), std::string::npos);
   EXPECT_GT(std::count(agendaA.begin(), agendaA.end(), '\n'), 100);
+}
+
+// A delete made here reaches the server and the other device, whatever the
+// item's story before it: each case ends with what the server (a fresh
+// device), the other device and this one hold.
+TEST_F(SyncTest, ADeleteHereIsGoneEverywhere) {
+  struct Case {
+    const char* name;
+    // Brings the devices to where the item "Team lunch" is on a_ and (as far
+    // as the case allows) on b_ and the server, beside the items of kCalendar.
+    std::function<void()> before;
+  };
+  auto makeVictim = [](Device& d) {
+    Import(d,
+           "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:victim\r\nDTSTART:20261216T120000\r\n"
+           "DTEND:20261216T130000\r\nSUMMARY:Team lunch\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  };
+  const std::vector<Case> cases = {
+      {"sent in the first sync",
+       [&] {
+         Import(a_, kCalendar);
+         makeVictim(a_);
+         ASSERT_TRUE(Sync(a_).ok);
+         ASSERT_TRUE(Sync(b_).ok);
+       }},
+      {"made here without a UID",
+       [&] {
+         Import(a_, kCalendar);
+         ASSERT_TRUE(Sync(a_).ok);
+         store::Item mine;
+         ASSERT_TRUE(a_.store->CreateItem(store::ItemKind::kAppointment, mine));
+         mine.SetText(tag::kSubject, u"Team lunch");
+         mine.SetDate(tag::kStart, 46370.5);
+         mine.SetDate(tag::kEnd, 46370.5 + 1.0 / 24);
+         ASSERT_TRUE(a_.store->SaveItem(mine));
+         ASSERT_TRUE(Sync(a_).ok);
+         ASSERT_TRUE(Sync(b_).ok);
+       }},
+      {"received from the other device",
+       [&] {
+         Import(b_, kCalendar);
+         makeVictim(b_);
+         ASSERT_TRUE(Sync(b_).ok);
+         ASSERT_TRUE(Sync(a_).ok);
+       }},
+      {"sent by a killed run",
+       [&] {
+         Import(a_, kCalendar);
+         makeVictim(a_);
+         auto cancel = std::make_shared<plat::net::CancelToken>();
+         int puts = 0;
+         // Cancelled as the last PUT starts: every other item is on the server.
+         SyncReport r = Sync(
+             a_, "secret",
+             [&](const std::string& step) {
+               if (step.rfind("PUT ", 0) == 0 && ++puts == 4) cancel->Cancel();
+             },
+             cancel);
+         ASSERT_FALSE(r.ok);
+         ASSERT_TRUE(Sync(b_).ok);
+         ASSERT_TRUE(Has(b_, u"Team lunch") || Has(a_, u"Team lunch"));
+       }},
+      {"kept by an older release's state",
+       [&] {
+         Import(a_, kCalendar);
+         makeVictim(a_);
+         ASSERT_TRUE(Sync(a_).ok);
+         ASSERT_TRUE(Sync(b_).ok);
+         // The first release's file: no change numbers, no tags with the known resources.
+         std::string old;
+         for (const std::string& line : Lines(*plat::fs::ReadFile(a_.state))) {
+           std::vector<std::string> f;
+           std::size_t at = 0;
+           for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+             f.push_back(line.substr(at, tab - at));
+           f.push_back(line.substr(at));
+           if (f[0] == "collection") f.resize(4);
+           if (f[0] == "known") f.resize(3);
+           if (f[0] == "principal") continue;
+           std::string joined;
+           for (const std::string& x : f) joined += (joined.empty() ? "" : "\t") + x;
+           old += joined + "\n";
+         }
+         ASSERT_TRUE(plat::fs::WriteFileAtomic(a_.state, old));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    user_ = "user" + std::to_string(++nextUser_);
+    a_ = Make("a-" + user_);
+    b_ = Make("b-" + user_);
+    c.before();
+    if (HasFatalFailure()) return;
+    for (const auto& [uid, item] : Items(a_, store::ItemKind::kAppointment))
+      if (item.Text(tag::kSubject) == u"Team lunch") {
+        ASSERT_TRUE(a_.store->DeleteItem(item.Id()));
+      }
+    SyncReport r = Sync(a_);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.received, 0);
+    EXPECT_FALSE(Has(a_, u"Team lunch"));
+    r = Sync(a_);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.received, 0);
+    EXPECT_FALSE(Has(a_, u"Team lunch"));
+    ASSERT_TRUE(Sync(b_).ok);
+    EXPECT_FALSE(Has(b_, u"Team lunch"));
+    Device fresh = Make("fresh-" + user_);
+    ASSERT_TRUE(Sync(fresh).ok);
+    EXPECT_FALSE(Has(fresh, u"Team lunch"));
+    EXPECT_EQ(Items(fresh, store::ItemKind::kAppointment).count("dentist"), 1u);
+    EXPECT_EQ(Titles(fresh), Titles(a_));
+    EXPECT_EQ(Titles(fresh), Titles(b_));
+  }
+}
+
+// The server's delete reaches this device after a killed run and with an
+// older release's state too.
+TEST_F(SyncTest, ADeleteOnTheServerIsGoneHere) {
+  Import(a_, kCalendar);
+  ASSERT_TRUE(Sync(a_).ok);
+  ASSERT_TRUE(Sync(b_).ok);
+  Delete(b_, store::ItemKind::kAppointment, "lunch");
+  ASSERT_TRUE(Sync(b_).ok);
+  ASSERT_TRUE(plat::fs::DeleteFile(a_.state));  // lost state: matched by UID, the token read anew
+  SyncReport r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.conflicts.empty());
+  // Without a state nothing tells a delete there from an item new here: it is sent again.
+  Delete(b_, store::ItemKind::kAppointment, "dentist");
+  ASSERT_TRUE(Sync(b_).ok);
+  r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.deletedHere, 1);
+  EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).count("dentist"), 0u);
+  Device fresh = Make("fresh");
+  ASSERT_TRUE(Sync(fresh).ok);
+  EXPECT_EQ(Items(fresh, store::ItemKind::kAppointment).count("dentist"), 0u);
+  EXPECT_EQ(Titles(fresh), Titles(a_));
+}
+
+// The same account, its address spelled another way or its state lost: the
+// items on both sides are matched by UID and content, not doubled and not
+// taken for conflicts.
+TEST_F(SyncTest, AnAccountSpelledAnotherWayOrForgottenIsInStep) {
+  plat::store::GenerateOptions g;
+  g.appointments = 60;
+  g.tasks = 10;
+  g.contacts = 10;
+  g.recurringShare = 0.3;
+  ASSERT_TRUE(plat::store::GenerateStore(*a_.store, g));
+  Import(a_, MakeSampleCalendar(30, 3));
+  SyncReport r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  const auto before = Titles(a_);
+  const std::string url = server_->Url();
+  const std::string port = std::to_string(server_->port());
+  for (const std::string& other :
+       {"http://localhost:" + port, "HTTP://127.0.0.1:" + port + "/" + user_ + "/", std::string("lost")}) {
+    SCOPED_TRACE(other);
+    std::string address = other;
+    if (other == "lost") {
+      ASSERT_TRUE(plat::fs::DeleteFile(a_.state));
+      address = url;
+    }
+    CSyncEngine engine(*a_.store, {address, user_, "secret"}, a_.state);
+    ASSERT_TRUE(engine.Run(r)) << r.error;
+    EXPECT_TRUE(r.conflicts.empty());
+    EXPECT_EQ(r.sent, 0);
+    EXPECT_EQ(r.received, 0);
+    EXPECT_EQ(Titles(a_), before);
+  }
+  Device fresh = Make("fresh");
+  ASSERT_TRUE(Sync(fresh).ok);
+  EXPECT_EQ(Titles(fresh), before);
+}
+
+// A run killed between a PUT and the store's record of it (the item knows
+// its UID and place, not the server's version) meets its own resource next
+// time: no second resource, no conflict copy.
+TEST_F(SyncTest, AnItemSentJustBeforeAKillIsNotDoubled) {
+  Import(a_, kCalendar);
+  ASSERT_TRUE(Sync(a_).ok);
+  for (auto& [uid, item] : Items(a_, store::ItemKind::kAppointment)) {
+    item.RemoveProp(kTagSyncEtag);
+    item.RemoveProp(kTagSyncFingerprint);
+    ASSERT_TRUE(a_.store->SaveItem(item));
+  }
+  SetSubject(a_, store::ItemKind::kAppointment, "lunch", u"Lunch (moved)");
+  SyncReport r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.conflicts.empty());
+  EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).size(), 2u);
+  ASSERT_TRUE(Sync(b_).ok);
+  EXPECT_EQ(Titles(b_), Titles(a_));
+  EXPECT_EQ(Titles(b_).at("lunch"), u"Lunch (moved)");
 }
 
 // Answers that are no CalDAV server's: a clear error, nothing changed here.
