@@ -441,8 +441,10 @@ TEST_F(SyncTest, AnOversizedEventOnTheServerChangesNothingHere) {
 TEST_F(SyncTest, TwoDevicesEndWithTheSameAgenda) {
   const std::string dirA = root_.str() + "/devA", dirB = root_.str() + "/devB";
   root_.Write("password", "secret\n");
+  // Run from the scratch folder, where the password file lies.
   auto run = [&](const std::string& dir, const std::string& args, std::string* out = nullptr) {
-    const std::string cmd = std::string(DM_DMTOOL) + " --root '" + dir + "' " + args + " 2>&1";
+    const std::string cmd =
+        "cd '" + root_.str() + "' && " + std::string(DM_DMTOOL) + " --root '" + dir + "' " + args + " 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     std::string text;
     char buf[4096];
@@ -451,8 +453,7 @@ TEST_F(SyncTest, TwoDevicesEndWithTheSameAgenda) {
     if (out) *out = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
-  const std::string sync =
-      "sync --url " + server_->Url() + " --user " + user_ + " --password-file '" + root_.str() + "/password'";
+  const std::string sync = "sync --url " + server_->Url() + " --user " + user_ + " --password-file password";
   std::string out;
   ASSERT_EQ(
       run(dirA, "store gen --appointments 80 --tasks 10 --contacts 10 --seed 5 --centre 2026-12-13", &out), 0)
@@ -461,8 +462,17 @@ TEST_F(SyncTest, TwoDevicesEndWithTheSameAgenda) {
   EXPECT_EQ(out.find("secret"), std::string::npos);
   ASSERT_EQ(run(dirB, sync, &out), 0) << out;
   // The second run of a device needs no address: the account is remembered
-  // (its password file too, never the password).
-  ASSERT_EQ(run(dirB, "sync", &out), 0) << out;
+  // (its password file too, as an absolute path, never the password), also
+  // from another folder.
+  {
+    const std::string cmd = "cd / && " + std::string(DM_DMTOOL) + " --root '" + dirB + "' sync 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    out.clear();
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ASSERT_EQ(::pclose(p), 0) << out;
+  }
   EXPECT_NE(out.find("received\t0"), std::string::npos) << out;
 
   // An edit on each side, a new item on one, a delete on the other.
@@ -479,9 +489,31 @@ TEST_F(SyncTest, TwoDevicesEndWithTheSameAgenda) {
       run(dirB, "store add appointment subject=Added_on_B start=2026-12-15T10:00 end=2026-12-15T11:00", &out),
       0)
       << out;
+  std::string deletedLine;
+  {
+    std::string list;
+    run(dirA, "store list --kind appointments", &list);
+    std::size_t at = 0;
+    for (int i = 0; i < 5; ++i) at = list.find('\n', at) + 1;
+    deletedLine = list.substr(at, list.find('\n', at) - at);
+    deletedLine = deletedLine.substr(deletedLine.find('\t'));  // kind, times and subject: ids differ by device
+  }
   ASSERT_EQ(run(dirA, "store delete " + firstId(dirA, 5), &out), 0) << out;
   for (const std::string& dir : {dirA, dirB, dirA}) ASSERT_EQ(run(dir, "sync", &out), 0) << out;
   EXPECT_NE(out.find("conflicts\t0"), std::string::npos) << out;
+  // The deleted item is gone on both devices and on the server (a fresh device).
+  const std::string dirC = root_.str() + "/devC";
+  ASSERT_EQ(run(dirC, sync, &out), 0) << out;
+  std::string listA, listB, listC;
+  run(dirA, "store list --kind appointments", &listA);
+  run(dirB, "store list --kind appointments", &listB);
+  run(dirC, "store list --kind appointments", &listC);
+  const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  EXPECT_EQ(lines(listA), 80);  // 80 generated, one deleted, one added on B
+  EXPECT_EQ(lines(listB), 80);
+  EXPECT_EQ(lines(listC), 80);
+  for (const std::string* list : {&listA, &listB, &listC})
+    EXPECT_EQ(list->find(deletedLine + "\n"), std::string::npos) << deletedLine;
 
   // The generated items spread over two years around the centre.
   std::string agendaA, agendaB;
@@ -744,6 +776,89 @@ TEST(SyncBadServerTest, BrokenAnswersFailClearly) {
     EXPECT_EQ(count, 2u);
     EXPECT_FALSE(plat::fs::FileExists(u"\\sync.dat"));
   }
+}
+
+// The password goes only to the account's origin: a principal on another
+// server is refused before anything is sent there, and a redirect there
+// carries no credentials.
+TEST(SyncBadServerTest, ThePasswordStaysWithTheAccountsServer) {
+  const std::string principalElsewhere =
+      "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/dav/</d:href><d:propstat><d:prop>"
+      "<d:current-user-principal><d:href>{OTHER}p/</d:href></d:current-user-principal></d:prop>"
+      "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response></d:multistatus>";
+  for (bool redirect : {false, true}) {
+    SCOPED_TRACE(redirect ? "redirect" : "principal");
+    dmtest::TempDir root;
+    plat::fs::SetRoot(root.str());
+    store::Status st;
+    store::StoreOptions o;
+    o.startWatcher = false;
+    auto s = store::Store::Open(root.str() + "/pim.vol", &st, o);
+    ASSERT_TRUE(s);
+    dmtest::LoopbackServer mine, other;
+    for (const char* p : {"/dav/", "/p/"})
+      other.Serve(p, dmtest::CannedReply::Body("no").Status(401, "Unauthorized").Header("WWW-Authenticate",
+                                                                                         "Basic realm=\"x\""));
+    if (redirect) {
+      mine.Redirect("/dav/", other.Url("/dav/"), 307);
+    } else {
+      std::string body = principalElsewhere;
+      body.replace(body.find("{OTHER}"), 7, other.Url("/"));
+      mine.Serve("/dav/", dmtest::CannedReply::Body(body).Status(207, "Multi-Status"));
+    }
+    CSyncEngine engine(*s, {mine.Url("/dav/"), "anna", "pw"}, u"\\sync.dat");
+    SyncReport r;
+    EXPECT_FALSE(engine.Run(r));
+    for (const dmtest::ReceivedRequest& q : other.Requests())
+      EXPECT_EQ(q.Header("Authorization"), "") << q.method << " " << q.target;
+    if (!redirect) {
+      EXPECT_EQ(other.RequestCount(), 0u);
+      EXPECT_NE(r.error.find("another server"), std::string::npos) << r.error;
+    }
+  }
+}
+
+// A server that trickles its answer ends the run within the limits: one
+// request's, and the whole run's.
+TEST(SyncBadServerTest, ATricklingServerEndsInBoundedTime) {
+  struct Case {
+    long requestMs, runMs;
+    const char* expect;
+  };
+  for (const Case& c : {Case{800, 60000, "the answer took longer than"},
+                        Case{60000, 1500, "the sync took longer than 1 s"}}) {
+    SCOPED_TRACE(c.expect);
+    dmtest::TempDir root;
+    plat::fs::SetRoot(root.str());
+    store::Status st;
+    store::StoreOptions o;
+    o.startWatcher = false;
+    auto s = store::Store::Open(root.str() + "/pim.vol", &st, o);
+    ASSERT_TRUE(s);
+    dmtest::LoopbackServer server;
+    server.Serve("/dav/", dmtest::CannedReply::Body(std::string(4000, ' ') + "<d:multistatus xmlns:d=\"DAV:\"/>")
+                              .Status(207, "Multi-Status")
+                              .InPieces(2, 100));
+    CSyncEngine engine(*s, {server.Url("/dav/"), "anna", "pw"}, u"\\sync.dat");
+    engine.SetTimeLimits(c.requestMs, c.runMs);
+    SyncReport r;
+    EXPECT_FALSE(engine.Run(r));
+    EXPECT_NE(r.error.find(c.expect), std::string::npos) << r.error;
+  }
+}
+
+TEST(SyncBadServerTest, AnAddressOfAnotherKindIsNamed) {
+  dmtest::TempDir root;
+  plat::fs::SetRoot(root.str());
+  store::Status st;
+  store::StoreOptions o;
+  o.startWatcher = false;
+  auto s = store::Store::Open(root.str() + "/pim.vol", &st, o);
+  ASSERT_TRUE(s);
+  CSyncEngine engine(*s, {"ftp://example.org/dav/", "anna", "pw"}, u"\\sync.dat");
+  SyncReport r;
+  EXPECT_FALSE(engine.Run(r));
+  EXPECT_EQ(r.error, "\"ftp://example.org/dav/\" is not an http or https address");
 }
 
 }  // namespace
