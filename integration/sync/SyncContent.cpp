@@ -35,8 +35,9 @@ std::string SyncComparable(std::string_view text, bool card) {
     i.stamp = stamp;
     for (plat::ical::Item& o : i.overrides) o.stamp = stamp;
   }
-  // Zone definitions are left out: a server may order their parts otherwise,
-  // and the times name their zone.
+  // Zone definitions are left out (a server may order their parts otherwise,
+  // and the times name their zone), and so is the revision: a run killed
+  // after its PUT never stored the one it sent.
   const std::string written = plat::ical::Write(r.items, {});
   std::string out;
   bool inZone = false;
@@ -45,7 +46,7 @@ std::string SyncComparable(std::string_view text, bool card) {
     end = end == std::string::npos ? written.size() : end + 1;
     const std::string_view line(written.data() + at, end - at);
     if (line.rfind("BEGIN:VTIMEZONE", 0) == 0) inZone = true;
-    if (!inZone) out += line;
+    if (!inZone && line.rfind("SEQUENCE:", 0) != 0) out += line;
     if (line.rfind("END:VTIMEZONE", 0) == 0) inZone = false;
     at = end;
   }

@@ -1,7 +1,8 @@
 // An item's text as the sync sends it, and the form in which the server's
 // text and an item of the store are compared: each is read and written again
 // by this program's own reader and writer, in UTC, with one fixed time stamp
-// and without the zone definitions (times name their zone), so that how the
+// and without the zone definitions (times name their zone) and the revision
+// number (SEQUENCE), so that how the
 // text was laid out, the moment it was written and what this program does
 // not keep do not count. Two items with the same form are in
 // step: neither is a conflict of the other.
