@@ -48,7 +48,8 @@ std::string OriginKey(std::string_view url) {
   std::size_t end = url.find_first_of("/?#", scheme + 3);
   if (end == std::string_view::npos) end = url.size();
   std::string_view authority = url.substr(scheme + 3, end - scheme - 3);
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
   std::string host, port;
   const std::size_t colon = authority.rfind(':');
   if (colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
@@ -108,15 +109,19 @@ DavResult CDavClient::Send(const std::string& method, const std::string& href, s
   const std::string where = method + " " + net::RedactUrl(q.url);
   if (OriginKey(q.url) != OriginKey(origin_)) {
     // The password is for the account's server alone.
-    r.error = where + ": the server named an address on another server; it is not followed (the password "
-                      "goes only to " + net::RedactUrl(origin_) + ")";
+    r.error = where +
+              ": the server named an address on another server; it is not followed (the password "
+              "goes only to " +
+              net::RedactUrl(origin_) + ")";
     return r;
   }
   const long spent = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
+          .count());
   const long left = runLimitMs_ - spent;
   if (left <= 0) {
-    r.error = where + ": the sync took longer than " + std::to_string(runLimitMs_ / 1000) + " s and was stopped";
+    r.error =
+        where + ": the sync took longer than " + std::to_string(runLimitMs_ / 1000) + " s and was stopped";
     return r;
   }
   q.headers = headers;

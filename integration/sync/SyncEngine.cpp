@@ -237,7 +237,8 @@ class CSyncEngine::Pass {
   // store changed since the last look are loaded to work it out.
   bool ScanLocal(std::int64_t since) {
     enum { kUid, kHref, kEtag, kFingerprint };
-    const std::vector<store::PropTag> tags = {kTagExchangeUid, kTagSyncHref, kTagSyncEtag, kTagSyncFingerprint};
+    const std::vector<store::PropTag> tags = {kTagExchangeUid, kTagSyncHref, kTagSyncEtag,
+                                              kTagSyncFingerprint};
     for (store::ItemKind kind : kinds_) {
       std::vector<store::FolderEntry> entries;
       store::Status st = e_.store_.ScanFolder(store::FolderOfKind(kind), tags, entries);
@@ -589,6 +590,26 @@ class CSyncEngine::Pass {
            (r.status == 403 && r.body.find("max-resource-size") != std::string::npos);
   }
 
+  // Why the server refused a PUT for what it holds (a multistatus answer
+  // instead of 201/204, or a failed calendar or address data precondition);
+  // empty when it did not.
+  static std::string Refusal(const DavResult& r) {
+    const bool refused = (r.ok && r.status == 207) ||
+                         ((r.status == 400 || r.status == 403 || r.status == 409 || r.status == 415) &&
+                          (r.body.find("valid-calendar-data") != std::string::npos ||
+                           r.body.find("valid-address-data") != std::string::npos ||
+                           r.body.find("supported-calendar-component") != std::string::npos));
+    if (!refused) return {};
+    std::string why = "status " + std::to_string(r.status);
+    const std::size_t tag = r.body.find("responsedescription>");
+    if (tag != std::string::npos) {
+      const std::size_t from = tag + 20, to = r.body.find('<', from);
+      if (to != std::string::npos && to > from)
+        why = r.body.substr(from, std::min<std::size_t>(to - from, 200));
+    }
+    return why;
+  }
+
   bool SendOne(Local& l) {
     store::Item item;
     if (!e_.store_.GetItem(l.id, item)) return true;  // deleted meanwhile: the next run sees it
@@ -640,6 +661,11 @@ class CSyncEngine::Pass {
       l.handled = true;
       return true;
     }
+    if (const std::string why = Refusal(r); !why.empty()) {
+      report_.notes.push_back("not sent (the server refused it: " + why + "): \"" + name + "\"");
+      l.handled = true;
+      return true;
+    }
     if (!r.ok) return Fail(r.error);
     std::string etag = Trim(r.etag);
     if (etag.size() > 2 && etag.rfind("W/", 0) == 0) etag.clear();  // a weak tag is no version of ours
@@ -658,7 +684,8 @@ class CSyncEngine::Pass {
   bool SendLocal(const std::set<std::string>& deletedThere) {
     std::vector<std::size_t> fresh;
     for (std::size_t i = 0; i < locals_.size(); ++i)
-      if (!locals_[i].handled && locals_[i].id && locals_[i].changed && locals_[i].href.empty()) fresh.push_back(i);
+      if (!locals_[i].handled && locals_[i].id && locals_[i].changed && locals_[i].href.empty())
+        fresh.push_back(i);
     if (!Record(fresh)) return false;
     // By index: a conflict met on the way adds its copy, sent in turn.
     for (std::size_t i = 0; i < locals_.size(); ++i) {

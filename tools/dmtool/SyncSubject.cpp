@@ -4,8 +4,8 @@
 //   sync [--url URL] [--user NAME] [--password-file FILE]
 //       Without --url the account of the last sync is used (its address,
 //       user and password file, as an absolute path, are kept in
-//       "\Program Files\Daymire\sync.dat"; the password itself never is). Prints one "collection<TAB>ROLE<TAB>
-//       PATH" per collection, then "received", "deleted-here", "sent",
+//       "\Program Files\Daymire\sync.dat"; the password itself never is). Prints one
+//       "collection<TAB>ROLE<TAB> PATH" per collection, then "received", "deleted-here", "sent",
 //       "deleted-there", "conflicts" with their counts, one
 //       "conflict<TAB>UID<TAB>COPY-ID" per item changed on both sides (the
 //       server's version won; the copy keeps ours) and one "note<TAB>..." per

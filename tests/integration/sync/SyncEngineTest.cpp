@@ -16,12 +16,13 @@
 #include "platform/net/WebClient.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
+#include "platform/storegen/Generator.h"
 #include "platform/text/Utf.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
-#include "platform/storegen/Generator.h"
 #include "tools/support/RadicaleServer.h"
 #include "tools/support/SampleCalendar.h"
+#include "tools/support/XandikosServer.h"
 
 namespace {
 
@@ -72,13 +73,32 @@ class SyncTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!dmtools::RadicaleServer::Installed()) GTEST_SKIP() << "radicale is not installed";
-    ASSERT_NE(server_, nullptr) << startError_;
+    if (OnXandikos()) {
+      if (!dmtools::XandikosServer::Installed()) GTEST_SKIP() << "xandikos is not installed";
+    } else {
+      if (!dmtools::RadicaleServer::Installed()) GTEST_SKIP() << "radicale is not installed";
+      ASSERT_NE(server_, nullptr) << startError_;
+    }
     plat::SetTimeZone("Europe/Berlin");
     plat::fs::SetRoot(root_.str());
-    user_ = "user" + std::to_string(++nextUser_);
+    NewAccount();
     a_ = Make("a");
     b_ = Make("b");
+  }
+
+  // Radicale serves every test from one server (a user each); Xandikos has
+  // one principal, so each account is a server of its own.
+  virtual bool OnXandikos() const { return false; }
+  std::string Url() const { return xandikos_ ? xandikos_->Url() : server_->Url(); }
+  void NewAccount() {
+    ++nextUser_;
+    ASSERT_LE(nextUser_, dmtools::RadicaleServer::kUsers);
+    user_ = "user" + std::to_string(nextUser_);
+    if (!OnXandikos()) return;
+    xandikos_.reset();
+    xandikos_ = std::make_unique<dmtools::XandikosServer>();
+    std::string error;
+    ASSERT_TRUE(xandikos_->Start(error)) << error;
   }
   void TearDown() override { plat::SetTimeZone(""); }
 
@@ -96,7 +116,7 @@ class SyncTest : public ::testing::Test {
   SyncReport Sync(Device& d, const std::string& password = "secret",
                   std::function<void(const std::string&)> progress = {},
                   std::shared_ptr<plat::net::CancelToken> cancel = {}) {
-    CSyncEngine engine(*d.store, {server_->Url(), user_, password}, d.state);
+    CSyncEngine engine(*d.store, {Url(), user_, password}, d.state);
     if (progress) engine.SetProgress(progress);
     if (cancel) engine.SetCancel(cancel);
     SyncReport r;
@@ -161,6 +181,7 @@ class SyncTest : public ::testing::Test {
   static std::string startError_;
   static int nextUser_;
   dmtest::TempDir root_;
+  std::unique_ptr<dmtools::XandikosServer> xandikos_;
   std::string user_;
   Device a_, b_;
 };
@@ -169,7 +190,15 @@ dmtools::RadicaleServer* SyncTest::server_ = nullptr;
 std::string SyncTest::startError_;
 int SyncTest::nextUser_ = 0;
 
-TEST_F(SyncTest, ChangesGoBothWaysAndSettle) {
+// The tests each server runs.
+class SyncServersTest : public SyncTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  bool OnXandikos() const override { return GetParam() == "xandikos"; }
+};
+INSTANTIATE_TEST_SUITE_P(Servers, SyncServersTest, ::testing::Values("radicale", "xandikos"),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+TEST_P(SyncServersTest, ChangesGoBothWaysAndSettle) {
   Import(a_, kCalendar);
   Import(a_, kCards);
   store::Item mine;
@@ -202,8 +231,11 @@ TEST_F(SyncTest, ChangesGoBothWaysAndSettle) {
   r = Sync(a_, "secret", [&](const std::string& line) { requests.push_back(line); });
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.sent + r.received + r.deletedHere + r.deletedThere, 0);
+  // (Xandikos offers no sync tokens in its listing: there it is one PROPFIND
+  // of the ETags per collection.)
   ASSERT_FALSE(requests.empty());
-  for (const std::string& line : requests) EXPECT_EQ(line.rfind("REPORT ", 0), 0u) << line;
+  for (const std::string& line : requests)
+    EXPECT_EQ(line.rfind(OnXandikos() ? "PROPFIND " : "REPORT ", 0), 0u) << line;
 
   // An edit and a delete on each side.
   SetSubject(a_, store::ItemKind::kAppointment, "dentist", u"Dentist (moved)");
@@ -237,7 +269,7 @@ TEST_F(SyncTest, ChangesGoBothWaysAndSettle) {
   EXPECT_EQ(Items(b_, store::ItemKind::kAppointment).at("dentist").U32(kTagExchangeSequence), 1u);
 }
 
-TEST_F(SyncTest, AConflictKeepsTheServersVersionAndACopyOfOurs) {
+TEST_P(SyncServersTest, AConflictKeepsTheServersVersionAndACopyOfOurs) {
   Import(a_, kCalendar);
   ASSERT_TRUE(Sync(a_).ok);
   ASSERT_TRUE(Sync(b_).ok);
@@ -273,13 +305,18 @@ TEST_F(SyncTest, AConflictKeepsTheServersVersionAndACopyOfOurs) {
   EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).size(), 3u);
   EXPECT_EQ(Items(b_, store::ItemKind::kAppointment).size(), 3u);
   std::vector<std::u16string> onA, onB;
-  for (const auto& [uid, item] : Items(a_, store::ItemKind::kAppointment)) onA.push_back(item.Text(tag::kSubject));
-  for (const auto& [uid, item] : Items(b_, store::ItemKind::kAppointment)) onB.push_back(item.Text(tag::kSubject));
+  for (const auto& [uid, item] : Items(a_, store::ItemKind::kAppointment))
+    onA.push_back(item.Text(tag::kSubject));
+  for (const auto& [uid, item] : Items(b_, store::ItemKind::kAppointment))
+    onB.push_back(item.Text(tag::kSubject));
   std::sort(onA.begin(), onA.end());
   std::sort(onB.begin(), onB.end());
   EXPECT_EQ(onA, onB);
-  for (const auto& [uid, item] : Items(a_, store::ItemKind::kAppointment))
-    if (item.Text(tag::kSubject) == u"Dentist at 10") EXPECT_EQ(item.Categories(), std::vector<std::u16string>{u"Conflict"});
+  for (const auto& [uid, item] : Items(a_, store::ItemKind::kAppointment)) {
+    if (item.Text(tag::kSubject) == u"Dentist at 10") {
+      EXPECT_EQ(item.Categories(), std::vector<std::u16string>{u"Conflict"});
+    }
+  }
 }
 
 TEST_F(SyncTest, ASeriesKeepsItsRuleAndExceptions) {
@@ -323,7 +360,7 @@ TEST_F(SyncTest, ASeriesKeepsItsRuleAndExceptions) {
   EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).at("standup").Exceptions().size(), 3u);
 }
 
-TEST_F(SyncTest, AContactKeepsItsPicture) {
+TEST_P(SyncServersTest, AContactKeepsItsPicture) {
   std::string card =
       "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:pic\r\nFN:Piet Mondo\r\nN:Mondo;Piet;;;\r\n"
       "PHOTO;ENCODING=b;TYPE=PNG:";
@@ -496,7 +533,8 @@ TEST_F(SyncTest, TwoDevicesEndWithTheSameAgenda) {
     std::size_t at = 0;
     for (int i = 0; i < 5; ++i) at = list.find('\n', at) + 1;
     deletedLine = list.substr(at, list.find('\n', at) - at);
-    deletedLine = deletedLine.substr(deletedLine.find('\t'));  // kind, times and subject: ids differ by device
+    deletedLine =
+        deletedLine.substr(deletedLine.find('\t'));  // kind, times and subject: ids differ by device
   }
   ASSERT_EQ(run(dirA, "store delete " + firstId(dirA, 5), &out), 0) << out;
   for (const std::string& dir : {dirA, dirB, dirA}) ASSERT_EQ(run(dir, "sync", &out), 0) << out;
@@ -534,7 +572,7 @@ TEST_F(SyncTest, TwoDevicesEndWithTheSameAgenda) {
 // A delete made here reaches the server and the other device, whatever the
 // item's story before it: each case ends with what the server (a fresh
 // device), the other device and this one hold.
-TEST_F(SyncTest, ADeleteHereIsGoneEverywhere) {
+TEST_P(SyncServersTest, ADeleteHereIsGoneEverywhere) {
   struct Case {
     const char* name;
     // Brings the devices to where the item "Team lunch" is on a_ and (as far
@@ -617,7 +655,7 @@ TEST_F(SyncTest, ADeleteHereIsGoneEverywhere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    user_ = "user" + std::to_string(++nextUser_);
+    NewAccount();
     a_ = Make("a-" + user_);
     b_ = Make("b-" + user_);
     c.before();
@@ -647,7 +685,7 @@ TEST_F(SyncTest, ADeleteHereIsGoneEverywhere) {
 
 // The server's delete reaches this device after a killed run and with an
 // older release's state too.
-TEST_F(SyncTest, ADeleteOnTheServerIsGoneHere) {
+TEST_P(SyncServersTest, ADeleteOnTheServerIsGoneHere) {
   Import(a_, kCalendar);
   ASSERT_TRUE(Sync(a_).ok);
   ASSERT_TRUE(Sync(b_).ok);
@@ -709,7 +747,7 @@ TEST_F(SyncTest, AnAccountSpelledAnotherWayOrForgottenIsInStep) {
 // A run killed between a PUT and the store's record of it (the item knows
 // its UID and place, not the server's version) meets its own resource next
 // time: no second resource, no conflict copy.
-TEST_F(SyncTest, AnItemSentJustBeforeAKillIsNotDoubled) {
+TEST_P(SyncServersTest, AnItemSentJustBeforeAKillIsNotDoubled) {
   Import(a_, kCalendar);
   ASSERT_TRUE(Sync(a_).ok);
   for (auto& [uid, item] : Items(a_, store::ItemKind::kAppointment)) {
@@ -725,6 +763,29 @@ TEST_F(SyncTest, AnItemSentJustBeforeAKillIsNotDoubled) {
   ASSERT_TRUE(Sync(b_).ok);
   EXPECT_EQ(Titles(b_), Titles(a_));
   EXPECT_EQ(Titles(b_).at("lunch"), u"Lunch (moved)");
+}
+
+// An item larger than the server takes is named in the report and left
+// here; the rest of the run goes on.
+TEST_F(SyncTest, AnItemTheServerRefusesForItsSizeIsSkipped) {
+  dmtools::RadicaleServer small;
+  std::string error;
+  ASSERT_TRUE(small.Start(error, 40000)) << error;
+  Import(a_, kCalendar);
+  Import(a_,
+         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:long\r\nDTSTART:20261217T100000\r\n"
+         "SUMMARY:Long notes\r\nDESCRIPTION:" +
+             std::string(60000, 'x') + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  CSyncEngine engine(*a_.store, {small.Url(), user_, "secret"}, a_.state);
+  SyncReport r;
+  ASSERT_TRUE(engine.Run(r)) << r.error;
+  EXPECT_EQ(r.sent, 3);
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_EQ(r.notes[0], "not sent (larger than the server takes): \"Long notes\"");
+  CSyncEngine fresh(*b_.store, {small.Url(), user_, "secret"}, b_.state);
+  ASSERT_TRUE(fresh.Run(r)) << r.error;
+  EXPECT_EQ(r.received, 3);
+  EXPECT_EQ(Items(b_, store::ItemKind::kAppointment).count("long"), 0u);
 }
 
 // Answers that are no CalDAV server's: a clear error, nothing changed here.
@@ -797,8 +858,9 @@ TEST(SyncBadServerTest, ThePasswordStaysWithTheAccountsServer) {
     ASSERT_TRUE(s);
     dmtest::LoopbackServer mine, other;
     for (const char* p : {"/dav/", "/p/"})
-      other.Serve(p, dmtest::CannedReply::Body("no").Status(401, "Unauthorized").Header("WWW-Authenticate",
-                                                                                         "Basic realm=\"x\""));
+      other.Serve(p, dmtest::CannedReply::Body("no")
+                         .Status(401, "Unauthorized")
+                         .Header("WWW-Authenticate", "Basic realm=\"x\""));
     if (redirect) {
       mine.Redirect("/dav/", other.Url("/dav/"), 307);
     } else {
@@ -836,9 +898,10 @@ TEST(SyncBadServerTest, ATricklingServerEndsInBoundedTime) {
     auto s = store::Store::Open(root.str() + "/pim.vol", &st, o);
     ASSERT_TRUE(s);
     dmtest::LoopbackServer server;
-    server.Serve("/dav/", dmtest::CannedReply::Body(std::string(4000, ' ') + "<d:multistatus xmlns:d=\"DAV:\"/>")
-                              .Status(207, "Multi-Status")
-                              .InPieces(2, 100));
+    server.Serve("/dav/",
+                 dmtest::CannedReply::Body(std::string(4000, ' ') + "<d:multistatus xmlns:d=\"DAV:\"/>")
+                     .Status(207, "Multi-Status")
+                     .InPieces(2, 100));
     CSyncEngine engine(*s, {server.Url("/dav/"), "anna", "pw"}, u"\\sync.dat");
     engine.SetTimeLimits(c.requestMs, c.runMs);
     SyncReport r;
