@@ -735,6 +735,12 @@ void CSyncEngine::SetCancel(std::shared_ptr<plat::net::CancelToken> cancel) {
 }
 
 bool CSyncEngine::Run(SyncReport& report) {
+  const bool ok = RunAll(report);
+  if (!ok && cancel_ && cancel_->IsCancelled()) report.error = "cancelled";  // wherever it stopped
+  return ok;
+}
+
+bool CSyncEngine::RunAll(SyncReport& report) {
   report = SyncReport();
   const plat::registry::SyncMark synchronising;
   if (store_.ReadOnly()) {

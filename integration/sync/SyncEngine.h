@@ -93,6 +93,7 @@ class CSyncEngine {
   struct Local;
   struct Remote;
   class Pass;
+  bool RunAll(SyncReport& report);
   plat::store::Store& store_;
   CDavClient client_;
   std::u16string statePath_;
