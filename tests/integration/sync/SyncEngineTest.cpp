@@ -788,6 +788,14 @@ TEST_F(SyncTest, AnItemTheServerRefusesForItsSizeIsSkipped) {
   EXPECT_EQ(Items(b_, store::ItemKind::kAppointment).count("long"), 0u);
 }
 
+// An empty store in a scratch device root, for tests without a real server.
+std::shared_ptr<store::Store> ScratchStore(const dmtest::TempDir& root) {
+  plat::fs::SetRoot(root.str());
+  store::StoreOptions o;
+  o.startWatcher = false;
+  return store::Store::Open(root.str() + "/pim.vol", nullptr, o);
+}
+
 // Answers that are no CalDAV server's: a clear error, nothing changed here.
 TEST(SyncBadServerTest, BrokenAnswersFailClearly) {
   struct Case {
@@ -818,11 +826,7 @@ TEST(SyncBadServerTest, BrokenAnswersFailClearly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dmtest::TempDir root;
-    plat::fs::SetRoot(root.str());
-    store::Status st;
-    store::StoreOptions o;
-    o.startWatcher = false;
-    auto s = store::Store::Open(root.str() + "/pim.vol", &st, o);
+    auto s = ScratchStore(root);
     ASSERT_TRUE(s);
     CExchangeImporter(*s).ImportBytes(kCalendar, "in");
     dmtest::LoopbackServer server;
@@ -850,11 +854,7 @@ TEST(SyncBadServerTest, ThePasswordStaysWithTheAccountsServer) {
   for (bool redirect : {false, true}) {
     SCOPED_TRACE(redirect ? "redirect" : "principal");
     dmtest::TempDir root;
-    plat::fs::SetRoot(root.str());
-    store::Status st;
-    store::StoreOptions o;
-    o.startWatcher = false;
-    auto s = store::Store::Open(root.str() + "/pim.vol", &st, o);
+    auto s = ScratchStore(root);
     ASSERT_TRUE(s);
     dmtest::LoopbackServer mine, other;
     for (const char* p : {"/dav/", "/p/"})
@@ -891,11 +891,7 @@ TEST(SyncBadServerTest, ATricklingServerEndsInBoundedTime) {
                         Case{60000, 1500, "the sync took longer than 1 s"}}) {
     SCOPED_TRACE(c.expect);
     dmtest::TempDir root;
-    plat::fs::SetRoot(root.str());
-    store::Status st;
-    store::StoreOptions o;
-    o.startWatcher = false;
-    auto s = store::Store::Open(root.str() + "/pim.vol", &st, o);
+    auto s = ScratchStore(root);
     ASSERT_TRUE(s);
     dmtest::LoopbackServer server;
     server.Serve("/dav/",
@@ -912,11 +908,7 @@ TEST(SyncBadServerTest, ATricklingServerEndsInBoundedTime) {
 
 TEST(SyncBadServerTest, AnAddressOfAnotherKindIsNamed) {
   dmtest::TempDir root;
-  plat::fs::SetRoot(root.str());
-  store::Status st;
-  store::StoreOptions o;
-  o.startWatcher = false;
-  auto s = store::Store::Open(root.str() + "/pim.vol", &st, o);
+  auto s = ScratchStore(root);
   ASSERT_TRUE(s);
   CSyncEngine engine(*s, {"ftp://example.org/dav/", "anna", "pw"}, u"\\sync.dat");
   SyncReport r;
