@@ -1063,6 +1063,11 @@ bool CApplication::OnAppCommand(int commandId) {
 }
 
 void CApplication::StartSync() {
+  if (sync_.Running()) {
+    sync_.Cancel();  // Sync again while one runs: it stops
+    Trace("sync: cancel asked");
+    return;
+  }
   std::string error;
   plat::store::Store* store = pim_.GetStore();
   if (!store) error = "the store is not open";
@@ -1091,6 +1096,7 @@ void CApplication::OnSyncEnded() {
   }
   LogText(plat::FromUtf8("Sync failed: " + r.error + " (" + counts + ").").c_str());
   Trace("sync: failed: " + r.error);
+  if (r.error == "cancelled") return;  // the user's own wish: no warning
   ShowMessageText(MessageOwnerOf(MainWindow()),
                   std::u16string(LoadText(kStrSyncFailed, u"The sync with the server failed:").View()) + u"\n" +
                       plat::FromUtf8(r.error),

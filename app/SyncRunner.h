@@ -1,9 +1,9 @@
 // The program's Sync command: runs a two-way sync with the account of the
 // last `dmtool sync` (its address, user and password file, from the sync
 // state) on a thread of its own, and posts kMsgSyncEnded to the main window
-// when it ends. The store's notifications bring every change to the views;
-// while it runs the device is marked as synchronising, so the program takes
-// them in once at the end.
+// when it ends (choosing Sync again while it runs cancels it). The store's
+// notifications bring every change to the views; while it runs the device is
+// marked as synchronising, so the program takes them in once at the end.
 #pragma once
 
 #include <atomic>
@@ -26,6 +26,11 @@ class CSyncRunner {
   // False with a reason when no account is set up or a sync runs already.
   bool Start(plat::store::Store& store, plat::ui::WindowId notify, std::string& error);
   bool Running() const { return running_.load(); }
+  // Asks a running sync to stop soon; it then ends (kMsgSyncEnded) with the
+  // error "cancelled", what it did so far kept.
+  void Cancel() {
+    if (cancel_) cancel_->Cancel();
+  }
   // After kMsgSyncEnded: waits for the thread and gives its report.
   SyncReport Finish();
 

@@ -1,5 +1,7 @@
 #include "integration/sync/DavClient.h"
 
+#include <algorithm>
+
 namespace net = plat::net;
 
 namespace {
@@ -38,9 +40,48 @@ std::string HrefKey(std::string_view href) {
   return out;
 }
 
+std::string OriginKey(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return {};
+  std::string out;
+  for (char c : url.substr(0, scheme)) out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  std::size_t end = url.find_first_of("/?#", scheme + 3);
+  if (end == std::string_view::npos) end = url.size();
+  std::string_view authority = url.substr(scheme + 3, end - scheme - 3);
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
+  std::string host, port;
+  const std::size_t colon = authority.rfind(':');
+  if (colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  } else {
+    host = authority;
+  }
+  for (char& c : host)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (host == "localhost") host = "127.0.0.1";
+  if ((out == "http" && port == "80") || (out == "https" && port == "443")) port.clear();
+  return out + "://" + host + (port.empty() ? "" : ":" + port);
+}
+
+std::string AccountKey(std::string_view url) {
+  std::string path = HrefKey(url);
+  if (path.empty() || path.back() != '/') path += '/';
+  return OriginKey(url) + path;
+}
+
 CDavClient::CDavClient(SyncAccount account) : account_(std::move(account)) {
+  given_ = net::RedactUrl(account_.url);
   account_.url = net::NormaliseUrl(account_.url);
   origin_ = OriginOf(account_.url);
+  start_ = std::chrono::steady_clock::now();
+}
+
+void CDavClient::SetTimeLimits(long requestMs, long runMs) {
+  requestLimitMs_ = requestMs;
+  runLimitMs_ = runMs;
+  start_ = std::chrono::steady_clock::now();
 }
 
 std::string CDavClient::Resolve(std::string_view href) const {
@@ -65,6 +106,24 @@ DavResult CDavClient::Send(const std::string& method, const std::string& href, s
   net::Request q;
   q.method = method;
   q.url = Resolve(href);
+  const std::string where = method + " " + net::RedactUrl(q.url);
+  if (OriginKey(q.url) != OriginKey(origin_)) {
+    // The password is for the account's server alone.
+    r.error = where +
+              ": the server named an address on another server; it is not followed (the password "
+              "goes only to " +
+              net::RedactUrl(origin_) + ")";
+    return r;
+  }
+  const long spent = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
+          .count());
+  const long left = runLimitMs_ - spent;
+  if (left <= 0) {
+    r.error =
+        where + ": the sync took longer than " + std::to_string(runLimitMs_ / 1000) + " s and was stopped";
+    return r;
+  }
   q.headers = headers;
   q.body = std::string(body);
   q.user = account_.user;
@@ -72,7 +131,7 @@ DavResult CDavClient::Send(const std::string& method, const std::string& href, s
   q.maxBodyBytes = maxBytes;
   // A server may think long before it answers a report of a large collection.
   q.lowSpeedTimeoutMs = kQuietLimitMs;
-  q.totalTimeoutMs = 0;
+  q.totalTimeoutMs = std::min(requestLimitMs_, left);
   q.cancel = cancel_;
   q.basicAuthAtOnce = basicAtOnce_;
   const net::Response a = net::Perform(q);
@@ -81,10 +140,13 @@ DavResult CDavClient::Send(const std::string& method, const std::string& href, s
   r.body = a.body;
   r.etag = a.Header("ETag");
   r.location = a.effectiveUrl;
-  const std::string where = method + " " + net::RedactUrl(q.url);
   if (a.error != net::Error::kNone) {
     r.error = where + ": " +
-              (a.error == net::Error::kTooLarge
+              (a.error == net::Error::kTimeout && q.totalTimeoutMs == left
+                   ? "the sync took longer than " + std::to_string(runLimitMs_ / 1000) + " s and was stopped"
+               : a.error == net::Error::kTimeout && a.status != 0
+                   ? "the answer took longer than " + std::to_string(q.totalTimeoutMs / 1000) + " s"
+               : a.error == net::Error::kTooLarge
                    ? "the answer is larger than " + std::to_string(maxBytes >> 20) + " MB"
                : a.error == net::Error::kRedirect ? "too many redirects (" + a.errorText + ")"
                                                   : a.errorText);

@@ -52,7 +52,7 @@ std::string WithSlash(std::string href) {
 bool CDavDiscovery::FindPrincipal(std::string& principal, std::string& error) {
   const std::string origin = client_.Origin();
   if (origin.empty()) {
-    error = "\"" + plat::net::RedactUrl(client_.Account().url) + "\" is not an http or https address";
+    error = "\"" + client_.GivenUrl() + "\" is not an http or https address";
     return false;
   }
   std::vector<std::string> tries = {client_.Account().url, origin + "/.well-known/caldav",

@@ -5,9 +5,8 @@
 #include <map>
 #include <set>
 
+#include "integration/sync/SyncContent.h"
 #include "integration/sync/SyncTags.h"
-#include "pim/exchange/ContactMapping.h"
-#include "pim/exchange/Exporter.h"
 #include "pim/exchange/Importer.h"
 #include "pim/exchange/VCard.h"
 #include "platform/ical/Ical.h"
@@ -143,6 +142,9 @@ struct CSyncEngine::Local {
   std::string uid;
   std::string href;  // empty: never on the server
   std::string etag;
+  // Its UID and place were recorded before a PUT whose answer never came
+  // (a killed run): the server may hold it or not.
+  bool unconfirmed = false;
   bool changed = false;  // since both sides last agreed (or never sent)
   bool handled = false;  // taken care of in this run
 };
@@ -202,10 +204,10 @@ class CSyncEngine::Pass {
     // 5. Remember.
     cs.token = token;
     cs.checkedChange = checked;
-    std::set<std::string>& known = state_.known[collKey_];
+    std::map<std::string, std::string>& known = state_.known[collKey_];
     known.clear();
     for (const Local& l : locals_)
-      if (!l.href.empty() && l.id != 0) known.insert(HrefKey(l.href));
+      if (!l.href.empty() && l.id != 0) known[HrefKey(l.href)] = l.unconfirmed ? std::string() : l.etag;
     return true;
   }
 
@@ -234,15 +236,14 @@ class CSyncEngine::Pass {
   // the server changed since is told by its fingerprint; only the items the
   // store changed since the last look are loaded to work it out.
   bool ScanLocal(std::int64_t since) {
-    enum { kUid, kHref, kEtag, kFingerprint, kConflict };
-    const std::vector<store::PropTag> tags = {kTagExchangeUid, kTagSyncHref, kTagSyncEtag, kTagSyncFingerprint,
-                                              kTagSyncConflict};
+    enum { kUid, kHref, kEtag, kFingerprint };
+    const std::vector<store::PropTag> tags = {kTagExchangeUid, kTagSyncHref, kTagSyncEtag,
+                                              kTagSyncFingerprint};
     for (store::ItemKind kind : kinds_) {
       std::vector<store::FolderEntry> entries;
       store::Status st = e_.store_.ScanFolder(store::FolderOfKind(kind), tags, entries);
       if (!st) return Fail("the store cannot be read: " + st.message);
       for (const store::FolderEntry& e : entries) {
-        if (e.values[kConflict].AsBool()) continue;
         Local l;
         l.id = e.id;
         l.kind = kind;
@@ -253,7 +254,8 @@ class CSyncEngine::Pass {
         // An item kept for another collection (the kind moved) is sent anew.
         if (newAccount_ || (!l.href.empty() && HrefKey(l.href).rfind(collKey_, 0) != 0))
           l.href.clear(), l.etag.clear();
-        if (l.href.empty()) {
+        l.unconfirmed = !l.href.empty() && e.values[kFingerprint].text.empty();
+        if (l.href.empty() || l.unconfirmed) {
           l.changed = true;
         } else if (since < 0 || e.lastChange > since) {
           store::Item item;
@@ -308,13 +310,23 @@ class CSyncEngine::Pass {
       if (resp.Prop(kDavNs, "getetag") == nullptr) continue;
       present.insert(key);
       auto it = byHref_.find(key);
-      if (it == byHref_.end() || locals_[it->second].etag != etag) changed[key] = {resp.href, etag};
+      if (it != byHref_.end() && locals_[it->second].etag == etag) continue;  // in step (our own PUT, say)
+      if (it == byHref_.end()) {
+        // Deleted here since both sides agreed: it goes from the server too,
+        // unless the server's version changed since.
+        const std::map<std::string, std::string>& known = state_.known[collKey_];
+        auto k = known.find(key);
+        if (k != known.end() && (k->second.empty() || k->second == etag)) continue;
+        if (k != known.end())
+          report_.notes.push_back("kept (deleted here, changed on the server since): " + key);
+      }
+      changed[key] = {resp.href, etag};
     }
     if (!incremental) {
       // Everything known that the full listing lacks is gone from the server.
       for (const auto& [key, index] : byHref_)
         if (!present.count(key)) deleted.insert(key);
-      for (const std::string& key : state_.known[collKey_])
+      for (const auto& [key, etag] : state_.known[collKey_])
         if (!present.count(key)) deleted.insert(key);
     }
     return true;
@@ -391,6 +403,29 @@ class CSyncEngine::Pass {
     if (local && local->id && local->changed) {
       store::Item mine;
       if (e_.store_.GetItem(local->id, mine)) {
+        if (local->uid == rem.uid && InStep(mine, rem)) {
+          // The server holds what we hold (our own PUT whose answer was lost,
+          // or an account known again): only what it knows of the server changes.
+          mine.SetText(kTagSyncHref, plat::FromUtf8(rem.href));
+          mine.SetText(kTagSyncEtag, plat::FromUtf8(rem.etag));
+          mine.SetText(kTagSyncFingerprint, plat::FromUtf8(SyncFingerprint(mine)));
+          if (!(st = e_.store_.SaveItem(mine))) return Fail("the store refused " + key + ": " + st.message);
+          local->href = rem.href;
+          local->etag = rem.etag;
+          local->unconfirmed = false;
+          local->changed = false;
+          local->handled = true;
+          byHref_[key] = index;
+          return true;
+        }
+        if (local->unconfirmed && local->uid == rem.uid) {
+          // Our own resource from a run that ended before it heard the
+          // answer, changed here since: ours is sent over it.
+          local->etag = rem.etag;
+          local->unconfirmed = false;
+          byHref_[key] = index;
+          return true;
+        }
         before = SyncFingerprint(mine);
         if (!(st = e_.store_.CopyItem(local->id, copy, true)))
           return Fail("the store refused a copy: " + st.message);
@@ -405,6 +440,7 @@ class CSyncEngine::Pass {
         if (!(st = e_.store_.SaveItem(c))) return Fail("the store refused a copy: " + st.message);
       }
     }
+    const store::ItemKind copyKind = local ? local->kind : store::ItemKind::kNone;
     if (local && local->uid != rem.uid && !local->uid.empty()) importer_.Forget(local->kind, local->uid);
     if (local && local->id && local->uid != rem.uid) {
       // The same place now holds another item: ours goes.
@@ -436,6 +472,13 @@ class CSyncEngine::Pass {
         e_.store_.DeleteItem(copy);  // both sides made the same change
       } else {
         report_.conflicts.push_back(rem.uid + "\t" + std::to_string(copy));
+        // The copy is an item of its own: it goes to the server as a new one.
+        Local c;
+        c.id = copy;
+        c.kind = copyKind;
+        c.changed = true;
+        locals_.push_back(c);
+        if (local) local = &locals_[index];
       }
     }
     ++report_.received;
@@ -502,75 +545,136 @@ class CSyncEngine::Pass {
     return true;
   }
 
-  std::string Body(const store::Item& item, const std::string& uid) {
-    if (card_) {
-      VCardContact c = ItemToContact(item);
-      c.uid = uid;
-      return WriteVCards({c}, VCardVersion::k30);
+  // Whether the server's resource holds what the item holds.
+  bool InStep(const store::Item& mine, const Remote& rem) const {
+    const std::string theirs = SyncComparable(rem.data, card_);
+    return !theirs.empty() && theirs == SyncComparable(SyncBody(mine, rem.uid, card_), card_);
+  }
+
+  // Gives items never sent their UID and place on the server, in the store
+  // and in the state, before any of them is sent: a run killed after a PUT
+  // meets its own resource next time instead of sending the item again.
+  bool Record(const std::vector<std::size_t>& fresh) {
+    if (fresh.empty()) return true;
+    std::map<std::string, std::string>& known = state_.known[collKey_];
+    {
+      store::Store::WriteBatch batch(e_.store_);
+      for (std::size_t index : fresh) {
+        Local* l = &locals_[index];
+        store::Item item;
+        if (!e_.store_.GetItem(l->id, item)) continue;  // deleted meanwhile: the next run sees it
+        if (l->uid.empty()) l->uid = NewUid(l->id);
+        l->href = coll_.href + ResourceName(l->uid, card_);
+        l->etag.clear();
+        l->unconfirmed = true;
+        item.SetText(kTagExchangeUid, plat::FromUtf8(l->uid));
+        item.SetText(kTagSyncHref, plat::FromUtf8(l->href));
+        item.RemoveProp(kTagSyncEtag);
+        item.RemoveProp(kTagSyncFingerprint);
+        store::Status st = e_.store_.SaveItem(item);
+        if (!st) return Fail("the store refused item " + std::to_string(l->id) + ": " + st.message);
+        byHref_[HrefKey(l->href)] = index;
+        known[HrefKey(l->href)] = {};
+      }
+      store::Status st = batch.Commit();
+      if (!st) return Fail("the store refused the items to send: " + st.message);
     }
-    plat::ical::Item i;
-    if (!ItemToIcal(item, i)) return {};
-    i.uid = uid;
-    for (plat::ical::Item& o : i.overrides) o.uid = uid;
-    plat::ical::WriteOptions w;
-    w.form = plat::ical::TimeForm::kZoned;
-    return plat::ical::Write({i}, w);
+    std::string error;
+    if (!state_.Save(e_.statePath_, error)) return Fail(error);
+    return true;
+  }
+
+  // Whether the server refused the body for its size.
+  static bool TooLarge(const DavResult& r) {
+    return r.status == 413 || r.status == 507 ||
+           (r.status == 403 && r.body.find("max-resource-size") != std::string::npos);
+  }
+
+  // Why the server refused a PUT for what it holds (a multistatus answer
+  // instead of 201/204, or a failed calendar or address data precondition);
+  // empty when it did not.
+  static std::string Refusal(const DavResult& r) {
+    const bool refused = (r.ok && r.status == 207) ||
+                         ((r.status == 400 || r.status == 403 || r.status == 409 || r.status == 415) &&
+                          (r.body.find("valid-calendar-data") != std::string::npos ||
+                           r.body.find("valid-address-data") != std::string::npos ||
+                           r.body.find("supported-calendar-component") != std::string::npos));
+    if (!refused) return {};
+    std::string why = "status " + std::to_string(r.status);
+    const std::size_t tag = r.body.find("responsedescription>");
+    if (tag != std::string::npos) {
+      const std::size_t from = tag + 20, to = r.body.find('<', from);
+      if (to != std::string::npos && to > from)
+        why = r.body.substr(from, std::min<std::size_t>(to - from, 200));
+    }
+    return why;
   }
 
   bool SendOne(Local& l) {
     store::Item item;
     if (!e_.store_.GetItem(l.id, item)) return true;  // deleted meanwhile: the next run sees it
-    std::string uid = l.uid;
-    if (uid.empty()) uid = NewUid(l.id);
-    item.SetText(kTagExchangeUid, plat::FromUtf8(uid));
-    const bool fresh = l.href.empty();
-    if (!fresh && !card_) item.SetU32(kTagExchangeSequence, item.U32(kTagExchangeSequence) + 1);
-    const std::string body = Body(item, uid);
+    if (!l.unconfirmed && !card_) item.SetU32(kTagExchangeSequence, item.U32(kTagExchangeSequence) + 1);
+    const std::string body = SyncBody(item, l.uid, card_);
+    const std::string name = plat::ToUtf8(item.Text(card_ ? tag::kFileAs : tag::kSubject));
     if (body.empty()) {
-      report_.notes.push_back("not sent (cannot be written): item " + std::to_string(l.id));
+      report_.notes.push_back("not sent (cannot be written): \"" + name + "\"");
       return true;
     }
-    std::string href = fresh ? coll_.href + ResourceName(uid, card_) : l.href;
+    const std::string href = l.href;
     plat::net::Headers h = {
         {"Content-Type", card_ ? "text/vcard; charset=utf-8" : "text/calendar; charset=utf-8"}};
-    if (fresh)
+    if (l.unconfirmed)
       h.push_back({"If-None-Match", "*"});
     else if (!l.etag.empty())
       h.push_back({"If-Match", l.etag});
     DavResult r = Send("PUT", href, body, h);
-    if (!r.ok && !fresh && r.status == 404) {
+    if (!r.ok && !l.unconfirmed && r.status == 404) {
       // Gone from the server meanwhile: ours is sent anew.
-      h.back() = {"If-None-Match", "*"};
+      if (h.size() > 1) h.pop_back();
+      h.push_back({"If-None-Match", "*"});
       r = Send("PUT", href, body, h);
     }
     if (!r.ok && r.status == 412) {
-      // Changed (or made) on the server meanwhile: its version is fetched and
-      // stored as any other change of the server, ours kept if it differs.
+      // Changed (or made: by an earlier run of ours whose answer was lost) on
+      // the server meanwhile: its version is fetched and stored as any other
+      // change of the server; ours is kept if it differs.
       DavResult g = Send("GET", href, {}, {}, kMaxItemBytes);
       if (!g.ok) return Fail(g.error);
       Remote rem;
       rem.href = href;
-      rem.etag = g.etag;
+      rem.etag = Trim(g.etag);
       rem.data = g.body;
       if (!Check(rem)) return true;
+      const bool wasUnconfirmed = l.unconfirmed;
       l.changed = true;
       store::Store::WriteBatch batch(e_.store_);
       if (!Store(rem)) return false;
       store::Status st = batch.Commit();
       if (!st) return Fail("the store refused " + HrefKey(href) + ": " + st.message);
+      // Our own resource, now with its ETag: ours goes over it.
+      if (wasUnconfirmed && !l.unconfirmed && !l.handled) return SendOne(l);
+      return true;
+    }
+    if (!r.ok && TooLarge(r)) {
+      // Left here; the rest of the run goes on.
+      report_.notes.push_back("not sent (larger than the server takes): \"" + name + "\"");
+      l.handled = true;
+      return true;
+    }
+    if (const std::string why = Refusal(r); !why.empty()) {
+      report_.notes.push_back("not sent (the server refused it: " + why + "): \"" + name + "\"");
+      l.handled = true;
       return true;
     }
     if (!r.ok) return Fail(r.error);
     std::string etag = Trim(r.etag);
     if (etag.size() > 2 && etag.rfind("W/", 0) == 0) etag.clear();  // a weak tag is no version of ours
-    item.SetText(kTagSyncHref, plat::FromUtf8(href));
     item.SetText(kTagSyncEtag, plat::FromUtf8(etag));
     item.SetText(kTagSyncFingerprint, plat::FromUtf8(SyncFingerprint(item)));
     store::Status st = e_.store_.SaveItem(item);
     if (!st) return Fail("the store refused " + HrefKey(href) + ": " + st.message);
-    l.uid = uid;
-    l.href = href;
     l.etag = etag;
+    l.unconfirmed = false;
     l.changed = false;
     l.handled = true;
     ++report_.sent;
@@ -578,22 +682,31 @@ class CSyncEngine::Pass {
   }
 
   bool SendLocal(const std::set<std::string>& deletedThere) {
-    for (Local& l : locals_) {
+    std::vector<std::size_t> fresh;
+    for (std::size_t i = 0; i < locals_.size(); ++i)
+      if (!locals_[i].handled && locals_[i].id && locals_[i].changed && locals_[i].href.empty())
+        fresh.push_back(i);
+    if (!Record(fresh)) return false;
+    // By index: a conflict met on the way adds its copy, sent in turn.
+    for (std::size_t i = 0; i < locals_.size(); ++i) {
+      Local& l = locals_[i];
       if (l.handled || !l.id || !l.changed) continue;
       if (Cancelled()) return Fail("cancelled");
-      if (!SendOne(l)) return false;
+      if (l.href.empty() && !Record({i})) return false;
+      if (!SendOne(locals_[i])) return false;
     }
     // Deleted here: known at the last sync, no longer an item here.
     std::set<std::string> here;
     for (const Local& l : locals_)
       if (l.id && !l.href.empty()) here.insert(HrefKey(l.href));
-    std::set<std::string>& known = state_.known[collKey_];
-    for (const std::string& key : std::set<std::string>(known)) {
+    std::map<std::string, std::string>& known = state_.known[collKey_];
+    for (const auto& [key, etag] : std::map<std::string, std::string>(known)) {
       if (here.count(key) || deletedThere.count(key)) continue;
       if (Cancelled()) return Fail("cancelled");
       DavResult r = Send("DELETE", key, {}, {});
       if (!r.ok && r.status != 404 && r.status != 410) return Fail(r.error);
       if (r.ok) ++report_.deletedThere;
+      known.erase(key);
     }
     return true;
   }
@@ -622,6 +735,12 @@ void CSyncEngine::SetCancel(std::shared_ptr<plat::net::CancelToken> cancel) {
 }
 
 bool CSyncEngine::Run(SyncReport& report) {
+  const bool ok = RunAll(report);
+  if (!ok && cancel_ && cancel_->IsCancelled()) report.error = "cancelled";  // wherever it stopped
+  return ok;
+}
+
+bool CSyncEngine::RunAll(SyncReport& report) {
   report = SyncReport();
   const plat::registry::SyncMark synchronising;
   if (store_.ReadOnly()) {
@@ -634,16 +753,21 @@ bool CSyncEngine::Run(SyncReport& report) {
     report.error = error;
     return false;
   }
-  const std::string url = plat::net::RedactUrl(client_.Account().url);
-  const bool newAccount = state.url != url || state.user != client_.Account().user;
-  if (newAccount) state = CSyncState();  // nothing known of this account yet
-  state.url = url;
-  state.user = client_.Account().user;
-  if (!passwordFile_.empty()) state.passwordFile = passwordFile_;
-
   CDavDiscovery discovery(client_);
   DavAccountInfo info;
   if (!discovery.Discover(info, report.error)) return false;
+  // The account is known by its principal; a state of the first release
+  // (without one) by its address, each in its normal form.
+  const std::string principal = AccountKey(client_.Resolve(info.principal));
+  const bool newAccount =
+      state.user != client_.Account().user ||
+      (state.principal.empty() ? AccountKey(state.url) != AccountKey(client_.Account().url)
+                               : state.principal != principal);
+  if (newAccount) state = CSyncState();  // nothing known of this account yet
+  state.url = plat::net::RedactUrl(client_.Account().url);
+  state.user = client_.Account().user;
+  state.principal = principal;
+  if (!passwordFile_.empty()) state.passwordFile = passwordFile_;
   struct Want {
     const char* role;
     bool DavCollection::*has;

@@ -10,24 +10,34 @@
 //     look (their change number) are loaded to work it out.
 //  1. What changed on the server: a sync-collection report from the last
 //     sync-token where the collection offers tokens, else the members' ETags
-//     against those each item keeps.
+//     against those each item keeps. A resource whose ETag is the one an item
+//     here keeps is in step (our own PUT, say); one that both sides held at
+//     the last agreement (the state's known resources) and that is no longer
+//     here was deleted here: it is not fetched but deleted there in 4, unless
+//     its ETag shows that the server changed it since.
 //  2. The changed resources are fetched (multiget reports) and checked; any
 //     failure here (an error answer, garbage, an item over kMaxItemBytes)
 //     ends the run before anything is changed here.
 //  3. They are stored, each with its place, ETag and fingerprint in the same
-//     store transaction (batches of kBatchItems). An item changed on both
-//     sides takes the server's version; ours is kept as a copy marked as a
-//     conflict (kTagSyncConflict, category "Conflict") and reported. An item
-//     deleted on the server is deleted here unless it was changed here, in
-//     which case it is kept and sent again.
-//  4. Items new or changed here are sent (PUT with If-None-Match or If-Match,
-//     so a resource changed on the server meanwhile is never overwritten: it
-//     is fetched and treated as in 3); items deleted here are deleted there.
+//     store transaction (batches of kBatchItems). An item here with the same
+//     UID and the same content (SyncContent.h) is in step: only what it knows
+//     of the server changes. An item changed on both sides takes the
+//     server's version; ours is kept as a copy marked as a conflict
+//     (kTagSyncConflict, category "Conflict"), reported, and sent as a new
+//     item. An item deleted on the server is deleted here unless it was
+//     changed here, in which case it is kept and sent again.
+//  4. Items never sent get their UID and resource name, in the store and in
+//     the state's known resources, before the first PUT. Items new or changed
+//     here are then sent (PUT with If-None-Match or If-Match, so a resource
+//     changed on the server meanwhile is never overwritten: it is fetched and
+//     treated as in 3); an item the server refuses for its size is named in
+//     the report and left; items deleted here are deleted there.
 //  5. The collection's new sync-token, the store's change number of step 0
-//     and the collection's resources go into the state file, written whole.
+//     and the collection's resources with their ETags go into the state
+//     file, written whole.
 // An interrupted run (a cancel, a lost connection, a killed process) leaves
 // every item either as it was or stored with what it knows of the server, so
-// the next run carries on without duplicates or lost changes.
+// the next run carries on without duplicates, lost changes or deletes undone.
 //
 // While it runs the process is marked as synchronising (SyncMark), so a
 // running program holds back its reaction to each change and takes them in
@@ -70,6 +80,8 @@ class CSyncEngine {
 
   // Set from any thread to stop the run soon (it then fails with "cancelled").
   void SetCancel(std::shared_ptr<plat::net::CancelToken> cancel);
+  // Other limits than CDavClient's for one request and the whole run (from this call).
+  void SetTimeLimits(long requestMs, long runMs) { client_.SetTimeLimits(requestMs, runMs); }
   // Told of each request before it is sent ("PUT /anna/calendar/x.ics").
   void SetProgress(std::function<void(const std::string&)> progress) { progress_ = std::move(progress); }
   // The password file's path to remember in the state (not the password).
@@ -81,6 +93,7 @@ class CSyncEngine {
   struct Local;
   struct Remote;
   class Pass;
+  bool RunAll(SyncReport& report);
   plat::store::Store& store_;
   CDavClient client_;
   std::u16string statePath_;

@@ -80,6 +80,8 @@ bool CSyncState::Load(const std::u16string& path, std::string& error) {
       read.user = f[1];
     } else if (f[0] == "password-file" && f.size() == 2) {
       read.passwordFile = f[1];
+    } else if (f[0] == "principal" && f.size() == 2) {
+      read.principal = f[1];
     } else if (f[0] == "collection" && (f.size() == 4 || f.size() == 5)) {
       // Files of the first release have no change number: every item is looked at.
       std::int64_t checked = -1;
@@ -89,8 +91,8 @@ bool CSyncState::Load(const std::u16string& path, std::string& error) {
         if (ec != std::errc() || ptr != end || checked < -1) return bad();
       }
       read.collections[f[1]] = {f[2], f[3], checked};
-    } else if (f[0] == "known" && f.size() == 3) {
-      read.known[f[1]].insert(f[2]);
+    } else if (f[0] == "known" && (f.size() == 3 || f.size() == 4)) {
+      read.known[f[1]][f[2]] = f.size() == 4 ? f[3] : std::string();
     } else {
       return bad();
     }
@@ -102,7 +104,7 @@ bool CSyncState::Load(const std::u16string& path, std::string& error) {
 bool CSyncState::Save(const std::u16string& path, std::string& error) const {
   std::string out = "daymire-sync\t1\n";
   auto put = [&](const std::string& line) { out += line + "\n"; };
-  for (const std::string* v : {&url, &user, &passwordFile})
+  for (const std::string* v : {&url, &user, &passwordFile, &principal})
     if (!Clean(*v)) {
       error = "the sync settings hold a tab or line break";
       return false;
@@ -110,12 +112,13 @@ bool CSyncState::Save(const std::u16string& path, std::string& error) const {
   put("url\t" + url);
   put("user\t" + user);
   put("password-file\t" + passwordFile);
+  if (!principal.empty()) put("principal\t" + principal);
   for (const auto& [role, c] : collections)
     if (Clean(c.href) && Clean(c.token))
       put("collection\t" + role + "\t" + c.href + "\t" + c.token + "\t" + std::to_string(c.checkedChange));
   for (const auto& [collection, hrefs] : known)
-    for (const std::string& h : hrefs)
-      if (Clean(collection) && Clean(h)) put("known\t" + collection + "\t" + h);
+    for (const auto& [h, etag] : hrefs)
+      if (Clean(collection) && Clean(h) && Clean(etag)) put("known\t" + collection + "\t" + h + "\t" + etag);
   const std::size_t slash = path.rfind(u'\\');
   if (slash != std::u16string::npos && slash > 0) plat::fs::CreateDirectories(path.substr(0, slash));
   if (!plat::fs::WriteFileAtomic(path, out)) {

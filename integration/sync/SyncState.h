@@ -11,13 +11,19 @@
 //   url<TAB>https://example.org/dav/
 //   user<TAB>anna
 //   password-file<TAB>/home/anna/.config/dav-password
+//   principal<TAB>http://127.0.0.1:5232/anna/
 //   collection<TAB>events|tasks|contacts<TAB>HREF<TAB>TOKEN<TAB>CHANGE
-//   known<TAB>COLLECTION-HREF<TAB>ITEM-HREF
+//   known<TAB>COLLECTION-HREF<TAB>ITEM-HREF<TAB>ETAG
+//
+// "principal" is the account's principal as discovery found it (in the normal
+// form of AccountKey): the same account reached by another spelling of its
+// address is known by it. A "known" line without an ETag (files of the first
+// release; resources about to be sent) stands for whatever version the
+// server holds.
 #pragma once
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 
 struct SyncCollectionState {
@@ -42,7 +48,8 @@ class CSyncState {
   // names the file, never its content.
   static bool ReadPassword(const std::string& path, std::string& password, std::string& error);
 
-  std::string url, user, passwordFile;
+  std::string url, user, passwordFile, principal;
   std::map<std::string, SyncCollectionState> collections;  // by role: "events", "tasks", "contacts"
-  std::map<std::string, std::set<std::string>> known;      // collection href key -> item href keys
+  // collection href key -> item href key -> the ETag both sides agreed on ("": unknown)
+  std::map<std::string, std::map<std::string, std::string>> known;
 };

@@ -9,22 +9,22 @@
 
 #include "app/Application.h"
 #include "app/Install.h"
-#include "editing/LinkOpener.h"
 #include "base/Language.h"
-#include "pim/PimConnection.h"
-#include "platform/device/Device.h"
-#include "platform/fs/DeviceFs.h"
+#include "editing/LinkOpener.h"
 #include "pim/PimConnection.h"
 #include "pim/PimItem.h"
+#include "platform/device/Device.h"
+#include "platform/fs/DeviceFs.h"
+#include "platform/instance/Instance.h"
+#include "platform/registry/SyncMark.h"
 #include "platform/store/Item.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
-#include "platform/instance/Instance.h"
-#include "platform/registry/SyncMark.h"
-#include "platform/text/Utf.h"
 #include "platform/testkit/Driver.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "platform/window/Window.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 #include "views/DateTimeFormat.h"
 #include "views/View.h"
@@ -330,6 +330,24 @@ TEST_F(ApplicationTest, StoreChangesReachTheRunningProgram) {
     EXPECT_TRUE(trace_.WaitFor("changes 1"));
   });
   EXPECT_NE(made, 0u);
+}
+
+// Sync chosen again while a sync runs stops it, also while the server
+// trickles its answer: the run ends as cancelled.
+TEST_F(ApplicationTest, SyncChosenAgainCancelsTheRunningSync) {
+  dmtest::LoopbackServer server;
+  server.Serve(
+      "/dav/",
+      dmtest::CannedReply::Body(std::string(100000, ' ')).Status(207, "Multi-Status").InPieces(1, 100));
+  dir_.Write("Program Files/Daymire/sync.dat",
+             "daymire-sync\t1\nurl\t" + server.Url("/dav/") + "\nuser\tanna\npassword-file\t\n");
+  RunApp(u"goto today", [&](CApplication& app) {
+    ASSERT_TRUE(trace_.WaitFor("loaded 0x8004"));
+    ui::Post(app.MainWindow(), ui::msg::Command, kCmdSync, 0);
+    ASSERT_TRUE(trace_.WaitFor("sync: started"));
+    ui::Post(app.MainWindow(), ui::msg::Command, kCmdSync, 0);
+    EXPECT_TRUE(trace_.WaitFor("sync: failed: cancelled")) << ::testing::PrintToString(trace_.With("sync"));
+  });
 }
 
 TEST_F(ApplicationTest, EditVerbAndNewCommandOpenTheEditors) {

@@ -3,9 +3,9 @@
 //
 //   sync [--url URL] [--user NAME] [--password-file FILE]
 //       Without --url the account of the last sync is used (its address,
-//       user and password file are kept in "\Program Files\Daymire\sync.dat";
-//       the password itself never is). Prints one "collection<TAB>ROLE<TAB>
-//       PATH" per collection, then "received", "deleted-here", "sent",
+//       user and password file, as an absolute path, are kept in
+//       "\Program Files\Daymire\sync.dat"; the password itself never is). Prints one
+//       "collection<TAB>ROLE<TAB> PATH" per collection, then "received", "deleted-here", "sent",
 //       "deleted-there", "conflicts" with their counts, one
 //       "conflict<TAB>UID<TAB>COPY-ID" per item changed on both sides (the
 //       server's version won; the copy keeps ours) and one "note<TAB>..." per
@@ -15,6 +15,7 @@
 // sync fails (the reason on standard error; what was done before the failure
 // is consistent and the next run carries on), 2 for bad arguments.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "integration/sync/SyncEngine.h"
@@ -50,6 +51,12 @@ int RunSync(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   if (!state.Load(statePath, error)) {
     std::fprintf(stderr, "dmtool: sync: %s\n", error.c_str());
     return 1;
+  }
+  // Kept as an absolute path: a later sync may run from another folder.
+  if (!passwordFile.empty()) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(passwordFile, ec);
+    if (!ec) passwordFile = absolute.lexically_normal().string();
   }
   if (url.empty()) {
     url = state.url;

@@ -6,14 +6,19 @@
 
 #include <string>
 
+#include "tools/support/ServerProcess.h"
+
 namespace dmtools {
 
 class RadicaleServer {
  public:
+  static constexpr int kUsers = 40;
+
   static bool Installed();
-  // Starts the server with users "user1".."user20", each with password "secret".
+  // Starts the server with users "user1".."user40", each with password "secret",
+  // taking requests of at most maxRequestBytes (0: the server's default).
   // False with a reason when it does not answer within a generous limit.
-  bool Start(std::string& error);
+  bool Start(std::string& error, long maxRequestBytes = 0);
   ~RadicaleServer();
 
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
@@ -23,7 +28,7 @@ class RadicaleServer {
  private:
   std::string dir_;
   int port_ = 0;
-  int pid_ = 0;
+  ServerProcess process_;
 };
 
 }  // namespace dmtools

@@ -16,10 +16,13 @@
 #include "platform/net/WebClient.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
+#include "platform/storegen/Generator.h"
 #include "platform/text/Utf.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 #include "tools/support/RadicaleServer.h"
+#include "tools/support/SampleCalendar.h"
+#include "tools/support/XandikosServer.h"
 
 namespace {
 
@@ -70,13 +73,32 @@ class SyncTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!dmtools::RadicaleServer::Installed()) GTEST_SKIP() << "radicale is not installed";
-    ASSERT_NE(server_, nullptr) << startError_;
+    if (OnXandikos()) {
+      if (!dmtools::XandikosServer::Installed()) GTEST_SKIP() << "xandikos is not installed";
+    } else {
+      if (!dmtools::RadicaleServer::Installed()) GTEST_SKIP() << "radicale is not installed";
+      ASSERT_NE(server_, nullptr) << startError_;
+    }
     plat::SetTimeZone("Europe/Berlin");
     plat::fs::SetRoot(root_.str());
-    user_ = "user" + std::to_string(++nextUser_);
+    NewAccount();
     a_ = Make("a");
     b_ = Make("b");
+  }
+
+  // Radicale serves every test from one server (a user each); Xandikos has
+  // one principal, so each account is a server of its own.
+  virtual bool OnXandikos() const { return false; }
+  std::string Url() const { return xandikos_ ? xandikos_->Url() : server_->Url(); }
+  void NewAccount() {
+    ++nextUser_;
+    ASSERT_LE(nextUser_, dmtools::RadicaleServer::kUsers);
+    user_ = "user" + std::to_string(nextUser_);
+    if (!OnXandikos()) return;
+    xandikos_.reset();
+    xandikos_ = std::make_unique<dmtools::XandikosServer>();
+    std::string error;
+    ASSERT_TRUE(xandikos_->Start(error)) << error;
   }
   void TearDown() override { plat::SetTimeZone(""); }
 
@@ -94,7 +116,7 @@ class SyncTest : public ::testing::Test {
   SyncReport Sync(Device& d, const std::string& password = "secret",
                   std::function<void(const std::string&)> progress = {},
                   std::shared_ptr<plat::net::CancelToken> cancel = {}) {
-    CSyncEngine engine(*d.store, {server_->Url(), user_, password}, d.state);
+    CSyncEngine engine(*d.store, {Url(), user_, password}, d.state);
     if (progress) engine.SetProgress(progress);
     if (cancel) engine.SetCancel(cancel);
     SyncReport r;
@@ -137,6 +159,20 @@ class SyncTest : public ::testing::Test {
     ASSERT_TRUE(d.store->SaveItem(item));
   }
 
+  static bool Has(Device& d, const std::u16string& subject) {
+    for (const auto& [uid, title] : Titles(d))
+      if (title == subject) return true;
+    return false;
+  }
+
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (std::size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+      out.push_back(text.substr(at, nl - at));
+    return out;
+  }
+
   static void Delete(Device& d, store::ItemKind kind, const std::string& uid) {
     ASSERT_TRUE(d.store->DeleteItem(Items(d, kind).at(uid).Id()));
   }
@@ -145,6 +181,7 @@ class SyncTest : public ::testing::Test {
   static std::string startError_;
   static int nextUser_;
   dmtest::TempDir root_;
+  std::unique_ptr<dmtools::XandikosServer> xandikos_;
   std::string user_;
   Device a_, b_;
 };
@@ -153,7 +190,15 @@ dmtools::RadicaleServer* SyncTest::server_ = nullptr;
 std::string SyncTest::startError_;
 int SyncTest::nextUser_ = 0;
 
-TEST_F(SyncTest, ChangesGoBothWaysAndSettle) {
+// The tests each server runs.
+class SyncServersTest : public SyncTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  bool OnXandikos() const override { return GetParam() == "xandikos"; }
+};
+INSTANTIATE_TEST_SUITE_P(Servers, SyncServersTest, ::testing::Values("radicale", "xandikos"),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+TEST_P(SyncServersTest, ChangesGoBothWaysAndSettle) {
   Import(a_, kCalendar);
   Import(a_, kCards);
   store::Item mine;
@@ -186,8 +231,11 @@ TEST_F(SyncTest, ChangesGoBothWaysAndSettle) {
   r = Sync(a_, "secret", [&](const std::string& line) { requests.push_back(line); });
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.sent + r.received + r.deletedHere + r.deletedThere, 0);
+  // (Xandikos offers no sync tokens in its listing: there it is one PROPFIND
+  // of the ETags per collection.)
   ASSERT_FALSE(requests.empty());
-  for (const std::string& line : requests) EXPECT_EQ(line.rfind("REPORT ", 0), 0u) << line;
+  for (const std::string& line : requests)
+    EXPECT_EQ(line.rfind(OnXandikos() ? "PROPFIND " : "REPORT ", 0), 0u) << line;
 
   // An edit and a delete on each side.
   SetSubject(a_, store::ItemKind::kAppointment, "dentist", u"Dentist (moved)");
@@ -221,7 +269,7 @@ TEST_F(SyncTest, ChangesGoBothWaysAndSettle) {
   EXPECT_EQ(Items(b_, store::ItemKind::kAppointment).at("dentist").U32(kTagExchangeSequence), 1u);
 }
 
-TEST_F(SyncTest, AConflictKeepsTheServersVersionAndACopyOfOurs) {
+TEST_P(SyncServersTest, AConflictKeepsTheServersVersionAndACopyOfOurs) {
   Import(a_, kCalendar);
   ASSERT_TRUE(Sync(a_).ok);
   ASSERT_TRUE(Sync(b_).ok);
@@ -236,6 +284,7 @@ TEST_F(SyncTest, AConflictKeepsTheServersVersionAndACopyOfOurs) {
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.conflicts.size(), 1u);
   EXPECT_EQ(r.conflicts[0].substr(0, r.conflicts[0].find('\t')), "dentist");
+  EXPECT_EQ(r.sent, 1);  // the copy, as a new item
   auto appts = Items(b_, store::ItemKind::kAppointment);
   EXPECT_EQ(appts.at("dentist").Text(tag::kSubject), u"Dentist at 9");
   ASSERT_EQ(appts.count("conflict:Dentist at 10"), 1u);
@@ -244,13 +293,30 @@ TEST_F(SyncTest, AConflictKeepsTheServersVersionAndACopyOfOurs) {
   EXPECT_EQ(copy.Date(tag::kStart), appts.at("dentist").Date(tag::kStart));
   EXPECT_EQ(Items(b_, store::ItemKind::kTask).size(), 1u);
 
-  // The copy stays on this device; both sides agree on everything else.
+  // The copy reaches the other device as an item of its own; both sides
+  // agree on everything.
   r = Sync(b_);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.sent + r.received, 0);
-  ASSERT_TRUE(Sync(a_).ok);
-  EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).size(), 2u);
+  r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.received, 1);
+  EXPECT_TRUE(r.conflicts.empty());
+  EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).size(), 3u);
   EXPECT_EQ(Items(b_, store::ItemKind::kAppointment).size(), 3u);
+  std::vector<std::u16string> onA, onB;
+  for (const auto& [uid, item] : Items(a_, store::ItemKind::kAppointment))
+    onA.push_back(item.Text(tag::kSubject));
+  for (const auto& [uid, item] : Items(b_, store::ItemKind::kAppointment))
+    onB.push_back(item.Text(tag::kSubject));
+  std::sort(onA.begin(), onA.end());
+  std::sort(onB.begin(), onB.end());
+  EXPECT_EQ(onA, onB);
+  for (const auto& [uid, item] : Items(a_, store::ItemKind::kAppointment)) {
+    if (item.Text(tag::kSubject) == u"Dentist at 10") {
+      EXPECT_EQ(item.Categories(), std::vector<std::u16string>{u"Conflict"});
+    }
+  }
 }
 
 TEST_F(SyncTest, ASeriesKeepsItsRuleAndExceptions) {
@@ -294,7 +360,7 @@ TEST_F(SyncTest, ASeriesKeepsItsRuleAndExceptions) {
   EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).at("standup").Exceptions().size(), 3u);
 }
 
-TEST_F(SyncTest, AContactKeepsItsPicture) {
+TEST_P(SyncServersTest, AContactKeepsItsPicture) {
   std::string card =
       "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:pic\r\nFN:Piet Mondo\r\nN:Mondo;Piet;;;\r\n"
       "PHOTO;ENCODING=b;TYPE=PNG:";
@@ -412,8 +478,10 @@ TEST_F(SyncTest, AnOversizedEventOnTheServerChangesNothingHere) {
 TEST_F(SyncTest, TwoDevicesEndWithTheSameAgenda) {
   const std::string dirA = root_.str() + "/devA", dirB = root_.str() + "/devB";
   root_.Write("password", "secret\n");
+  // Run from the scratch folder, where the password file lies.
   auto run = [&](const std::string& dir, const std::string& args, std::string* out = nullptr) {
-    const std::string cmd = std::string(DM_DMTOOL) + " --root '" + dir + "' " + args + " 2>&1";
+    const std::string cmd =
+        "cd '" + root_.str() + "' && " + std::string(DM_DMTOOL) + " --root '" + dir + "' " + args + " 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     std::string text;
     char buf[4096];
@@ -422,8 +490,7 @@ TEST_F(SyncTest, TwoDevicesEndWithTheSameAgenda) {
     if (out) *out = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
-  const std::string sync =
-      "sync --url " + server_->Url() + " --user " + user_ + " --password-file '" + root_.str() + "/password'";
+  const std::string sync = "sync --url " + server_->Url() + " --user " + user_ + " --password-file password";
   std::string out;
   ASSERT_EQ(
       run(dirA, "store gen --appointments 80 --tasks 10 --contacts 10 --seed 5 --centre 2026-12-13", &out), 0)
@@ -432,8 +499,17 @@ TEST_F(SyncTest, TwoDevicesEndWithTheSameAgenda) {
   EXPECT_EQ(out.find("secret"), std::string::npos);
   ASSERT_EQ(run(dirB, sync, &out), 0) << out;
   // The second run of a device needs no address: the account is remembered
-  // (its password file too, never the password).
-  ASSERT_EQ(run(dirB, "sync", &out), 0) << out;
+  // (its password file too, as an absolute path, never the password), also
+  // from another folder.
+  {
+    const std::string cmd = "cd / && " + std::string(DM_DMTOOL) + " --root '" + dirB + "' sync 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    out.clear();
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ASSERT_EQ(::pclose(p), 0) << out;
+  }
   EXPECT_NE(out.find("received\t0"), std::string::npos) << out;
 
   // An edit on each side, a new item on one, a delete on the other.
@@ -450,9 +526,32 @@ TEST_F(SyncTest, TwoDevicesEndWithTheSameAgenda) {
       run(dirB, "store add appointment subject=Added_on_B start=2026-12-15T10:00 end=2026-12-15T11:00", &out),
       0)
       << out;
+  std::string deletedLine;
+  {
+    std::string list;
+    run(dirA, "store list --kind appointments", &list);
+    std::size_t at = 0;
+    for (int i = 0; i < 5; ++i) at = list.find('\n', at) + 1;
+    deletedLine = list.substr(at, list.find('\n', at) - at);
+    deletedLine =
+        deletedLine.substr(deletedLine.find('\t'));  // kind, times and subject: ids differ by device
+  }
   ASSERT_EQ(run(dirA, "store delete " + firstId(dirA, 5), &out), 0) << out;
   for (const std::string& dir : {dirA, dirB, dirA}) ASSERT_EQ(run(dir, "sync", &out), 0) << out;
   EXPECT_NE(out.find("conflicts\t0"), std::string::npos) << out;
+  // The deleted item is gone on both devices and on the server (a fresh device).
+  const std::string dirC = root_.str() + "/devC";
+  ASSERT_EQ(run(dirC, sync, &out), 0) << out;
+  std::string listA, listB, listC;
+  run(dirA, "store list --kind appointments", &listA);
+  run(dirB, "store list --kind appointments", &listB);
+  run(dirC, "store list --kind appointments", &listC);
+  const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  EXPECT_EQ(lines(listA), 80);  // 80 generated, one deleted, one added on B
+  EXPECT_EQ(lines(listB), 80);
+  EXPECT_EQ(lines(listC), 80);
+  for (const std::string* list : {&listA, &listB, &listC})
+    EXPECT_EQ(list->find(deletedLine + "\n"), std::string::npos) << deletedLine;
 
   // The generated items spread over two years around the centre.
   std::string agendaA, agendaB;
@@ -468,6 +567,233 @@ TEST_F(SyncTest, TwoDevicesEndWithTheSameAgenda) {
   EXPECT_NE(agendaA.find("Edited_on_B"), std::string::npos);
   EXPECT_NE(agendaA.find("Added_on_B"), std::string::npos);
   EXPECT_GT(std::count(agendaA.begin(), agendaA.end(), '\n'), 100);
+}
+
+// A delete made here reaches the server and the other device, whatever the
+// item's story before it: each case ends with what the server (a fresh
+// device), the other device and this one hold.
+TEST_P(SyncServersTest, ADeleteHereIsGoneEverywhere) {
+  struct Case {
+    const char* name;
+    // Brings the devices to where the item "Team lunch" is on a_ and (as far
+    // as the case allows) on b_ and the server, beside the items of kCalendar.
+    std::function<void()> before;
+  };
+  auto makeVictim = [](Device& d) {
+    Import(d,
+           "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:victim\r\nDTSTART:20261216T120000\r\n"
+           "DTEND:20261216T130000\r\nSUMMARY:Team lunch\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  };
+  const std::vector<Case> cases = {
+      {"sent in the first sync",
+       [&] {
+         Import(a_, kCalendar);
+         makeVictim(a_);
+         ASSERT_TRUE(Sync(a_).ok);
+         ASSERT_TRUE(Sync(b_).ok);
+       }},
+      {"made here without a UID",
+       [&] {
+         Import(a_, kCalendar);
+         ASSERT_TRUE(Sync(a_).ok);
+         store::Item mine;
+         ASSERT_TRUE(a_.store->CreateItem(store::ItemKind::kAppointment, mine));
+         mine.SetText(tag::kSubject, u"Team lunch");
+         mine.SetDate(tag::kStart, 46370.5);
+         mine.SetDate(tag::kEnd, 46370.5 + 1.0 / 24);
+         ASSERT_TRUE(a_.store->SaveItem(mine));
+         ASSERT_TRUE(Sync(a_).ok);
+         ASSERT_TRUE(Sync(b_).ok);
+       }},
+      {"received from the other device",
+       [&] {
+         Import(b_, kCalendar);
+         makeVictim(b_);
+         ASSERT_TRUE(Sync(b_).ok);
+         ASSERT_TRUE(Sync(a_).ok);
+       }},
+      {"sent by a killed run",
+       [&] {
+         Import(a_, kCalendar);
+         makeVictim(a_);
+         auto cancel = std::make_shared<plat::net::CancelToken>();
+         int puts = 0;
+         // Cancelled as the last PUT starts: every other item is on the server.
+         SyncReport r = Sync(
+             a_, "secret",
+             [&](const std::string& step) {
+               if (step.rfind("PUT ", 0) == 0 && ++puts == 4) cancel->Cancel();
+             },
+             cancel);
+         ASSERT_FALSE(r.ok);
+         ASSERT_TRUE(Sync(b_).ok);
+         ASSERT_TRUE(Has(b_, u"Team lunch") || Has(a_, u"Team lunch"));
+       }},
+      {"kept by an older release's state",
+       [&] {
+         Import(a_, kCalendar);
+         makeVictim(a_);
+         ASSERT_TRUE(Sync(a_).ok);
+         ASSERT_TRUE(Sync(b_).ok);
+         // The first release's file: no change numbers, no tags with the known resources.
+         std::string old;
+         for (const std::string& line : Lines(*plat::fs::ReadFile(a_.state))) {
+           std::vector<std::string> f;
+           std::size_t at = 0;
+           for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+             f.push_back(line.substr(at, tab - at));
+           f.push_back(line.substr(at));
+           if (f[0] == "collection") f.resize(4);
+           if (f[0] == "known") f.resize(3);
+           if (f[0] == "principal") continue;
+           std::string joined;
+           for (const std::string& x : f) joined += (joined.empty() ? "" : "\t") + x;
+           old += joined + "\n";
+         }
+         ASSERT_TRUE(plat::fs::WriteFileAtomic(a_.state, old));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewAccount();
+    a_ = Make("a-" + user_);
+    b_ = Make("b-" + user_);
+    c.before();
+    if (HasFatalFailure()) return;
+    for (const auto& [uid, item] : Items(a_, store::ItemKind::kAppointment))
+      if (item.Text(tag::kSubject) == u"Team lunch") {
+        ASSERT_TRUE(a_.store->DeleteItem(item.Id()));
+      }
+    SyncReport r = Sync(a_);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.received, 0);
+    EXPECT_FALSE(Has(a_, u"Team lunch"));
+    r = Sync(a_);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.received, 0);
+    EXPECT_FALSE(Has(a_, u"Team lunch"));
+    ASSERT_TRUE(Sync(b_).ok);
+    EXPECT_FALSE(Has(b_, u"Team lunch"));
+    Device fresh = Make("fresh-" + user_);
+    ASSERT_TRUE(Sync(fresh).ok);
+    EXPECT_FALSE(Has(fresh, u"Team lunch"));
+    EXPECT_EQ(Items(fresh, store::ItemKind::kAppointment).count("dentist"), 1u);
+    EXPECT_EQ(Titles(fresh), Titles(a_));
+    EXPECT_EQ(Titles(fresh), Titles(b_));
+  }
+}
+
+// The server's delete reaches this device after a killed run and with an
+// older release's state too.
+TEST_P(SyncServersTest, ADeleteOnTheServerIsGoneHere) {
+  Import(a_, kCalendar);
+  ASSERT_TRUE(Sync(a_).ok);
+  ASSERT_TRUE(Sync(b_).ok);
+  Delete(b_, store::ItemKind::kAppointment, "lunch");
+  ASSERT_TRUE(Sync(b_).ok);
+  ASSERT_TRUE(plat::fs::DeleteFile(a_.state));  // lost state: matched by UID, the token read anew
+  SyncReport r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.conflicts.empty());
+  // Without a state nothing tells a delete there from an item new here: it is sent again.
+  Delete(b_, store::ItemKind::kAppointment, "dentist");
+  ASSERT_TRUE(Sync(b_).ok);
+  r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.deletedHere, 1);
+  EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).count("dentist"), 0u);
+  Device fresh = Make("fresh");
+  ASSERT_TRUE(Sync(fresh).ok);
+  EXPECT_EQ(Items(fresh, store::ItemKind::kAppointment).count("dentist"), 0u);
+  EXPECT_EQ(Titles(fresh), Titles(a_));
+}
+
+// The same account, its address spelled another way or its state lost: the
+// items on both sides are matched by UID and content, not doubled and not
+// taken for conflicts.
+TEST_F(SyncTest, AnAccountSpelledAnotherWayOrForgottenIsInStep) {
+  plat::store::GenerateOptions g;
+  g.appointments = 60;
+  g.tasks = 10;
+  g.contacts = 10;
+  g.recurringShare = 0.3;
+  ASSERT_TRUE(plat::store::GenerateStore(*a_.store, g));
+  Import(a_, MakeSampleCalendar(30, 3));
+  SyncReport r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  const auto before = Titles(a_);
+  const std::string url = server_->Url();
+  const std::string port = std::to_string(server_->port());
+  for (const std::string& other :
+       {"http://localhost:" + port, "HTTP://127.0.0.1:" + port + "/" + user_ + "/", std::string("lost")}) {
+    SCOPED_TRACE(other);
+    std::string address = other;
+    if (other == "lost") {
+      ASSERT_TRUE(plat::fs::DeleteFile(a_.state));
+      address = url;
+    }
+    CSyncEngine engine(*a_.store, {address, user_, "secret"}, a_.state);
+    ASSERT_TRUE(engine.Run(r)) << r.error;
+    EXPECT_TRUE(r.conflicts.empty());
+    EXPECT_EQ(r.sent, 0);
+    EXPECT_EQ(r.received, 0);
+    EXPECT_EQ(Titles(a_), before);
+  }
+  Device fresh = Make("fresh");
+  ASSERT_TRUE(Sync(fresh).ok);
+  EXPECT_EQ(Titles(fresh), before);
+}
+
+// A run killed between a PUT and the store's record of it (the item knows
+// its UID and place, not the server's version) meets its own resource next
+// time: no second resource, no conflict copy.
+TEST_P(SyncServersTest, AnItemSentJustBeforeAKillIsNotDoubled) {
+  Import(a_, kCalendar);
+  ASSERT_TRUE(Sync(a_).ok);
+  for (auto& [uid, item] : Items(a_, store::ItemKind::kAppointment)) {
+    item.RemoveProp(kTagSyncEtag);
+    item.RemoveProp(kTagSyncFingerprint);
+    ASSERT_TRUE(a_.store->SaveItem(item));
+  }
+  SetSubject(a_, store::ItemKind::kAppointment, "lunch", u"Lunch (moved)");
+  SyncReport r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.conflicts.empty());
+  EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).size(), 2u);
+  ASSERT_TRUE(Sync(b_).ok);
+  EXPECT_EQ(Titles(b_), Titles(a_));
+  EXPECT_EQ(Titles(b_).at("lunch"), u"Lunch (moved)");
+}
+
+// An item larger than the server takes is named in the report and left
+// here; the rest of the run goes on.
+TEST_F(SyncTest, AnItemTheServerRefusesForItsSizeIsSkipped) {
+  dmtools::RadicaleServer small;
+  std::string error;
+  ASSERT_TRUE(small.Start(error, 40000)) << error;
+  Import(a_, kCalendar);
+  Import(a_,
+         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:long\r\nDTSTART:20261217T100000\r\n"
+         "SUMMARY:Long notes\r\nDESCRIPTION:" +
+             std::string(60000, 'x') + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  CSyncEngine engine(*a_.store, {small.Url(), user_, "secret"}, a_.state);
+  SyncReport r;
+  ASSERT_TRUE(engine.Run(r)) << r.error;
+  EXPECT_EQ(r.sent, 3);
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_EQ(r.notes[0], "not sent (larger than the server takes): \"Long notes\"");
+  CSyncEngine fresh(*b_.store, {small.Url(), user_, "secret"}, b_.state);
+  ASSERT_TRUE(fresh.Run(r)) << r.error;
+  EXPECT_EQ(r.received, 3);
+  EXPECT_EQ(Items(b_, store::ItemKind::kAppointment).count("long"), 0u);
+}
+
+// An empty store in a scratch device root, for tests without a real server.
+std::shared_ptr<store::Store> ScratchStore(const dmtest::TempDir& root) {
+  plat::fs::SetRoot(root.str());
+  store::StoreOptions o;
+  o.startWatcher = false;
+  return store::Store::Open(root.str() + "/pim.vol", nullptr, o);
 }
 
 // Answers that are no CalDAV server's: a clear error, nothing changed here.
@@ -500,11 +826,7 @@ TEST(SyncBadServerTest, BrokenAnswersFailClearly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dmtest::TempDir root;
-    plat::fs::SetRoot(root.str());
-    store::Status st;
-    store::StoreOptions o;
-    o.startWatcher = false;
-    auto s = store::Store::Open(root.str() + "/pim.vol", &st, o);
+    auto s = ScratchStore(root);
     ASSERT_TRUE(s);
     CExchangeImporter(*s).ImportBytes(kCalendar, "in");
     dmtest::LoopbackServer server;
@@ -519,6 +841,79 @@ TEST(SyncBadServerTest, BrokenAnswersFailClearly) {
     EXPECT_EQ(count, 2u);
     EXPECT_FALSE(plat::fs::FileExists(u"\\sync.dat"));
   }
+}
+
+// The password goes only to the account's origin: a principal on another
+// server is refused before anything is sent there, and a redirect there
+// carries no credentials.
+TEST(SyncBadServerTest, ThePasswordStaysWithTheAccountsServer) {
+  const std::string principalElsewhere =
+      "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/dav/</d:href><d:propstat><d:prop>"
+      "<d:current-user-principal><d:href>{OTHER}p/</d:href></d:current-user-principal></d:prop>"
+      "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response></d:multistatus>";
+  for (bool redirect : {false, true}) {
+    SCOPED_TRACE(redirect ? "redirect" : "principal");
+    dmtest::TempDir root;
+    auto s = ScratchStore(root);
+    ASSERT_TRUE(s);
+    dmtest::LoopbackServer mine, other;
+    for (const char* p : {"/dav/", "/p/"})
+      other.Serve(p, dmtest::CannedReply::Body("no")
+                         .Status(401, "Unauthorized")
+                         .Header("WWW-Authenticate", "Basic realm=\"x\""));
+    if (redirect) {
+      mine.Redirect("/dav/", other.Url("/dav/"), 307);
+    } else {
+      std::string body = principalElsewhere;
+      body.replace(body.find("{OTHER}"), 7, other.Url("/"));
+      mine.Serve("/dav/", dmtest::CannedReply::Body(body).Status(207, "Multi-Status"));
+    }
+    CSyncEngine engine(*s, {mine.Url("/dav/"), "anna", "pw"}, u"\\sync.dat");
+    SyncReport r;
+    EXPECT_FALSE(engine.Run(r));
+    for (const dmtest::ReceivedRequest& q : other.Requests())
+      EXPECT_EQ(q.Header("Authorization"), "") << q.method << " " << q.target;
+    if (!redirect) {
+      EXPECT_EQ(other.RequestCount(), 0u);
+      EXPECT_NE(r.error.find("another server"), std::string::npos) << r.error;
+    }
+  }
+}
+
+// A server that trickles its answer ends the run within the limits: one
+// request's, and the whole run's.
+TEST(SyncBadServerTest, ATricklingServerEndsInBoundedTime) {
+  struct Case {
+    long requestMs, runMs;
+    const char* expect;
+  };
+  for (const Case& c : {Case{800, 60000, "the answer took longer than"},
+                        Case{60000, 1500, "the sync took longer than 1 s"}}) {
+    SCOPED_TRACE(c.expect);
+    dmtest::TempDir root;
+    auto s = ScratchStore(root);
+    ASSERT_TRUE(s);
+    dmtest::LoopbackServer server;
+    server.Serve("/dav/",
+                 dmtest::CannedReply::Body(std::string(4000, ' ') + "<d:multistatus xmlns:d=\"DAV:\"/>")
+                     .Status(207, "Multi-Status")
+                     .InPieces(2, 100));
+    CSyncEngine engine(*s, {server.Url("/dav/"), "anna", "pw"}, u"\\sync.dat");
+    engine.SetTimeLimits(c.requestMs, c.runMs);
+    SyncReport r;
+    EXPECT_FALSE(engine.Run(r));
+    EXPECT_NE(r.error.find(c.expect), std::string::npos) << r.error;
+  }
+}
+
+TEST(SyncBadServerTest, AnAddressOfAnotherKindIsNamed) {
+  dmtest::TempDir root;
+  auto s = ScratchStore(root);
+  ASSERT_TRUE(s);
+  CSyncEngine engine(*s, {"ftp://example.org/dav/", "anna", "pw"}, u"\\sync.dat");
+  SyncReport r;
+  EXPECT_FALSE(engine.Run(r));
+  EXPECT_EQ(r.error, "\"ftp://example.org/dav/\" is not an http or https address");
 }
 
 }  // namespace
