@@ -1,0 +1,28 @@
+# The Debian package, made by CPack's DEB generator from this build tree
+# (scripts/package): the files of DmInstall.cmake under /usr, stripped, with
+# the Depends of the shared libraries the programs link (dpkg-shlibdeps).
+#
+# The package's version is the program's (DM_VERSION_TEXT, DmVersion.cmake).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME daymire)
+set(CPACK_PACKAGE_VERSION ${DM_VERSION_TEXT})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CONTACT "The Daymire developers <maintainers@daymire.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "calendar, tasks and contacts for small screens")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "calendar, tasks and contacts for small screens
+ Daymire keeps appointments, tasks and contacts and shows them in views
+ made for a small touch screen or a phone's keypad: Agenda, Today, Week,
+ Month, Tasks, Contacts and Search. It imports and exports iCalendar and
+ vCard files, syncs with a CalDAV and CardDAV server and shows reminders
+ on the desktop.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.daymire.example)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the programs use beside the libraries they link: the fonts they draw
+# with and the desktop's handlers (xdg-open, xdg-email).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
