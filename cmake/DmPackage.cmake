@@ -21,8 +21,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.daymire.example)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the programs use beside the libraries they link: the fonts they draw
-# with and the desktop's handlers (xdg-open, xdg-email).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, xdg-utils")
+# What the programs use beside the libraries they link: the runtime list of
+# scripts/setup (fonts, the desktop's handlers).
+file(STRINGS ${CMAKE_SOURCE_DIR}/scripts/setup runtime_line REGEX "^runtime=\\(")
+string(REGEX REPLACE "^runtime=\\((.*)\\)$" "\\1" runtime_packages "${runtime_line}")
+string(REPLACE " " ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${runtime_packages}")
+if(NOT CPACK_DEBIAN_PACKAGE_DEPENDS)
+  message(FATAL_ERROR "scripts/setup has no runtime=(...) line")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scripts/setup)
 include(CPack)
