@@ -10,12 +10,12 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT "The Daymire developers <maintainers@daymire.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "calendar, tasks and contacts for small screens")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "calendar, tasks and contacts for small screens
- Daymire keeps appointments, tasks and contacts and shows them in views
- made for a small touch screen or a phone's keypad: Agenda, Today, Week,
- Month, Tasks, Contacts and Search. It imports and exports iCalendar and
- vCard files, syncs with a CalDAV and CardDAV server and shows reminders
- on the desktop.")
+# The synopsis above, then the long description (CPack indents its lines).
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Daymire keeps appointments, tasks and contacts and shows them in views
+made for a small touch screen or a phone's keypad: Agenda, Today, Week,
+Month, Tasks, Contacts and Search. It imports and exports iCalendar and
+vCard files, syncs with a CalDAV and CardDAV server and shows reminders
+on the desktop.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -51,7 +51,9 @@ ShippedFolderPlaces RunningShippedFolderPlaces() {
   std::error_code ec;
   places.program = stdfs::read_symlink("/proc/self/exe", ec).string();
   places.dataFromBin = DM_DATA_FROM_BIN;
-  places.buildDir = DM_BUILD_DIR;
+  // The program's file comes with its links resolved; so must the build tree.
+  places.buildDir = stdfs::weakly_canonical(DM_BUILD_DIR, ec).string();
+  if (ec) places.buildDir = DM_BUILD_DIR;
   places.sourceDir = DM_RESOURCE_DIR;
   if (const char* dirs = std::getenv("XDG_DATA_DIRS")) places.xdgDataDirs = dirs;
   return places;
