@@ -19,11 +19,11 @@
 namespace plat::resources {
 
 struct ShippedFolderPlaces {
-  std::string program;       // the running program's file (absolute)
-  std::string dataFromBin;   // "../share/daymire"
-  std::string buildDir;      // the build tree the program was built in
-  std::string sourceDir;     // the source tree's resources/ folder
-  std::string xdgDataDirs;   // the value of XDG_DATA_DIRS
+  std::string program;      // the running program's file (absolute)
+  std::string dataFromBin;  // "../share/daymire"
+  std::string buildDir;     // the build tree the program was built in
+  std::string sourceDir;    // the source tree's resources/ folder
+  std::string xdgDataDirs;  // the value of XDG_DATA_DIRS
 };
 
 std::string FindShippedFolder(const ShippedFolderPlaces& places);

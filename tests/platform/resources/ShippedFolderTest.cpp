@@ -13,7 +13,9 @@ using plat::resources::ShippedFolderPlaces;
 class ShippedFolderTest : public ::testing::Test {
  protected:
   void Ship(const std::string& folder) { dir_.Write(folder + "/lang/Daymire.exe.0409.mui", "1\tx\n"); }
-  std::string At(const std::string& relative) const { return (dir_.path() / relative).lexically_normal().string(); }
+  std::string At(const std::string& relative) const {
+    return (dir_.path() / relative).lexically_normal().string();
+  }
   ShippedFolderPlaces Places(const std::string& program) const {
     ShippedFolderPlaces places;
     places.program = At(program);
@@ -34,7 +36,8 @@ TEST_F(ShippedFolderTest, AnInstalledProgramReadsItsPrefixAndNeverTheSourceTree)
   EXPECT_EQ(FindShippedFolder(Places("staging/usr/bin/daymire")), At("staging/usr/share/daymire"));
   // Installed under /usr, even when its file lies below the build tree's folder.
   Ship("src/build/default/share/daymire");
-  EXPECT_EQ(FindShippedFolder(Places("src/build/default/bin/daymire")), At("src/build/default/share/daymire"));
+  EXPECT_EQ(FindShippedFolder(Places("src/build/default/bin/daymire")),
+            At("src/build/default/share/daymire"));
 }
 
 TEST_F(ShippedFolderTest, TheBuildTreeReadsTheSourceTreeBeforeAnInstalledCopy) {
