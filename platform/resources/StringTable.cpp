@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/fs/DeviceFs.h"
+#include "platform/resources/ShippedFolder.h"
 #include "platform/text/Utf.h"
 
 namespace plat::resources {
@@ -149,7 +150,7 @@ std::vector<std::uint32_t> StringTable::Ids() const {
 
 namespace {
 std::string& ShippedFolder() {
-  static std::string folder = DM_RESOURCE_DIR;
+  static std::string folder = FindShippedFolder(RunningShippedFolderPlaces());
   return folder;
 }
 }  // namespace

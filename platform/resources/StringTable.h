@@ -52,8 +52,8 @@ struct ShippedFile {
   std::string bytes;
 };
 
-// The folder of shipped resources on the host (the source tree's resources/
-// unless changed). Not thread-safe: set once at start-up.
+// The folder of shipped resources on the host (found as ShippedFolder.h
+// says unless changed). Not thread-safe: set once at start-up.
 const std::string& ShippedDir();
 void SetShippedDir(const std::string& folder);
 

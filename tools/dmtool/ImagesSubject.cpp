@@ -10,11 +10,14 @@
 //   images ico RESOURCE FILE     the module icon as an ".ico" file (9 to 64 pixels)
 //   images iconset DIR           the program's own icon set: one ".ico" per
 //                                category icon in a host folder
+//   images appicon DIR           the program's mark as the desktop's icon:
+//                                DIR/NxN/apps/daymire.png, N from 16 to 256
 //   images read FILE SIZE        reads an ".ico" (host path) at SIZE: the result
 //                                code and, on success, the size
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -32,6 +35,11 @@ namespace {
 using plat::gdi::Rgb;
 
 constexpr int kLoadSizes[] = {9, 12, 16, 22, 32, 44, 64};
+
+// The program's mark (module icon 100) and the sizes the desktop's icon
+// themes look for.
+constexpr int kMarkResource = 100;
+constexpr int kAppIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // The icons of the program's own icon set and their file names.
 constexpr struct { int resource; const char* file; } kIconSet[] = {
@@ -150,7 +158,7 @@ int Sheet(const std::string& path, int first, int count) {
 }
 
 int RunImages(const dmtool::GlobalOptions&, const dmtool::Args& args) {
-  if (args.empty()) return dmtool::UsageError("images needs list, sheet, ico, iconset or read");
+  if (args.empty()) return dmtool::UsageError("images needs list, sheet, ico, iconset, appicon or read");
   const std::string& verb = args[0];
   if (verb == "list" && args.size() == 1) return List();
   if (verb == "sheet" && args.size() == 2) return Sheet(args[1], 0, 1000);
@@ -174,6 +182,21 @@ int RunImages(const dmtool::GlobalOptions&, const dmtool::Args& args) {
     }
     return 0;
   }
+  if (verb == "appicon" && args.size() == 2) {
+    for (int size : kAppIconSizes) {
+      const std::string folder = args[1] + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+      const std::string path = folder + "/daymire.png";
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+      plat::gdi::IconPtr icon = ModuleIcon(kMarkResource, size);
+      if (!icon || !icon->Image().WritePng(path)) {
+        std::fprintf(stderr, "dmtool: cannot write %s\n", path.c_str());
+        return 1;
+      }
+      std::printf("%s\n", path.c_str());
+    }
+    return 0;
+  }
   if (verb == "read" && args.size() == 3) {
     std::ifstream in(args[1], std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -191,6 +214,7 @@ int RunImages(const dmtool::GlobalOptions&, const dmtool::Args& args) {
 }  // namespace
 
 DMTOOL_SUBJECT("images",
-               "list | sheet FILE.png [FIRST COUNT] | ico RESOURCE FILE.ico | iconset DIR | read FILE.ico SIZE: "
+               "list | sheet FILE.png [FIRST COUNT] | ico RESOURCE FILE.ico | iconset DIR | appicon DIR | "
+               "read FILE.ico SIZE: "
                "the program's icons, bitmaps and icon files",
                RunImages);

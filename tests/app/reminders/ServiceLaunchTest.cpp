@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "app/reminders/ServiceLaunch.h"
 #include "platform/instance/Instance.h"
@@ -73,6 +75,14 @@ TEST(ServiceLaunchTest, ARelativeConfigHomeIsIgnoredForTheHomeFolder) {
   ScopedEnv config("XDG_CONFIG_HOME", "relative/path");
   ScopedEnv home("HOME", "/home/someone");
   EXPECT_EQ(AutostartEntryPath(), "/home/someone/.config/autostart/daymire-reminders.desktop");
+}
+
+TEST(ServiceLaunchTest, TheInstalledTemplateIsTheEntryTheServiceWritesForTheDefaultRoot) {
+  std::ifstream in(std::string(DM_RESOURCE_DIR) + "/desktop/daymire-reminders.desktop", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), AutostartEntryText("daymire-reminders", ""));
 }
 
 TEST(ServiceLaunchTest, AServiceThatRunsIsNotStartedTwiceAndAMissingOneIsReported) {
