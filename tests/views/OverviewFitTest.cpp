@@ -84,7 +84,9 @@ class OverviewFitTest : public DayViewFixture {
         const gdi::Rect o = owner(t.tag);
         EXPECT_TRUE(Inside(t.extent, o)) << Describe(size, t);
       }
-      if (t.cut) EXPECT_TRUE(EndsInDots(t.text)) << Describe(size, t);
+      if (t.cut) {
+        EXPECT_TRUE(EndsInDots(t.text)) << Describe(size, t);
+      }
       EXPECT_FALSE(t.text.empty()) << Describe(size, t);
     }
   }
@@ -179,7 +181,9 @@ TEST_F(OverviewFitTest, MonthCellsKeepTheirTextsAndCountWhatTheyHide) {
       const CMonthPainter::CellFill fill = painter.Fill(mondayCell);
       // Monday: 12 + the standup + the daily yoga.
       EXPECT_EQ(fill.shown + fill.hidden, 14) << size.width << " display " << (display[0] == u'6' ? 6 : 2);
-      if (display[0] == u'6') EXPECT_GT(fill.hidden, 0) << size.width;
+      if (display[0] == u'6') {
+        EXPECT_GT(fill.hidden, 0) << size.width;
+      }
       manager.StopAll();
       view.reset();
       CView_Month::SetServices(MonthServices{});
