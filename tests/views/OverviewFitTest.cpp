@@ -157,6 +157,7 @@ TEST_F(OverviewFitTest, WeekBoxesKeepTheirTextsAndCountWhatTheyHide) {
 }
 
 TEST_F(OverviewFitTest, MonthCellsKeepTheirTextsAndCountWhatTheyHide) {
+  int previewsPaged = 0;
   for (const char16_t* display : {u"2", u"6"}) {
     ASSERT_TRUE(r.settings.SetFromText(u"Month.Display", display));
     for (const DeviceSize& size : kSizes) {
@@ -184,11 +185,28 @@ TEST_F(OverviewFitTest, MonthCellsKeepTheirTextsAndCountWhatTheyHide) {
       if (display[0] == u'6') {
         EXPECT_GT(fill.hidden, 0) << size.width;
       }
+      // Where the preview has room for its list, it shows the whole day page
+      // by page, then the top again.
+      const bool list = layout.preview.bottom > layout.previewTitle.bottom + 4;
+      EXPECT_EQ(view->PagePreview(), list) << size.width;
+      if (list) {
+        ++previewsPaged;
+        Paint(*view);
+        EXPECT_GT(view->Painter().Preview().ScrollPos(), 0);
+        for (int pages = 0; view->Painter().Preview().ScrollPos() != 0 && pages < 20; ++pages)
+          ASSERT_TRUE(view->PagePreview());
+        EXPECT_EQ(view->Painter().Preview().ScrollPos(), 0);
+        EXPECT_TRUE(view->ScrollPreview(1));
+        EXPECT_TRUE(view->ScrollPreview(-1));
+        EXPECT_FALSE(view->ScrollPreview(-1));
+      }
       manager.StopAll();
       view.reset();
       CView_Month::SetServices(MonthServices{});
     }
   }
+  // All but the smallest screen have room for the preview's list.
+  EXPECT_EQ(previewsPaged, 6);
 }
 
 }  // namespace
