@@ -211,7 +211,9 @@ TEST_F(ThemeContrastTest, ShippedThemesKeepEveryTextReadable) {
     }
     std::printf("\n");
     for (const Scheme& s : kSchemes)
-      if (s.file && ratios.count(s.name)) EXPECT_GE(ratios.at(s.name), 4.5) << kind << " in " << s.name;
+      if (s.file && ratios.count(s.name)) {
+        EXPECT_GE(ratios.at(s.name), 4.5) << kind << " in " << s.name;
+      }
   }
   EXPECT_GT(table.size(), 8u);
 }
