@@ -826,6 +826,7 @@ void CApplication::SetUpViewServices() {
   CView_Week::SetServices(services);
   CView_Tasks::SetServices({services.lists, services.connection, services.categories, services.openItem});
   CView_Month::SetServices({services.lists, services.categories, services.rangeTarget});
+  viewManager_.SetConnection(&pim_);
   ContactsServices contacts;
   contacts.lists = lists_.get();
   contacts.connection = &pim_;

@@ -120,11 +120,15 @@ void CView_Agenda::RequestLoadWhenVisible() {
   if (Handle() && ui::IsVisible(Handle())) RequestLoad();
 }
 
-void CView_Agenda::OnItemChanged(int, std::uint32_t, std::uint32_t) {
+void CView_Agenda::OnItemChanged(int, std::uint32_t itemId, std::uint32_t change) {
   SetDataReady(false);
   {
     plat::TryCriticalSectionGuard guard(DataLock());
-    if (guard) painter_.RememberSelection(true);
+    // An item the user just made is selected once the list has it.
+    if (guard && change == plat::store::kMsgCreatedLocal && itemId != 0)
+      painter_.ForgetSelection(itemId);
+    else if (guard)
+      painter_.RememberSelection(true);
   }
   RequestLoadWhenVisible();
 }

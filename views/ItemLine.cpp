@@ -7,6 +7,7 @@
 #include "pim/CategoryRegistry.h"
 #include "platform/time/Time.h"
 #include "views/DateTimeFormat.h"
+#include "views/FittedText.h"
 #include "views/RowList.h"
 #include "views/ViewResources.h"
 
@@ -77,12 +78,14 @@ std::u16string Cut(std::u16string text) {
   return text;
 }
 
-void DrawTextPart(Dc& dc, int x, const Rect& rect, int width, const std::u16string& text, ColorRef colour) {
+// A text cut to its width ends in "...".
+void DrawTextPart(Dc& dc, int x, const Rect& rect, int width, const std::u16string& text, ColorRef colour,
+                  const ItemLineContext& ctx) {
+  width = std::min(width, rect.right - x);
   if (width <= 0 || text.empty()) return;
   dc.SetTextColor(colour);
-  dc.SetBkMode(plat::gdi::BkMode::Transparent);
-  dc.DrawText(text, Rect{x, rect.top, x + width, rect.bottom},
-              plat::gdi::TextFlags::SingleLine | plat::gdi::TextFlags::VCenter);
+  DrawFittedText(dc, text, FitPlace{Rect{x, rect.top, x + width, rect.bottom}, ctx.area, ctx.tag, ctx.log},
+                 plat::gdi::TextFlags::VCenter);
 }
 
 }  // namespace
@@ -253,7 +256,7 @@ void DrawAppointmentLine(const CViewResources& res, Dc& dc, const Rect& rect, co
   const ColorRef timeColour = AppointmentTimeColour(res, a, ctx.now);
   auto drawTime = [&](const std::u16string& text) {
     const int w = dc.TextExtent(text).cx;
-    DrawTextPart(dc, left, rect, w, text, timeColour);
+    DrawTextPart(dc, left, rect, w, text, timeColour, ctx);
     left += w;
   };
   auto drawMark = [&](const char16_t* name) {
@@ -287,7 +290,7 @@ void DrawAppointmentLine(const CViewResources& res, Dc& dc, const Rect& rect, co
   int x = lead.Draw(dc, left, rect);
   if (!lead.Empty()) x += 2 * s;
   const int shown = std::min(textWidth, room);
-  DrawTextPart(dc, x, rect, shown, text, AppointmentTextColour(res, a, ctx.now));
+  DrawTextPart(dc, x, rect, shown, text, AppointmentTextColour(res, a, ctx.now), ctx);
   x += shown;
   if (!trail.Empty()) trail.Draw(dc, x + 2 * s, rect);
 }
@@ -336,7 +339,7 @@ void DrawTaskLine(const CViewResources& res, Dc& dc, const Rect& rect, const COu
   x += 2 * s;
   const int room = std::max(0, rect.right - x - trail.Width() - (trail.Empty() ? 0 : 2 * s));
   const int shown = std::min(textWidth, room);
-  DrawTextPart(dc, x, rect, shown, text, TaskTextColour(res, t, ctx.now));
+  DrawTextPart(dc, x, rect, shown, text, TaskTextColour(res, t, ctx.now), ctx);
   x += shown;
   if (!trail.Empty()) trail.Draw(dc, x + 2 * s, rect);
 }
@@ -366,7 +369,7 @@ void DrawEventLine(const CViewResources& res, Dc& dc, const Rect& rect, const CO
     x += iconWidth;
   }
   const int shown = std::min(textWidth, room);
-  DrawTextPart(dc, x, rect, shown, text, colour);
+  DrawTextPart(dc, x, rect, shown, text, colour, ctx);
   x += shown;
   if (!trail.Empty()) trail.Draw(dc, x + 2 * s, rect);
 }

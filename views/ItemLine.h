@@ -13,6 +13,7 @@
 #include "platform/gdi/Types.h"
 
 struct CViewResources;
+class DrawnTextLog;
 
 // What a line is drawn with besides the item.
 struct ItemLineContext {
@@ -22,6 +23,11 @@ struct ItemLineContext {
   bool noIndicatorIcons = false;
   bool conflict = false;        // the day's conflict mark of an appointment
   bool hasNotes = false;        // the day's notes mark
+  // Where the drawn texts are noted (null: nowhere), with their owner's
+  // rectangle and index.
+  DrawnTextLog* log = nullptr;
+  plat::gdi::Rect area{};
+  int tag = -1;
 };
 
 // Colours.

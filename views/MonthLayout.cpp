@@ -23,8 +23,8 @@ void PlaceContent(const MonthLayoutInput& in, MonthLayout& out) {
   const int numberH = std::min(h, last.dayNumber.Height());
   const Rect number{0, 0, numberW, numberH};
   // Status bar and counts: below the day number, or beside it when less than
-  // 7 pixels remain below.
-  if (h - numberH >= 7)
+  // a line of counts (and at least 7 pixels) remains below.
+  if (h - numberH >= std::max(7, in.contentLineHeight))
     out.content = Rect{0, numberH, w, h};
   else
     out.content = Rect{numberW, 0, w, numberH};

@@ -19,6 +19,7 @@ struct MonthLayoutInput {
   int top = 0;  // the navigation bar's height
   int dpi = 96;
   int cellLineHeight = 0;     // the cell font's line height
+  int contentLineHeight = 7;  // the count font's line height: the least room below the day number
   plat::gdi::Size dayNumber;  // the text "30" in the cell font
   int weekNumberWidth = 0;    // the text "30" in the cell font plus 2; 0 without week numbers
   bool preview = false;

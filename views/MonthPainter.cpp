@@ -108,7 +108,19 @@ void CMonthPainter::Layout(const MonthScreen& screen) {
   in.previewPosition = options_.previewPosition;
   in.landscape = screen.screenWidth > screen.screenHeight;
   in.squareSmallScreen = screen.screenWidth == screen.screenHeight && screen.screenHeight <= 240;
-  layout_ = ComputeMonthLayout(in);
+  // The counts go under the day number in the largest font (6 points down to
+  // 4) that fits there; else beside it in 6 points.
+  for (int points = 6; points >= 4; --points) {
+    countFont_ = FontOf(points, false);
+    in.contentLineHeight = LineHeightOf(countFont_);
+    layout_ = ComputeMonthLayout(in);
+    if (layout_.content.top > 0) break;
+  }
+  if (layout_.content.top == 0) {
+    countFont_ = FontOf(6, false);
+    in.contentLineHeight = LineHeightOf(countFont_);
+    layout_ = ComputeMonthLayout(in);
+  }
   textLineHeight_ = LineHeightOf(textFont_);
   // The weekday names: the option's style, else by the screen's width and
   // whether the preview sits beside the grid.
@@ -118,6 +130,13 @@ void CMonthPainter::Layout(const MonthScreen& screen) {
     dayNameStyle_ = layout_.previewSide ? 1 : 2;
   else
     dayNameStyle_ = layout_.previewSide ? 2 : 3;
+  // Fewer letters when the names would not fit their columns.
+  const int column = layout_.cells[kMonthColumns - 1].cell.Width();
+  for (; dayNameStyle_ > 1; --dayNameStyle_) {
+    int widest = 0;
+    for (int c = 0; c < kMonthColumns; ++c) widest = std::max(widest, ExtentOf(headerFont_, WeekdayName(c)).cx);
+    if (widest <= column) break;
+  }
 }
 
 bool CMonthPainter::StatusBarFits() const {
@@ -141,6 +160,8 @@ std::u16string CMonthPainter::WeekdayName(int column) const {
 void CMonthPainter::Paint(gdi::Dc& dc, const CMonthDayLists& days, double currentDate, double today) {
   if (!layout_.valid) return;
   bar_ = LoadStatusBarSettings(*res_);
+  drawn_.Clear();
+  for (CellFill& f : fill_) f = CellFill{};
   dc.FillRect(dc.Bounds(), res_->Colour(u"Month.Border"));
   PaintHeader(dc);
   if (options_.weekNumbers) PaintWeekNumbers(dc, days.FirstDay());
@@ -166,8 +187,8 @@ void CMonthPainter::PaintHeader(gdi::Dc& dc) {
     dc.SetTextColor(res_->Colour(weekday == 6   ? u"Month.HeaderSat"
                                  : weekday == 0 ? u"Month.HeaderSun"
                                                 : u"Month.HeaderWeek"));
-    dc.DrawText(WeekdayName(c), Rect{cell.left, h.top, cell.right, h.bottom},
-                tf::Center | tf::VCenter | tf::SingleLine);
+    const Rect place{cell.left, h.top, cell.right, h.bottom};
+    DrawFittedText(dc, WeekdayName(c), FitPlace{place, place, -1, &drawn_}, tf::Center | tf::VCenter);
   }
 }
 
@@ -179,9 +200,8 @@ void CMonthPainter::PaintWeekNumbers(gdi::Dc& dc, int gridFirst) {
     const Rect& cell = layout_.cells[r * kMonthColumns].cell;
     const int week =
         WeekNumber(options_.weekMethod, options_.calendarFirstWeekday, gridFirst + r * kMonthColumns);
-    dc.DrawText(plat::PrintToString(u"%d", week),
-                Rect{layout_.weekNumbers.left, cell.top, layout_.weekNumbers.right, cell.bottom},
-                tf::Center | tf::Top | tf::SingleLine);
+    const Rect place{layout_.weekNumbers.left, cell.top, layout_.weekNumbers.right, cell.bottom};
+    DrawFittedText(dc, plat::PrintToString(u"%d", week), FitPlace{place, place, -1, &drawn_}, tf::Center);
   }
 }
 
@@ -202,7 +222,8 @@ void CMonthPainter::PaintCell(gdi::Dc& dc, int index, int day, const CDayItems* 
                                : weekday == 6 ? u"Month.DateSat"
                                : weekday == 0 ? u"Month.DateSun"
                                               : u"Month.DateWeek"));
-  dc.DrawText(plat::PrintToString(u"%d", DayOfMonth(day)), g.dayNumber, tf::Left | tf::Top | tf::SingleLine);
+  DrawFittedText(dc, plat::PrintToString(u"%d", DayOfMonth(day)), FitPlace{g.dayNumber, g.cell, index, &drawn_},
+                 tf::Left);
   if (items) PaintContent(dc, index, *items);
 }
 
@@ -210,6 +231,9 @@ void CMonthPainter::PaintContent(gdi::Dc& dc, int index, const CDayItems& items)
   const MonthCellGeometry& g = layout_.cells[index];
   const int depth = dc.Save();
   dc.IntersectClip(g.inner);
+  // What the content stands for: every item, unless the mode says otherwise below.
+  const int all = items.EventCount() + items.AppointmentCount() + items.TaskCount();
+  fill_[index] = options_.display == MonthDisplay::kNothing ? CellFill{0, all} : CellFill{all, 0};
   switch (options_.display) {
     case MonthDisplay::kNothing:
       break;
@@ -226,7 +250,14 @@ void CMonthPainter::PaintContent(gdi::Dc& dc, int index, const CDayItems& items)
       if (text.empty()) break;
       dc.SelectFont(countFont_);
       dc.SetTextColor(gdi::kBlack);
-      dc.DrawText(text, layout_.InCell(index, layout_.content), tf::Right | tf::Bottom | tf::SingleLine);
+      const Rect place = layout_.InCell(index, layout_.content);
+      // Counts are not cut: a count that does not fit whole is left out.
+      const int total = items.AppointmentCount() + items.TaskCount();
+      if (dc.TextExtent(text).cx <= place.Width() && dc.GetTextMetrics().height <= place.Height() &&
+          DrawFittedText(dc, text, FitPlace{place, g.cell, index, &drawn_}, tf::Right | tf::Bottom) > 0)
+        fill_[index] = CellFill{total, 0};
+      else
+        fill_[index] = CellFill{0, total};
       break;
     }
     case MonthDisplay::kIcons:
@@ -290,12 +321,16 @@ void CMonthPainter::PaintContent(gdi::Dc& dc, int index, const CDayItems& items)
       dc.SetTextColor(gdi::kBlack);
       const int line = std::max(1, textLineHeight_);
       int y = g.dayNumber.bottom;
-      const int fit = (g.inner.bottom - y + line - 1) / line;  // the last one may be cut
-      for (const std::u16string& text : MonthTextLines(*res_, items, std::max(0, fit))) {
-        if (y >= g.inner.bottom) break;
-        dc.DrawText(text, Rect{g.inner.left, y, g.inner.right, y + line}, tf::Left | tf::SingleLine);
+      const int fit = std::max(0, (g.inner.bottom - y) / line);  // whole lines only
+      const int total = items.EventCount() + items.AppointmentCount() + items.TaskCount();
+      int shown = 0;
+      for (const std::u16string& text : MonthTextLines(*res_, items, fit)) {
+        DrawFittedText(dc, text, FitPlace{Rect{g.inner.left, y, g.inner.right, y + line}, g.cell, index, &drawn_},
+                       tf::Left);
         y += line;
+        ++shown;
       }
+      fill_[index] = CellFill{shown, total - shown};
       break;
     }
   }
@@ -311,13 +346,19 @@ void CMonthPainter::PaintPreview(gdi::Dc& dc, const CMonthDayLists& days, double
   dc.SelectFont(titleFont_);
   dc.SetBkMode(gdi::BkMode::Transparent);
   dc.SetTextColor(gdi::kBlack);
-  dc.DrawText(res_->Text(19200, u"Preview"),
-              Rect{caption.left + 2, caption.top, caption.right - 2, caption.bottom},
-              tf::Left | tf::VCenter | tf::SingleLine | tf::EndEllipsis);
+  const Rect captionText{caption.left + 2, caption.top, caption.right - 2, caption.bottom};
+  const int captionWidth =
+      DrawFittedText(dc, res_->Text(19200, u"Preview"), FitPlace{captionText, caption, -1, &drawn_}, tf::VCenter);
+  // What the cells' counts mean, beside the caption.
+  if (options_.display == MonthDisplay::kCounts) {
+    const Rect legend{captionText.left + captionWidth + 8, caption.top, captionText.right, caption.bottom};
+    DrawFittedText(dc, res_->Text(24400, u"Appointments/Tasks"), FitPlace{legend, caption, -1, &drawn_},
+                   tf::Right | tf::VCenter);
+  }
   dc.FillRect(title, res_->Colour(u"Month.HeaderBkgd"));
   const int day = static_cast<int>(std::floor(currentDate));
   const CDayItems* items = days.Find(day);
-  const std::u16string date =
+  std::u16string date =
       (screen_.screenWidth <= 240 && layout_.previewSide) ? ShortDate(day) : MediumDate(day);
   dc.SelectFont(titleFont_);
   dc.SetBkMode(gdi::BkMode::Transparent);
@@ -329,14 +370,19 @@ void CMonthPainter::PaintPreview(gdi::Dc& dc, const CMonthDayLists& days, double
   Rect barRect;
   if (layout_.previewSide) {
     const int half = title.top + title.Height() / 2;
-    dc.DrawText(date, Rect{title.left, title.top, title.right, half},
-                tf::Center | tf::VCenter | tf::SingleLine);
+    const Rect place{title.left, title.top, title.right, half};
+    if (dc.TextExtent(date).cx > place.Width()) date = ShortDate(day);
+    DrawFittedText(dc, date, FitPlace{place, title, -1, &drawn_}, tf::Center | tf::VCenter);
     barRect = Rect{title.left + 2, half + 2, title.right - 2, title.bottom - 2};
   } else {
-    const int middle = title.left + title.Width() / 2;
-    dc.DrawText(date, Rect{title.left + 2, title.top, middle, title.bottom},
-                tf::Left | tf::VCenter | tf::SingleLine);
-    barRect = Rect{middle, title.top + 2, title.right - 2, title.bottom - 2};
+    // The date takes what it needs (the short date when the medium one would
+    // take more than half), the bar the rest.
+    const int most = title.Width() / 2 - 2;
+    if (dc.TextExtent(date).cx > most) date = ShortDate(day);
+    const int width = std::min(dc.TextExtent(date).cx, most);
+    const Rect place{title.left + 2, title.top, title.left + 2 + width, title.bottom};
+    DrawFittedText(dc, date, FitPlace{place, title, -1, &drawn_}, tf::Left | tf::VCenter);
+    barRect = Rect{place.right + 6, title.top + 2, title.right - 2, title.bottom - 2};
   }
   if (!barRect.IsEmpty() && StatusBarGeometryFor(bar, barRect.Width()).hours > 0)
     DrawHourlyStatus(bar, dc, barRect, items);

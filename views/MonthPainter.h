@@ -7,8 +7,12 @@
 // Not locked itself: the Month view uses it under its DataLock().
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Font.h"
+#include "views/FittedText.h"
 #include "views/HourlyStatusBar.h"
 #include "views/ItemListPainter.h"
 #include "views/MonthDayLists.h"
@@ -43,6 +47,16 @@ class CMonthPainter {
   // Paints the whole view; the preview shows the current date's items when
   // that day is loaded.
   void Paint(plat::gdi::Dc& dc, const CMonthDayLists& days, double currentDate, double today);
+
+  // The texts the last paint drew (tag: the cell index, or -1 outside the
+  // grid), and per cell how many of its items the content showed and how
+  // many it left out (counts that did not fit, text lines below the cell).
+  std::vector<DrawnText> DrawnTexts() const { return drawn_.Texts(); }
+  struct CellFill {
+    int shown = 0;
+    int hidden = 0;
+  };
+  CellFill Fill(int cell) const { return fill_[std::clamp(cell, 0, kMonthCells - 1)]; }
 
   CItemListPainter& Preview() { return preview_; }
   RowList& PreviewRows() { return previewRows_; }
@@ -82,4 +96,6 @@ class CMonthPainter {
     }
   };
   PreviewKey previewKey_;  // what the preview's rows were built for
+  DrawnTextLog drawn_;
+  CellFill fill_[kMonthCells];
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "base/Log.h"
 #include "pim/AppointmentCache.h"
@@ -211,6 +212,29 @@ void CView_Month::OnFilterChanged() {
   Reload();
 }
 
+bool CView_Month::ScrollPreview(int lines) {
+  bool moved = false;
+  {
+    plat::CriticalSectionGuard guard(DataLock());
+    const std::uint32_t code = lines > 0 ? ui::scroll::LineDown : ui::scroll::LineUp;
+    for (int i = 0; i < std::abs(lines); ++i) moved = painter_.Preview().Scroll(static_cast<int>(code), 0) || moved;
+  }
+  if (moved) Redraw();
+  return moved;
+}
+
+bool CView_Month::PagePreview() {
+  bool moved = false;
+  {
+    plat::CriticalSectionGuard guard(DataLock());
+    CItemListPainter& preview = painter_.Preview();
+    moved = preview.Scroll(static_cast<int>(ui::scroll::PageDown), 0) ||
+            preview.Scroll(static_cast<int>(ui::scroll::Top), 0);
+  }
+  if (moved) Redraw();
+  return moved;
+}
+
 void CView_Month::Redraw() {
   if (Handle()) ui::Invalidate(Handle(), nullptr, false);
 }
@@ -411,6 +435,9 @@ void CView_Month::OnKeyUp(std::uint32_t key, std::intptr_t) {
     case ui::key::Hash:
     case 'X':
       ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdOptions, 0), 0);
+      break;
+    case ui::key::Digit0:
+      PagePreview();
       break;
     default:
       return;

@@ -90,6 +90,12 @@ class CView_Month : public CView {
   bool WaitingForDays() const { return waiting_.load(); }
   plat::ui::MenuPtr BuildFullMenu() override;
 
+  // Scrolls the preview's list of the current date by `lines` rows
+  // (negative: up); false when it did not move. The "0" key pages it
+  // (PagePreview: from its end back to the top), so the whole day can be seen.
+  bool ScrollPreview(int lines);
+  bool PagePreview();
+
   // For tests and tools (use under DataLock()).
   CMonthPainter& Painter() { return painter_; }
   CMonthDayLists& Days() { return days_; }

@@ -38,17 +38,36 @@ CNavBar::Geometry CNavBar::Layout(int width, int dpiX, int dpiY, int shellBarHei
   return g;
 }
 
+CNavBar::Geometry CNavBar::TitleStripLayout(int width, int dpiY, int titleHeight) {
+  Geometry g;
+  g.barHeight = std::max(titleHeight, 1) + 2 * gdi::ScaleForDpi(1, dpiY);
+  g.borderLines = dpiY > 131 ? 2 : 1;
+  g.height = g.barHeight + g.borderLines;
+  g.buttonWidth = 0;
+  g.next = g.prev = g.today = gdi::Rect{width, 0, width, 0};
+  return g;
+}
+
+CNavBar::Geometry CNavBar::LayoutFor(int width) const {
+  const CViewResources& res = ViewResources();
+  if (!titleOnly_) return Layout(width, res.dpiX, res.dpiY, ui::SoftKeyBarHeight());
+  int titleHeight = gdi::ScaleForDpi(12, res.dpiY);
+  if (CFontSet* fonts = ItemFontSet())
+    if (const gdi::FontPtr font = fonts->TitleFont()) titleHeight = font->Metrics().height;
+  return TitleStripLayout(width, res.dpiY, titleHeight);
+}
+
 CNavBar::~CNavBar() { Destroy(); }
 
 bool CNavBar::Exists() const { return window_ && ui::Exists(window_); }
 
-bool CNavBar::Create(ui::WindowId parent, ui::WindowId owner, int left, int top, int width) {
+bool CNavBar::Create(ui::WindowId parent, ui::WindowId owner, int left, int top, int width, bool titleOnly) {
   if (Exists()) return true;
   if (!ui::IsClassDefined(kClassName) && !ui::DefineClass(ui::WindowClass{kClassName, &CNavBar::Proc}))
     return false;
-  const CViewResources& res = ViewResources();
   owner_ = owner;
-  geometry_ = Layout(width, res.dpiX, res.dpiY, ui::SoftKeyBarHeight());
+  titleOnly_ = titleOnly;
+  geometry_ = LayoutFor(width);
   ui::WindowParams p;
   p.className = kClassName;
   p.style = ui::style::Child;
@@ -80,8 +99,7 @@ void CNavBar::SetText(const std::u16string& text) {
 
 void CNavBar::Fit(int left, int top, int width) {
   if (!Exists()) return;
-  const CViewResources& res = ViewResources();
-  geometry_ = Layout(width, res.dpiX, res.dpiY, ui::SoftKeyBarHeight());
+  geometry_ = LayoutFor(width);
   ui::Place(window_, gdi::Rect{left, top, left + width, top + geometry_.height});
   MeasureTitle();
   ui::Invalidate(window_);
@@ -111,7 +129,7 @@ void CNavBar::Paint() {
                   gdi::GradientDirection::Horizontal);
   for (int i = 0; i < g.borderLines; ++i)
     dc.FillRect(gdi::Rect{client.left, client.bottom - 1 - i, client.right, client.bottom - i}, gdi::kBlack);
-  if (res.images) {
+  if (res.images && !titleOnly_) {
     const struct {
       const char16_t* name;
       const gdi::Rect* button;
@@ -131,6 +149,7 @@ void CNavBar::Paint() {
 }
 
 void CNavBar::Press(int x, int y) {
+  if (titleOnly_) return;
   const gdi::Point at{x, y};
   std::uint32_t message = 0;
   if (geometry_.next.Contains(at)) message = kMsgViewPageForward;

@@ -5,6 +5,10 @@
 // press on the title posts kMsgViewPickDate. The focus goes back to the owner
 // after every press and release.
 //
+// On devices without a touch screen the bar is a title strip only: the title
+// on the gradient, no buttons, presses do nothing (the keys move the date),
+// so the day or month a view shows is always on screen.
+//
 // The bar is a small window of its own class ("NavBar.1", not a CWindow) that
 // sits right above the owner view's window in the same parent: the view's
 // window starts below it, so the view lays out and hit-tests its own client
@@ -37,7 +41,10 @@ class CNavBar {
     plat::gdi::Rect today;  // "gototoday"
   };
   // dpiX/dpiY: the screen's; shellBarHeight: the shell's bar height (0: none).
+  // A title strip has no buttons (empty rectangles at the right end) and is
+  // as high as titleHeight (the title font's height) and a little room.
   static Geometry Layout(int width, int dpiX, int dpiY, int shellBarHeight);
+  static Geometry TitleStripLayout(int width, int dpiY, int titleHeight);
   // The icon size of the bar and the filter status icon at a resolution.
   static int IconSizeFor(int dpi);
 
@@ -48,7 +55,9 @@ class CNavBar {
 
   // Makes the bar (hidden) in `parent` at `top`, as wide as `width`; owner:
   // the view's window that receives the bar's messages.
-  bool Create(plat::ui::WindowId parent, plat::ui::WindowId owner, int left, int top, int width);
+  bool Create(plat::ui::WindowId parent, plat::ui::WindowId owner, int left, int top, int width,
+              bool titleOnly = false);
+  bool TitleOnly() const { return titleOnly_; }
   void Destroy();
   plat::ui::WindowId Handle() const { return window_; }
   bool Exists() const;
@@ -70,10 +79,12 @@ class CNavBar {
   void Paint();
   void Press(int x, int y);
   void MeasureTitle();
+  Geometry LayoutFor(int width) const;
 
   plat::ui::WindowId window_;
   plat::ui::WindowId owner_;
   std::u16string text_;
   Geometry geometry_;
   plat::gdi::Rect titleHit_;
+  bool titleOnly_ = false;
 };

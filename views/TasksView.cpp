@@ -128,11 +128,15 @@ void CView_Tasks::RequestLoadWhenVisible() {
   if (Handle() && ui::IsVisible(Handle())) RequestLoad();
 }
 
-void CView_Tasks::OnItemChanged(int, std::uint32_t, std::uint32_t) {
+void CView_Tasks::OnItemChanged(int, std::uint32_t itemId, std::uint32_t change) {
   SetDataReady(false);
   {
     plat::TryCriticalSectionGuard guard(DataLock());
-    if (guard) painter_.RememberSelection(false);
+    // A task the user just made is selected once the list has it.
+    if (guard && change == plat::store::kMsgCreatedLocal && itemId != 0)
+      painter_.ForgetSelection(itemId);
+    else if (guard)
+      painter_.RememberSelection(false);
   }
   RequestLoadWhenVisible();
 }
@@ -249,7 +253,10 @@ void CView_Tasks::OnVScroll(WindowId, int code, int position, const ui::ScrollSt
 }
 
 void CView_Tasks::RebuildRowsLocked() {
-  painter_.RememberSelection(false);
+  // A group header stays selected where it is (headers have no item to find
+  // again: by their item they would all match the first one).
+  const ListRow* selected = painter_.Selected();
+  painter_.RememberSelection(selected && selected->rowType == kRowHeader);
   BuildTaskRows(Res(), tree_, Res().YesNo(u"Icon.Hyperlink", true), rows_);
   painter_.SetRows(&rows_, nullptr);
   painter_.Layout(kLayoutRemembered, 0, 0);

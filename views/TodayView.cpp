@@ -152,10 +152,14 @@ void CView_Today::RequestLoadWhenVisible() {
   if (Handle() && ui::IsVisible(Handle())) RequestLoad();
 }
 
-void CView_Today::OnItemChanged(int, std::uint32_t, std::uint32_t) {
+void CView_Today::OnItemChanged(int, std::uint32_t itemId, std::uint32_t change) {
   {
     plat::TryCriticalSectionGuard guard(DataLock());
-    if (guard) list_.Painter().RememberSelection(true);
+    // An item the user just made is selected once the list has it.
+    if (guard && change == plat::store::kMsgCreatedLocal && itemId != 0)
+      list_.Painter().ForgetSelection(itemId);
+    else if (guard)
+      list_.Painter().RememberSelection(true);
   }
   RequestLoadWhenVisible();
 }

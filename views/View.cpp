@@ -407,9 +407,15 @@ void CView::OpenFullMenu() {
 
 bool CView::WantsNavBar() const { return identity_.primaryKind == kKindAppointments; }
 
-bool CView::NavBarEnabled() {
+bool CView::NavBarTitleOnly() {
   const plat::device::Profile& device = plat::device::Current();
-  if (device.IsSmartphone() || !device.hasStylus) return false;
+  return device.IsSmartphone() || !device.hasStylus;
+}
+
+bool CView::NavBarEnabled() {
+  // Without a touch screen the bar is the title strip, always shown: the
+  // shell shows no title there.
+  if (NavBarTitleOnly()) return true;
   return ViewResources().YesNo(u"App.PPCNavBar", true);
 }
 
@@ -423,7 +429,7 @@ void CView::UpdateNavBar(bool retitle) {
     const WindowId parent = ui::Parent(window_);
     const Rect area = parent ? ui::ClientRect(parent) : Rect{};
     if (!navBar_) navBar_ = std::make_unique<CNavBar>();
-    if (!navBar_->Create(parent, window_, area.left, area.top, area.Width())) {
+    if (!navBar_->Create(parent, window_, area.left, area.top, area.Width(), NavBarTitleOnly())) {
       navBar_.reset();
       return;
     }

@@ -180,8 +180,10 @@ class CView : public CWindow {
   // Whether this view has a navigation bar on touch devices (the calendar
   // views and Search: the views whose main kind is appointments).
   virtual bool WantsNavBar() const;
-  // Touch device with "App.PPCNavBar" on.
+  // Touch device with "App.PPCNavBar" on; always on devices without a touch
+  // screen, where the bar is a title strip (NavBarTitleOnly).
   static bool NavBarEnabled();
+  static bool NavBarTitleOnly();
   // Makes, keeps or removes the bar as the device and option say; refits the
   // view and (with retitle) shows its title again when that changed.
   void UpdateNavBar(bool retitle = true);

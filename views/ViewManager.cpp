@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "base/Log.h"
+#include "pim/PimItem.h"
+#include "platform/store/StoreTypes.h"
 #include "platform/text/Print.h"
 #include "settings/SettingsStore.h"
 #include "views/DateTimeFormat.h"
@@ -234,6 +236,13 @@ void CViewManager::DispatchItemChange(int kindCode, std::uint32_t itemId, std::u
   const unsigned bit = KindBitOfFolder(kindCode);
   if (bit == 0) return;
   CView* current = CurrentView();
+  if (change == plat::store::kMsgCreatedLocal && bit == kKindAppointments && connection_ && current &&
+      current->PrimaryKind() == kKindAppointments && current->Id() != ViewId::kSearch) {
+    COutlookMobileAppointment made;
+    if (made.Open(connection_, nullptr, itemId, 0, 0, NoDate) == 1 &&
+        std::floor(made.start) != std::floor(CurrentDate()))
+      SetDate(made.start, true);
+  }
   bool currentTold = false;
   for (const OrderEntry& e : order_) {
     if (!e.enabled) continue;

@@ -16,6 +16,8 @@
 #include "platform/window/Window.h"
 #include "views/View.h"
 
+class CPimConnection;
+
 class CViewManager {
  public:
   static constexpr int kMaxViews = 16;
@@ -90,7 +92,11 @@ class CViewManager {
   // kindCode: folder 9 appointments, 10 contacts, 13 tasks. Every enabled view
   // in the order whose kinds match gets OnItemChanged; so does the current
   // view when it matches, enabled or not.
+  // An appointment made here (kMsgCreatedLocal) first takes the calendar
+  // view on screen to its day (with the connection set), where the list
+  // views then select it.
   void DispatchItemChange(int kindCode, std::uint32_t itemId, std::uint32_t change);
+  void SetConnection(CPimConnection* connection) { connection_ = connection; }
   void OnOptionsChanged();
   void FitAll();
   void FocusCurrent();
@@ -113,6 +119,7 @@ class CViewManager {
   int lastTickHour_ = -1;
   plat::ui::WindowId parent_;
   std::function<void()> leave_;
+  CPimConnection* connection_ = nullptr;  // the store, to find a new appointment's day
 };
 
 // Maps a store folder number to the view kind bit (0 for others).

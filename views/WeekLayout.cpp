@@ -120,6 +120,33 @@ WeekLayout ComputeWeekLayout(const WeekLayoutInput& in) {
   return out;
 }
 
+int WeekBoxCapacity(const Rect& items, int lineHeight) {
+  return lineHeight > 0 ? std::max(0, items.Height()) / lineHeight : 0;
+}
+
+WeekBoxRows WeekRowsOf(const Rect& items, int lineHeight, int count, int scroll, int markWidth, int gap) {
+  WeekBoxRows out;
+  count = std::max(count, 0);
+  const int capacity = WeekBoxCapacity(items, lineHeight);
+  out.first = std::clamp(scroll, 0, std::max(0, count - capacity));
+  const int shown = std::min(capacity, count - out.first);
+  out.hidden = count - shown;
+  for (int k = 0; k < shown; ++k)
+    out.lines.push_back(Rect{items.left, items.top + k * lineHeight, items.right, items.top + (k + 1) * lineHeight});
+  if (out.hidden > 0 && !out.lines.empty()) {
+    Rect& last = out.lines.back();
+    out.more = Rect{std::max(last.left, last.right - markWidth), last.top, last.right, last.bottom};
+    last.right = std::max(last.left, out.more.left - gap);
+  }
+  return out;
+}
+
+int WeekScrollBy(int scroll, int rows, int capacity, int count, bool wrap) {
+  const int lastPage = std::max(0, count - std::max(capacity, 1));
+  if (wrap && rows > 0 && scroll >= lastPage) return 0;
+  return std::clamp(scroll + rows, 0, lastPage);
+}
+
 int WeekFirstDay(int date, int today, int firstWeekday, bool todayAtTop) {
   int wanted = todayAtTop ? Weekday(today) : (firstWeekday % 7 == 0 ? 1 : firstWeekday % 7);
   if (wanted < 0) wanted += 7;

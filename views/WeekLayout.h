@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "platform/gdi/Types.h"
 
@@ -48,6 +49,29 @@ struct WeekLayout {
 // The layout for the input; not valid (nothing laid out) when the width is
 // below 50 pixels or the height leaves no room for the boxes.
 WeekLayout ComputeWeekLayout(const WeekLayoutInput& in);
+
+// The item lines of a box: whole lines only, from the box's scroll position
+// on; when not every item fits, the last line ends in the "+N" mark, N the
+// items not shown (above and below).
+struct WeekBoxRows {
+  int first = 0;                       // the first item shown (its index in drawing order)
+  int hidden = 0;                      // items not shown
+  plat::gdi::Rect more;                // the "+N" mark; empty when everything fits
+  std::vector<plat::gdi::Rect> lines;  // one per item shown, from `first` on
+  int Shown() const { return static_cast<int>(lines.size()); }
+};
+
+// The whole item lines a box's item rectangle holds.
+int WeekBoxCapacity(const plat::gdi::Rect& items, int lineHeight);
+// The lines of `count` items scrolled by `scroll` lines (kept between 0 and
+// the last full page); markWidth is the width of the "+N" text, gap the space
+// before it.
+WeekBoxRows WeekRowsOf(const plat::gdi::Rect& items, int lineHeight, int count, int scroll, int markWidth,
+                       int gap);
+// The scroll position after moving by `rows` lines: kept between 0 and the
+// last full page; with wrap, a move forward from the last page goes back to
+// the top.
+int WeekScrollBy(int scroll, int rows, int capacity, int count, bool wrap);
 
 // The first day shown for a date: with todayAtTop the last day on or before
 // date with today's weekday; else the last day on or before date with the

@@ -10,6 +10,7 @@
 #include "pim/PimLists.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Text.h"
+#include "platform/text/Print.h"
 #include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "settings/SettingsStore.h"
@@ -111,6 +112,34 @@ WeekLayout CView_Week::Layout() {
   return layout_;
 }
 
+WeekBoxRows CView_Week::BoxRows(int i) {
+  std::lock_guard lock(layoutLock_);
+  return rows_[std::clamp(i, 0, kWeekDays - 1)];
+}
+
+bool CView_Week::MoveSelectedBox(int rows, bool page) {
+  const int current = CurrentDay();
+  bool moved = false;
+  {
+    std::lock_guard lock(layoutLock_);
+    for (int i = 0; i < kWeekDays; ++i) {
+      if (boxDays_[i] != current) continue;
+      const WeekBoxRows& r = rows_[i];
+      const int capacity = r.Shown();
+      const int count = r.Shown() + r.hidden;
+      const int to = WeekScrollBy(r.first, page ? capacity : rows, capacity, count, page);
+      moved = to != r.first;
+      scroll_[i] = to;
+    }
+  }
+  if (moved) Redraw();
+  return moved;
+}
+
+bool CView_Week::ScrollSelectedBox(int rows) { return MoveSelectedBox(rows, false); }
+
+bool CView_Week::PageSelectedBox() { return MoveSelectedBox(0, true); }
+
 void CView_Week::GetCategoryFilter(CCategoryItemsBase& out, bool& noCategories) {
   filter_.Get(Res(), out, noCategories);
 }
@@ -164,6 +193,7 @@ void CView_Week::ResetBoxes() {
   const std::u16string picture = Res().TextOption(u"Week.BoxDate");
   {
     std::lock_guard lock(layoutLock_);
+    scroll_.fill(0);
     for (int i = 0; i < kWeekDays; ++i) {
       boxDays_[i] = first + i;
       std::u16string text = FormatDate(first + i, picture, false, false);
@@ -289,6 +319,9 @@ bool CView_Week::Paint(gdi::Dc& target) {
   gdi::FontPtr itemFont, dateFont;
   std::array<int, kWeekDays> boxDays;
   std::array<std::u16string, kWeekDays> boxDates;
+  std::array<int, kWeekDays> scroll{};
+  std::array<WeekBoxRows, kWeekDays> allRows;
+  drawn_.Clear();
   {
     std::lock_guard lock(layoutLock_);
     layout = layout_;
@@ -296,6 +329,7 @@ bool CView_Week::Paint(gdi::Dc& target) {
     dateFont = dateFont_;
     boxDays = boxDays_;
     boxDates = boxDates_;
+    scroll = scroll_;
   }
   // The off-screen copy is kept from frame to frame (the paint thread's own).
   if (!frame_.Valid() || frame_.Width() != area.Width() || frame_.Height() != area.Height())
@@ -329,6 +363,7 @@ bool CView_Week::Paint(gdi::Dc& target) {
   dc.SelectFont(itemFont);
   const gdi::TextMetrics metrics = dc.GetTextMetrics();
   const int lineHeight = std::max(1, metrics.height + metrics.externalLeading);
+  const int s = res.ScaleX(1);
   const double now = Now();
   for (int i = 0; i < kWeekDays; ++i) {
     if (Started() && !PaintWanted()) return false;  // a newer paint request
@@ -339,33 +374,54 @@ bool CView_Week::Paint(gdi::Dc& target) {
                                      : IsWeekend(day) ? res.Colour(u"Week.BkgdWkEnd")
                                                       : res.Colour(u"Week.BkgdWkDay");
     dc.FillRect(b.box, background);
+    WeekBoxRows rows;
     if (haveData && !b.items.IsEmpty()) {
       const CDayItems& items = days_[i];
+      const int count = items.EventCount() + items.AppointmentCount() + items.TaskCount();
+      // The "+N" mark is as wide as the widest it can say.
+      const int markWidth = dc.TextExtent(plat::PrintToString(u"+%d", count)).cx + s;
+      rows = WeekRowsOf(b.items, lineHeight, count, scroll[i], markWidth, s);
       dc.IntersectClip(b.items);
       dc.SetTextColor(gdi::kBlack);
-      int y = b.items.top;
-      auto room = [&] { return y < b.items.bottom - 1; };
       ItemLineContext ctx;
       ctx.now = now;
-      for (int k = 0; k < items.EventCount() && room(); ++k, y += lineHeight)
-        DrawEventLine(res, dc, gdi::Rect{b.items.left, y, b.items.right, y + lineHeight}, *items.Event(k),
-                      day, ctx);
-      for (int k = 0; k < items.AppointmentCount() && room(); ++k, y += lineHeight) {
-        ctx.linkKinds = k < static_cast<int>(apptLinks_[i].size()) ? apptLinks_[i][k] : 0;
-        ctx.conflict = items.IsConflict(k);
-        ctx.hasNotes = items.AppointmentHasNotes(k);
-        DrawAppointmentLine(res, dc, gdi::Rect{b.items.left, y, b.items.right, y + lineHeight},
-                            *items.Appointment(k), day, ctx);
+      ctx.log = &drawn_;
+      ctx.area = b.box;
+      ctx.tag = i;
+      // Item k (contact events, then appointments, then tasks) goes on its
+      // line when it is one of the lines shown.
+      auto line = [&](int k, gdi::Rect& out) {
+        const int at = k - rows.first;
+        if (at < 0 || at >= rows.Shown()) return false;
+        out = rows.lines[static_cast<std::size_t>(at)];
+        return true;
+      };
+      gdi::Rect r;
+      int k = 0;
+      for (int e = 0; e < items.EventCount(); ++e, ++k)
+        if (line(k, r)) DrawEventLine(res, dc, r, *items.Event(e), day, ctx);
+      for (int a = 0; a < items.AppointmentCount(); ++a, ++k) {
+        if (!line(k, r)) continue;
+        ctx.linkKinds = a < static_cast<int>(apptLinks_[i].size()) ? apptLinks_[i][a] : 0;
+        ctx.conflict = items.IsConflict(a);
+        ctx.hasNotes = items.AppointmentHasNotes(a);
+        DrawAppointmentLine(res, dc, r, *items.Appointment(a), day, ctx);
       }
       ctx.conflict = false;
-      for (int k = 0; k < items.TaskCount() && room(); ++k, y += lineHeight) {
-        ctx.linkKinds = k < static_cast<int>(taskLinks_[i].size()) ? taskLinks_[i][k] : 0;
-        ctx.hasNotes = items.TaskHasNotes(k);
-        DrawTaskLine(res, dc, gdi::Rect{b.items.left, y, b.items.right, y + lineHeight}, *items.Task(k), day,
-                     ctx);
+      for (int t = 0; t < items.TaskCount(); ++t, ++k) {
+        if (!line(k, r)) continue;
+        ctx.linkKinds = t < static_cast<int>(taskLinks_[i].size()) ? taskLinks_[i][t] : 0;
+        ctx.hasNotes = items.TaskHasNotes(t);
+        DrawTaskLine(res, dc, r, *items.Task(t), day, ctx);
+      }
+      if (!rows.more.IsEmpty()) {
+        dc.SetTextColor(gdi::kBlack);
+        DrawFittedText(dc, plat::PrintToString(u"+%d", rows.hidden), FitPlace{rows.more, b.box, i, &drawn_},
+                       gdi::TextFlags::Right | gdi::TextFlags::VCenter);
       }
       dc.ResetClip();
     }
+    allRows[i] = rows;
     if (timeline == 3) {
       if (datePos == 1) {
         gdi::Rect above = b.dateLine;
@@ -387,14 +443,18 @@ bool CView_Week::Paint(gdi::Dc& target) {
     dc.SetTextColor(res.Colour(u"Week.Date"));
     dc.SetBkMode(gdi::BkMode::Transparent);
     gdi::Rect dateRect = b.date;
-    unsigned flags = gdi::TextFlags::SingleLine | gdi::TextFlags::VCenter;
+    unsigned flags = gdi::TextFlags::VCenter;
     if (datePos == 0) {
       dateRect.left += res.ScaleX(1);
     } else {
       flags |= gdi::TextFlags::Center;
     }
-    dc.DrawText(boxDates[i], dateRect, flags);
+    DrawFittedText(dc, boxDates[i], FitPlace{dateRect, b.box, i, &drawn_}, flags);
     dc.SelectFont(itemFont);
+  }
+  {
+    std::lock_guard lock(layoutLock_);
+    rows_ = allRows;
   }
   target.Blit(gdi::Rect{0, 0, area.Width(), area.Height()}, frame, 0, 0);
   return true;
@@ -440,6 +500,9 @@ void CView_Week::OnKeyUp(std::uint32_t key, std::intptr_t) {
     case 'X':
       ui::Post(MainWindow(), ui::msg::Command, ui::MakeParam(kCmdOptions, 0), 0);
       break;
+    case ui::key::Digit0:
+      PageSelectedBox();
+      break;
     // Each key message moves once, by the layout's step for that arrow.
     case ui::key::Left:
       MoveDate(WeekArrowDays(nav, WeekArrow::kLeft, weekday, offset));
@@ -466,6 +529,11 @@ void CView_Week::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
   if (box < 0) return;
   const int day = BoxDay(box);
   if (day == CurrentDay()) {
+    // The "+N" mark of the selected box shows its next items.
+    if (BoxRows(box).more.Contains(x, y)) {
+      PageSelectedBox();
+      return;
+    }
     ui::Post(MainWindow(), kMsgSwitchView, static_cast<std::uintptr_t>(ViewNumber(ViewId::kToday)), 0);
     return;
   }

@@ -25,6 +25,7 @@
 #include "platform/gdi/Font.h"
 #include "views/AgendaView.h"
 #include "views/CalendarFilter.h"
+#include "views/FittedText.h"
 #include "views/View.h"
 #include "views/WeekLayout.h"
 
@@ -67,6 +68,17 @@ class CView_Week : public CView {
   int BoxDay(int i);
   // Use under DataLock().
   const CDayItems& BoxItems(int i) const { return days_[i]; }
+  // Box i's item lines as the last paint laid them out (shown and hidden).
+  WeekBoxRows BoxRows(int i);
+  // The texts the last paint drew, each with its box (tag: the box index).
+  std::vector<DrawnText> DrawnTexts() const { return drawn_.Texts(); }
+
+  // Scrolls the selected day's box by `rows` item lines (negative: up),
+  // within its items; false when it did not move. The "0" key and a tap on
+  // the box's "+N" mark page it (PageSelectedBox: from the last page back to
+  // the top).
+  bool ScrollSelectedBox(int rows);
+  bool PageSelectedBox();
 
  protected:
   std::intptr_t OnMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
@@ -78,6 +90,7 @@ class CView_Week : public CView {
 
  private:
   void LayOutBoxes();
+  bool MoveSelectedBox(int rows, bool page);
   void ResetBoxes();
   void RequestLoadWhenVisible();
   void FilterCommand(int commandId);
@@ -91,6 +104,9 @@ class CView_Week : public CView {
   plat::gdi::FontPtr itemFont_, dateFont_;          // guarded by layoutLock_
   std::array<int, kWeekDays> boxDays_{};            // guarded by layoutLock_
   std::array<std::u16string, kWeekDays> boxDates_;  // guarded by layoutLock_
+  std::array<int, kWeekDays> scroll_{};             // guarded by layoutLock_: each box's first item line
+  std::array<WeekBoxRows, kWeekDays> rows_;         // guarded by layoutLock_: the last paint's lines
+  DrawnTextLog drawn_;
   std::atomic<double> ownDate_{0};
   plat::gdi::Bitmap frame_;            // the off-screen copy: Paint's alone (one paint at a time)
   CCategoryItemsVariable excluded_;    // guarded by DataLock()

@@ -9,30 +9,15 @@
 #include "platform/store/Statement.h"
 #include "platform/store/StoreImpl.h"
 #include "platform/store/Tags.h"
+#include "platform/storegen/DemoMonth.h"
+#include "platform/storegen/Rng.h"
 #include "platform/text/Utf.h"
 
 namespace plat::store {
 
 namespace {
 
-// splitmix64: small, fast and the same everywhere.
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 0x1234567ull) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::uint32_t Below(std::uint32_t n) { return n ? static_cast<std::uint32_t>(Next() % n) : 0; }
-  bool Chance(double p) { return static_cast<double>(Next() >> 11) / 9007199254740992.0 < p; }
-  template <typename T, std::size_t N>
-  const T& Pick(const T (&a)[N]) { return a[Below(N)]; }
-
- private:
-  std::uint64_t s_;
-};
+using Rng = GenRng;
 
 constexpr std::uint32_t ColourRef(int red, int green, int blue) {
   return static_cast<std::uint32_t>(red | (green << 8) | (blue << 16));
@@ -118,7 +103,12 @@ Status GenerateStore(Store& store, const GenerateOptions& o, GenerateResult* res
   const double centre = o.centre != 0 ? std::floor(o.centre) : 46023.0;  // 1 January 2026
   const double first = centre - std::floor(o.spanDays / 2.0);
 
-  for (std::uint32_t i = 0; i < o.appointments; ++i) {
+  if (o.demoMonth &&
+      !(s = AddDemoMonth(store, centre, o.seed, [&](Item& item) { return batch.Save(item); }, res)))
+    return s;
+  const std::uint32_t appointments = o.demoMonth ? 0 : o.appointments;
+  const std::uint32_t tasks = o.demoMonth ? 0 : o.tasks;
+  for (std::uint32_t i = 0; i < appointments; ++i) {
     Item a;
     store.CreateItem(ItemKind::kAppointment, a);
     a.SetText(tag::kSubject, r.Pick(kMeetings));
@@ -198,7 +188,7 @@ Status GenerateStore(Store& store, const GenerateOptions& o, GenerateResult* res
     ++res.appointments;
   }
 
-  for (std::uint32_t i = 0; i < o.tasks; ++i) {
+  for (std::uint32_t i = 0; i < tasks; ++i) {
     Item t;
     store.CreateItem(ItemKind::kTask, t);
     t.SetText(tag::kSubject, std::u16string(r.Pick(kVerbs)) + u" " + r.Pick(kThings));

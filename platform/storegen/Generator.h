@@ -23,6 +23,10 @@ struct GenerateOptions {
   // Adds the demo contacts as well: names with accents (Zoë, Jürgen, Łucja,
   // Ørsted, Ñúñez ...), phone numbers, mail and web addresses, and pictures.
   bool demoContacts = false;
+  // In place of the synthetic appointments and tasks (their counts are then
+  // ignored): the demo calendar of DemoMonth.h, a real person's months around
+  // `centre`. Benchmarks leave it off.
+  bool demoMonth = false;
 };
 
 struct GenerateResult {

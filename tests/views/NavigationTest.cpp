@@ -200,11 +200,22 @@ TEST_P(ViewFrameFixture, TheBarPostsItsButtonsAndTitleToTheViewAndHoldsTheTitle)
   const ui::Rect viewRect = ui::WindowRect(view->Handle());
   EXPECT_EQ(ui::Text(view->Handle()), u"Probe View");  // the view's window keeps its name
   if (!Touch()) {
-    // Keypad: no bar, the whole height, the title on the main window.
-    EXPECT_FALSE(view->NavBarShown());
-    EXPECT_EQ(viewRect.top, client.top);
-    EXPECT_EQ(viewRect.Height(), client.Height());
-    EXPECT_EQ(ui::Text(main), u"Mon 9");
+    // Keypad: the bar is a title strip (the shell shows no title): the view
+    // starts below it, it holds the title and a press on it does nothing.
+    ASSERT_TRUE(view->NavBarShown());
+    const CNavBar& strip = *view->NavBar();
+    EXPECT_TRUE(strip.TitleOnly());
+    EXPECT_EQ(viewRect.top, client.top + strip.Height());
+    EXPECT_EQ(viewRect.bottom, client.bottom);
+    EXPECT_LT(strip.Height(), client.Height() / 8);
+    EXPECT_EQ(strip.Text(), u"Mon 9");
+    Tap(strip.Handle(), Centre(strip.TitleHit()));
+    Tap(strip.Handle(), gdi::Point{client.Width() - 3, strip.Geom().barHeight / 2});
+    EXPECT_TRUE(view->messages.empty());
+    // The option is the touch device's: the strip stays.
+    ASSERT_TRUE(r.settings.SetFromText(u"App.PPCNavBar", u"0"));
+    view->UpdateNavBar();
+    EXPECT_TRUE(view->NavBarShown());
     return;
   }
   ASSERT_TRUE(view->NavBarShown());

@@ -570,3 +570,34 @@ TEST_F(TasksViewTest, OpenGroupsOfTheSettingsWaitForTheTasks) {
   view->LoadData();
   EXPECT_EQ(Shown(), "[Work] Done Next week Overdue [Home] Done Tomorrow []");
 }
+
+TEST_F(TasksViewTest, TheSelectionStaysOnAGroupAndGoesToANewTask) {
+  Set(u"Tasks.Grouping", u"5");
+  Set(u"Tasks.Sort1", u"1");
+  Set(u"Tasks.Order1", u"1");
+  Load();
+  ASSERT_EQ(Shown(), "[High] Next week Overdue [Normal] Done Later Tomorrow Week [Low] Today Undated");
+  // Enter on the Normal header closes and opens its group; the header stays selected.
+  Select(3);
+  Key(ui::key::Return);
+  EXPECT_EQ(Shown(), "[High] Next week Overdue [Normal] [Low] Today Undated");
+  EXPECT_EQ(view->Painter().SelectedIndex(), 3);
+  Key(ui::key::Return);
+  EXPECT_EQ(Shown(), "[High] Next week Overdue [Normal] Done Later Tomorrow Week [Low] Today Undated");
+  EXPECT_EQ(view->Painter().SelectedIndex(), 3);
+
+  // A task the user just saved is selected when the list has it.
+  COutlookMobileTask made;
+  made.subject = u"Brand new";
+  ASSERT_EQ(made.Save(conn.get(), nullptr, false), PimSaveResult::kSaved);
+  ASSERT_GE(lists->Tasks().Load(false, nullptr, 0), 0);  // the list takes it in
+  view->OnItemChanged(0, made.id, plat::store::kMsgCreatedLocal);
+  Load();
+  const int row = RowOf(u"Brand new");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(view->Painter().SelectedIndex(), row);
+  // Another change keeps it.
+  view->OnItemChanged(0, ids[u"Today"], plat::store::kMsgChangedLocal);
+  Load();
+  EXPECT_EQ(view->Painter().SelectedIndex(), RowOf(u"Brand new"));
+}

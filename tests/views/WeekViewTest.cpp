@@ -204,3 +204,22 @@ TEST_F(WeekViewTest, TheMenuFiltersTheBoxes) {
 }
 
 }  // namespace
+
+TEST_F(WeekViewTest, ANewAppointmentTakesTheWeekToItsDay) {
+  manager.SetConnection(conn.get());
+  COutlookMobileAppointment a;
+  a.SetSubject(u"Planned ahead");
+  a.start = At(kMonday + 10, 9, 0);  // Thursday of the next week
+  a.end = At(kMonday + 10, 10, 0);
+  ASSERT_EQ(a.Save(conn.get(), nullptr, false), PimSaveResult::kSaved);
+  // A change to it does not move the view; its making does.
+  manager.DispatchItemChange(9, a.id, plat::store::kMsgChangedLocal);
+  EXPECT_EQ(manager.CurrentDate(), kMonday);
+  manager.DispatchItemChange(9, a.id, plat::store::kMsgCreatedLocal);
+  EXPECT_EQ(manager.CurrentDate(), kMonday + 10);
+  EXPECT_EQ(view->CurrentDay(), kMon + 10);
+  EXPECT_EQ(view->BoxDay(0), kMon + 7);
+  // One that cannot be read leaves the date alone.
+  manager.DispatchItemChange(9, 0xFFFFFF, plat::store::kMsgCreatedLocal);
+  EXPECT_EQ(manager.CurrentDate(), kMonday + 10);
+}

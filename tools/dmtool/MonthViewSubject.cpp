@@ -15,6 +15,8 @@
 //     1 the busy hours "hour:status" and "allday:status" (- where the cells are too narrow for a bar), 2 the
 //     count text, 3 and 4 the icons "event", category names and "none", 5 the markers, 6 the text lines
 //     joined by " | "),
+//   shown <index> <items shown> <items hidden>   (one line per cell: what its content stands for; a count
+//     that does not fit whole is left out, text lines that do not fit are hidden),
 //   png <file> when a picture was written.
 #include <cmath>
 #include <cstdio>
@@ -219,6 +221,10 @@ int RunMonthView(const dmtool::GlobalOptions&, const dmtool::Args& args) {
     const CDayItems* items = days.Find(first + i);
     std::printf("cell\t%d\t%s\t%s\n", i, DayText(first + i).c_str(),
                 items ? CellContent(res, options.display, *items, painter.StatusBarFits()).c_str() : "-");
+  }
+  for (int i = 0; i < kMonthCells; ++i) {
+    const CMonthPainter::CellFill fill = painter.Fill(i);
+    std::printf("shown\t%d\t%d\t%d\n", i, fill.shown, fill.hidden);
   }
   if (!png.empty()) {
     if (!bitmap.WritePng(png)) return Fail("cannot write " + png);

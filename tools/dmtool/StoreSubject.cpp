@@ -11,7 +11,7 @@
 //   store delete ID
 //   store watch [--seconds N]     prints each change as it arrives:
 //       message, name, id, folder (N = 0 or none: until interrupted)
-//   store gen [--appointments N] [--tasks N] [--contacts N] [--seed S] [--centre DATE|today] [--demo-contacts]
+//   store gen [--appointments N] [--tasks N] [--contacts N] [--seed S] [--centre DATE|today] [--demo-contacts] [--demo-month]
 //       also gives the generated categories that have no colour yet their
 //       colours in the category information file "categoryinfo.dat"
 //
@@ -595,10 +595,14 @@ int Gen(CPimConnection& c, const dmtool::Args& args) {
       o.demoContacts = true;
       continue;
     }
+    if (args[i] == "--demo-month") {
+      o.demoMonth = true;
+      continue;
+    }
     long long v = 0;
     if (i + 1 >= args.size() || !ParseNumber(args[i + 1], 0, 1000000, v))
       return dmtool::UsageError(
-          "store gen [--appointments N] [--tasks N] [--contacts N] [--seed S] [--centre DATE|today] [--demo-contacts]");
+          "store gen [--appointments N] [--tasks N] [--contacts N] [--seed S] [--centre DATE|today] [--demo-contacts] [--demo-month]");
     const std::string& k = args[i++];
     if (k == "--appointments") o.appointments = static_cast<std::uint32_t>(v);
     else if (k == "--tasks") o.tasks = static_cast<std::uint32_t>(v);

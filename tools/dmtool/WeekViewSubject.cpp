@@ -9,6 +9,7 @@
 //   size <width> <height>, title <text>,
 //   box <index> <day YYYY-MM-DD> <left> <top> <right> <bottom> <selected|->
 //   item <box> <event|appointment|task> <item id> <text>   (one line per item per box, in drawing order)
+//   shown <box> <items shown> <items hidden>   (what the box's lines hold; hidden ones are counted by its "+N")
 //   png <file> when a picture was written.
 #include <cstdio>
 #include <string>
@@ -71,6 +72,10 @@ int RunWeekView(const dmtool::GlobalOptions&, const dmtool::Args& args) {
         std::printf("item\t%d\ttask\t0x%08x\t%s\n", i, d.Task(k)->id,
                     plat::ToUtf8(d.Task(k)->subject.View()).c_str());
     }
+  }
+  for (int i = 0; i < kWeekDays; ++i) {
+    const WeekBoxRows rows = view.BoxRows(i);
+    std::printf("shown\t%d\t%d\t%d\n", i, rows.Shown(), rows.hidden);
   }
   const int rc = run.WritePng(bitmap);
   view.Stop();
