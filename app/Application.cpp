@@ -57,6 +57,7 @@
 #include "base/StringIds.h"
 #include "pim/exchange/Importer.h"
 #include "platform/controls/MessageBoxStyle.h"
+#include "platform/xdg/FileChooserPortal.h"
 #include "platform/xdg/Xdg.h"
 #include "views/CategoryChoice.h"
 #include "views/ContactsView.h"
@@ -304,8 +305,9 @@ void CApplication::SetUpSettingsPages() {
 }
 
 void CApplication::OfferDefaultPrograms() {
-  // Headless runs ask only when they carry the choice to the desktop.
-  if (!desktopIntegration_ && headless_) return;
+  // Headless runs ask only when they carry the choice to the desktop and a
+  // script is there to answer.
+  if (headless_ && (!desktopIntegration_ || !scripted_)) return;
   const bool anyOn = settings_.YesNo(u"App.AsDefCalendar") || settings_.YesNo(u"App.AsDefContacts") ||
                      settings_.YesNo(u"App.AsDefTasks");
   if (settingsLoaded_ && !anyOn) return;
@@ -347,8 +349,7 @@ void CApplication::ImportQueuedFiles() {
   if (!queue || queue->empty()) return;
   // Taken before the work: a file queued meanwhile waits for the next message.
   plat::fs::DeleteFile(kImportQueue);
-  plat::store::Store* store = pim_.GetStore();
-  const auto owner = reinterpret_cast<MessageOwner>(static_cast<std::uintptr_t>(MainWindow().value));
+  const ExchangeContext context = ExchangeContextNow();
   std::size_t pos = 0;
   while (pos < queue->size()) {
     std::size_t nl = queue->find('\n', pos);
@@ -356,30 +357,19 @@ void CApplication::ImportQueuedFiles() {
     const std::string path = queue->substr(pos, nl - pos);
     pos = nl + 1;
     if (path.empty()) continue;
-    const std::u16string name = plat::FromUtf8(path);
-    std::u16string text;
-    unsigned style = ui::mbstyle::Ok | ui::mbstyle::IconInformation;
-    if (!store || StoreReadOnly()) {
-      text = plat::PrintToString(std::u16string(LoadText(kStrImportUnreadable).View()).c_str(), name.c_str(), u"the store cannot be written");
-      style = ui::mbstyle::Ok | ui::mbstyle::IconError;
-    } else {
-      CExchangeImporter importer(*store);
-      const ImportFileReport r = importer.ImportFile(path);
-      if (!r.readable) {
-        text = plat::PrintToString(std::u16string(LoadText(kStrImportUnreadable).View()).c_str(), name.c_str(),
-                                   plat::FromUtf8(r.error).c_str());
-        style = ui::mbstyle::Ok | ui::mbstyle::IconError;
-      } else {
-        text = plat::PrintToString(std::u16string(LoadText(kStrImportReport).View()).c_str(), name.c_str(), r.Imported(),
-                                   r.appointments, r.tasks, r.contacts,
-                                   static_cast<int>(r.skipped.size() + r.failed.size()));
-        if (!r.failed.empty()) style = ui::mbstyle::Ok | ui::mbstyle::IconWarning;
-      }
-    }
-    LogText(text.c_str());
-    Trace("import: " + plat::ToUtf8(text));
-    ShowMessageText(owner, text, std::u16string(LoadText(kStrImportCaption).View()), style);
+    Trace("import: " + plat::ToUtf8(ImportAndReport(context, path).text));
   }
+}
+
+ExchangeContext CApplication::ExchangeContextNow() {
+  ExchangeContext context;
+  context.owner = MainWindow();
+  pim_.EnsureLoggedOn(true);
+  context.store = pim_.GetStore();
+  context.readOnly = StoreReadOnly();
+  // The desktop's own chooser in a desktop session; scripts answer ours.
+  context.usePortal = !headless_ && plat::xdg::FileChooserPortalRuns();
+  return context;
 }
 
 void CApplication::Refresh() {
@@ -686,7 +676,6 @@ void CApplication::EndSplash() {
   ui::SetText(MainWindow(), title);
   started_ = true;
   Trace("splash ended");
-  OfferDefaultPrograms();
   // The first run writes the view shortcuts on a touch device.
   if (!settingsLoaded_ && !device_->IsSmartphone()) {
     const int written = WriteViewShortcuts(programFile_.View());
@@ -700,6 +689,8 @@ void CApplication::EndSplash() {
     ui::Post(MainWindow(), kMsgSwitchView, static_cast<std::uintptr_t>(ViewNumber(startViewId_)), 0);
   }
   if (importsQueued_) ui::Post(MainWindow(), kMsgImportQueued);
+  // The question about the default programs comes over the first view.
+  ui::Post(MainWindow(), kMsgOfferDefaultPrograms);
 }
 
 void CApplication::PaintSplash(ui::WindowId w) {
@@ -879,7 +870,6 @@ PreviewServices CApplication::ItemServices() {
 void CApplication::ShowItemWithoutWindow(plat::store::ItemKind kind, std::uint32_t id, double date, bool edit,
                                          const AppRunOptions& options) {
   std::unique_ptr<plat::display::Display> display = OpenScreen(options);
-  headless_ = options.headless || !display || display->Headless();
   SetUpViewServices();
   SetMessagePresenter(WindowMessagePresenter);
   // The item's screen has no main window: a hidden window takes the close
@@ -1049,6 +1039,12 @@ bool CApplication::OnAppCommand(int commandId) {
     case kCmdSync:
       StartSync();
       return true;
+    case kCmdImport:
+      Trace("import: " + plat::ToUtf8(RunImportCommand(ExchangeContextNow()).text));
+      return true;
+    case kCmdExport:
+      Trace("export: " + plat::ToUtf8(RunExportCommand(ExchangeContextNow()).text));
+      return true;
     default:
       return false;
   }
@@ -1187,6 +1183,9 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
       if (view) ui::Post(view, kMsgColoursReloaded, 0, 0);
       Trace("colours reloaded");
       return 0;
+    case kMsgOfferDefaultPrograms:
+      OfferDefaultPrograms();
+      return 0;
     case kMsgImportQueued:
       if (started_) ImportQueuedFiles();
       else importsQueued_ = true;
@@ -1284,6 +1283,7 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   }
   if (SingleInstance(options)) return 0;
   if (VerbNeedsRunningInstance(commandLine_.Verb())) return RefuseWithoutInstance();
+  if (options.announce) options.announce();
   // The reminders reach the user whether or not the program runs: make sure
   // the service of this root does.
   if (options.startReminders && writesFiles_)
@@ -1370,6 +1370,8 @@ std::unique_ptr<plat::display::Display> CApplication::OpenScreen(const AppRunOpt
     plat::handoff::SetHeadless(options.headless);
     display = plat::display::OpenDisplay(d);
   }
+  headless_ = options.headless || !display || display->Headless();
+  scripted_ = !options.scriptPath.empty() || static_cast<bool>(options.driver);
   ui::SetInputThread();
   return display;
 }
