@@ -357,7 +357,7 @@ void CApplication::ImportQueuedFiles() {
     const std::string path = queue->substr(pos, nl - pos);
     pos = nl + 1;
     if (path.empty()) continue;
-    Trace("import: " + plat::ToUtf8(ImportAndReport(context, path).text));
+    ImportAndReport(context, path);
   }
 }
 
@@ -369,6 +369,7 @@ ExchangeContext CApplication::ExchangeContextNow() {
   context.readOnly = StoreReadOnly();
   // The desktop's own chooser in a desktop session; scripts answer ours.
   context.usePortal = !headless_ && plat::xdg::FileChooserPortalRuns();
+  context.trace = [this](const std::string& line) { Trace(line); };
   return context;
 }
 
@@ -1040,10 +1041,10 @@ bool CApplication::OnAppCommand(int commandId) {
       StartSync();
       return true;
     case kCmdImport:
-      Trace("import: " + plat::ToUtf8(RunImportCommand(ExchangeContextNow()).text));
+      RunImportCommand(ExchangeContextNow());
       return true;
     case kCmdExport:
-      Trace("export: " + plat::ToUtf8(RunExportCommand(ExchangeContextNow()).text));
+      RunExportCommand(ExchangeContextNow());
       return true;
     default:
       return false;

@@ -75,6 +75,7 @@ std::string FreeName(const stdfs::path& folder, const std::string& stem, const s
 
 ExchangeOutcome Show(const ExchangeContext& context, std::u16string text, unsigned style, std::uint32_t caption) {
   LogText(text.c_str());
+  if (context.trace) context.trace((caption == kStrExportCaption ? "export: " : "import: ") + plat::ToUtf8(text));
   ShowMessageText(OwnerOf(context.owner), text, Text(caption), style);
   return ExchangeOutcome{std::move(text), style};
 }

@@ -13,6 +13,7 @@
 // Threads: the window thread; each call runs to its end (dialogs are modal).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "pim/exchange/Importer.h"
@@ -24,6 +25,8 @@ struct ExchangeContext {
   plat::store::Store* store = nullptr;  // null: the store could not be opened
   bool readOnly = false;                // the store refuses changes
   bool usePortal = false;               // ask the desktop's portal first
+  // Told each report as "import: TEXT" or "export: TEXT" before its box shows.
+  std::function<void(const std::string& line)> trace;
 };
 
 // What a command showed (empty when the user cancelled the choice).

@@ -102,6 +102,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!device.empty() && !plat::device::Select(device)) {
+    std::fprintf(stderr, "daymire: unknown device profile '%s'; the profiles are:\n%s", device.c_str(),
+                 DeviceProfileList().c_str());
+    return 2;
+  }
   if (!root.empty()) {
     std::error_code missing;
     if (!std::filesystem::exists(root, missing)) {
@@ -113,11 +118,6 @@ int main(int argc, char** argv) {
       return 2;
     }
     plat::fs::SetRoot(root);
-  }
-  if (!device.empty() && !plat::device::Select(device)) {
-    std::fprintf(stderr, "daymire: unknown device profile '%s'; the profiles are:\n%s", device.c_str(),
-                 DeviceProfileList().c_str());
-    return 2;
   }
   if (!clock.empty()) {
     const auto when = plat::ParseIsoLocal(clock.c_str());

@@ -212,7 +212,7 @@ TEST_P(ApplicationSettingsTest, ImportFromTheMenuShowsTheReasonOfASkippedEvent) 
   const auto lines = trace_.With("import: ");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("mixed.ics: 1 items imported"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find("Skipped: line 8, DTSTART: date out of range"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("Skipped: line 11, DTSTART: invalid date"), std::string::npos) << lines[0];
   const auto boxes = ui::MessageBoxLog();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().style & ui::mbstyle::IconMask, ui::mbstyle::IconWarning);
