@@ -674,6 +674,7 @@ void CView_Search::LoadData() {
               KindNames(outcome.cutKinds));
   }
   if (outcome.cancelled && status.empty()) status = Str(21006, u"Search stopped.");
+  const std::u16string note = status;  // what an empty list says besides "No items found"
   if (!outcome.cancelled) {
     const int found = static_cast<int>(appointments.size() + others.size());
     const std::u16string count = FoundCount(found);
@@ -693,7 +694,7 @@ void CView_Search::LoadData() {
   }
   {
     plat::CriticalSectionGuard guard(DataLock());
-    SetEmptyTextLocked(status.empty() ? Str(21002, u"No items found") : status);
+    SetEmptyTextLocked(note.empty() ? Str(21002, u"No items found") : note);
   }
   flush(true);
 }
