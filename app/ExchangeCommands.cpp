@@ -21,7 +21,9 @@ namespace {
 
 std::u16string Text(std::uint32_t id) { return std::u16string(LoadText(id).View()); }
 
-MessageOwner OwnerOf(ui::WindowId w) { return reinterpret_cast<MessageOwner>(static_cast<std::uintptr_t>(w.value)); }
+MessageOwner OwnerOf(ui::WindowId w) {
+  return reinterpret_cast<MessageOwner>(static_cast<std::uintptr_t>(w.value));
+}
 
 const std::vector<std::u16string>& ExchangePatterns() {
   static const std::vector<std::u16string> patterns = {u"*.ics", u"*.ical", u"*.ifb", u"*.vcs", u"*.vcf"};
@@ -58,7 +60,8 @@ Choice ChooseTarget(const ExchangeContext& context, bool save, std::string& path
   CFileChooserDlg dlg(save ? CFileChooserDlg::Mode::kChooseFolder : CFileChooserDlg::Mode::kOpenFile,
                       ExchangePatterns());
   std::u16string chosen;
-  if (!dlg.Run(context.owner, Text(save ? kStrExportChooseTitle : kStrImportChooseTitle), kExchangeFolder, chosen))
+  if (!dlg.Run(context.owner, Text(save ? kStrExportChooseTitle : kStrImportChooseTitle), kExchangeFolder,
+               chosen))
     return Choice::kCancelled;
   path = plat::fs::ToLinuxPath(chosen);
   return path.empty() ? Choice::kCancelled : Choice::kChosen;
@@ -73,9 +76,11 @@ std::string FreeName(const stdfs::path& folder, const std::string& stem, const s
   return candidate.string();
 }
 
-ExchangeOutcome Show(const ExchangeContext& context, std::u16string text, unsigned style, std::uint32_t caption) {
+ExchangeOutcome Show(const ExchangeContext& context, std::u16string text, unsigned style,
+                     std::uint32_t caption) {
   LogText(text.c_str());
-  if (context.trace) context.trace((caption == kStrExportCaption ? "export: " : "import: ") + plat::ToUtf8(text));
+  if (context.trace)
+    context.trace((caption == kStrExportCaption ? "export: " : "import: ") + plat::ToUtf8(text));
   ShowMessageText(OwnerOf(context.owner), text, Text(caption), style);
   return ExchangeOutcome{std::move(text), style};
 }
@@ -85,12 +90,13 @@ ExchangeOutcome Show(const ExchangeContext& context, std::u16string text, unsign
 ExchangeOutcome ImportReportMessage(const std::u16string& name, const ImportFileReport& r) {
   ExchangeOutcome out;
   if (!r.readable) {
-    out.text = plat::PrintToString(Text(kStrImportUnreadable).c_str(), name.c_str(), plat::FromUtf8(r.error).c_str());
+    out.text = plat::PrintToString(Text(kStrImportUnreadable).c_str(), name.c_str(),
+                                   plat::FromUtf8(r.error).c_str());
     out.style = ui::mbstyle::Ok | ui::mbstyle::IconError;
     return out;
   }
-  out.text = plat::PrintToString(Text(kStrImportReport).c_str(), name.c_str(), r.Imported(), r.appointments, r.tasks,
-                                 r.contacts, static_cast<int>(r.skipped.size() + r.failed.size()));
+  out.text = plat::PrintToString(Text(kStrImportReport).c_str(), name.c_str(), r.Imported(), r.appointments,
+                                 r.tasks, r.contacts, static_cast<int>(r.skipped.size() + r.failed.size()));
   int shown = 0, more = 0;
   auto list = [&](const std::vector<ImportSkip>& entries, std::uint32_t format) {
     for (const ImportSkip& s : entries) {
@@ -99,8 +105,9 @@ ExchangeOutcome ImportReportMessage(const std::u16string& name, const ImportFile
         continue;
       }
       ++shown;
-      out.text += u"\n" + plat::PrintToString(Text(format).c_str(), s.line, plat::FromUtf8(s.property).c_str(),
-                                              plat::FromUtf8(s.reason).c_str());
+      out.text +=
+          u"\n" + plat::PrintToString(Text(format).c_str(), s.line, plat::FromUtf8(s.property).c_str(),
+                                      plat::FromUtf8(s.reason).c_str());
     }
   };
   list(r.failed, kStrImportNotStoredLine);
@@ -118,16 +125,18 @@ ExchangeOutcome ImportReportMessage(const std::u16string& name, const ImportFile
 ExchangeOutcome ImportAndReport(const ExchangeContext& context, const std::string& path) {
   const std::u16string name = plat::FromUtf8(path);
   if (!context.store || context.readOnly) {
-    return Show(context,
-                plat::PrintToString(Text(kStrImportUnreadable).c_str(), name.c_str(), u"the store cannot be written"),
-                ui::mbstyle::Ok | ui::mbstyle::IconError, kStrImportCaption);
+    return Show(
+        context,
+        plat::PrintToString(Text(kStrImportUnreadable).c_str(), name.c_str(), u"the store cannot be written"),
+        ui::mbstyle::Ok | ui::mbstyle::IconError, kStrImportCaption);
   }
   CExchangeImporter importer(*context.store);
   const ImportFileReport report = importer.ImportFile(path);
   // The whole list goes to the log; the box shows the first lines.
   for (const ImportSkip& s : report.skipped)
-    LogText(plat::FromUtf8("Import: skipped line " + std::to_string(s.line) + ", " + s.property + ": " + s.reason)
-                .c_str());
+    LogText(
+        plat::FromUtf8("Import: skipped line " + std::to_string(s.line) + ", " + s.property + ": " + s.reason)
+            .c_str());
   ExchangeOutcome out = ImportReportMessage(name, report);
   return Show(context, std::move(out.text), out.style, kStrImportCaption);
 }
@@ -170,8 +179,8 @@ ExchangeOutcome RunExportCommand(const ExchangeContext& context) {
                 ui::mbstyle::Ok | ui::mbstyle::IconError, kStrExportCaption);
   }
   return Show(context,
-              plat::PrintToString(Text(kStrExportDone).c_str(), calendarReport.appointments, calendarReport.tasks,
-                                  plat::FromUtf8(calendar).c_str(), contactsReport.contacts,
-                                  plat::FromUtf8(contacts).c_str()),
+              plat::PrintToString(Text(kStrExportDone).c_str(), calendarReport.appointments,
+                                  calendarReport.tasks, plat::FromUtf8(calendar).c_str(),
+                                  contactsReport.contacts, plat::FromUtf8(contacts).c_str()),
               ui::mbstyle::Ok | ui::mbstyle::IconInformation, kStrExportCaption);
 }

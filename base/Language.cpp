@@ -66,7 +66,8 @@ bool LoadLanguageModule(const CeString& programFolder, std::uint16_t languageId,
 std::uint16_t DeviceLanguage() {
   const auto& device = plat::device::Current();
   if (!device.languageFixed) {
-    if (const std::uint16_t desktop = plat::locale::LanguageIdOfLocale(plat::locale::EnvironmentMessagesLocaleId()))
+    if (const std::uint16_t desktop =
+            plat::locale::LanguageIdOfLocale(plat::locale::EnvironmentMessagesLocaleId()))
       return desktop;
   }
   return device.userLanguage ? device.userLanguage

@@ -22,9 +22,8 @@ std::u16string Label(std::uint32_t id, const char16_t* fallback = nullptr) {
 std::vector<std::u16string> Sorted(const CFileList& list) {
   std::vector<std::u16string> names;
   for (int i = 0; i < list.Count(); ++i) names.push_back(list.Name(i));
-  std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
-    return plat::CompareNoCase(a, b) < 0;
-  });
+  std::sort(names.begin(), names.end(),
+            [](const std::u16string& a, const std::u16string& b) { return plat::CompareNoCase(a, b) < 0; });
   return names;
 }
 

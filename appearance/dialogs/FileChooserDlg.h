@@ -22,7 +22,8 @@ class CFileChooserDlg : public CSettingsDlg_Base {
   enum class Mode { kOpenFile, kChooseFolder };
 
   // patterns: the files offered to read ("*.ics"); unused for a folder.
-  CFileChooserDlg(Mode mode, std::vector<std::u16string> patterns) : mode_(mode), patterns_(std::move(patterns)) {}
+  CFileChooserDlg(Mode mode, std::vector<std::u16string> patterns)
+      : mode_(mode), patterns_(std::move(patterns)) {}
 
   // True when a file (or folder, with a trailing backslash) was chosen; its
   // device path in `path`. start: the folder to open first (the nearest

@@ -27,10 +27,10 @@ GDBusConnection* SessionBus(std::string& error) {
 }
 
 bool PortalOnBus(GDBusConnection* bus) {
-  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "NameHasOwner",
-                                                g_variant_new("(s)", kPortalName), G_VARIANT_TYPE("(b)"),
-                                                G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", kPortalName),
+                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
   if (!reply) return false;
   gboolean has = FALSE;
   g_variant_get(reply, "(b)", &has);
@@ -54,8 +54,8 @@ struct Waiter {
   std::string path;
 };
 
-void OnResponse(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-                gpointer data) {
+void OnResponse(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                GVariant* parameters, gpointer data) {
   auto* w = static_cast<Waiter*>(data);
   GVariant* results = nullptr;
   g_variant_get(parameters, "(u@a{sv})", &w->response, &results);
@@ -112,9 +112,9 @@ FileChoice ChooseFileThroughPortal(const FileChoiceRequest& request, const std::
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
   Waiter waiter;
-  const guint subscription = g_dbus_connection_signal_subscribe(
-      bus, kPortalName, kRequestInterface, "Response", requestPath.c_str(), nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE, &OnResponse, &waiter, nullptr);
+  const guint subscription =
+      g_dbus_connection_signal_subscribe(bus, kPortalName, kRequestInterface, "Response", requestPath.c_str(),
+                                         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &OnResponse, &waiter, nullptr);
 
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
@@ -122,7 +122,8 @@ FileChoice ChooseFileThroughPortal(const FileChoiceRequest& request, const std::
   g_variant_builder_add(&options, "{sv}", "modal", g_variant_new_boolean(TRUE));
   if (!request.filters.empty()) g_variant_builder_add(&options, "{sv}", "filters", Filters(request.filters));
   if (request.save && !request.currentName.empty())
-    g_variant_builder_add(&options, "{sv}", "current_name", g_variant_new_string(request.currentName.c_str()));
+    g_variant_builder_add(&options, "{sv}", "current_name",
+                          g_variant_new_string(request.currentName.c_str()));
   if (request.save && !request.currentFolder.empty())
     g_variant_builder_add(&options, "{sv}", "current_folder",
                           g_variant_new_bytestring(request.currentFolder.c_str()));

@@ -20,9 +20,9 @@ struct FileFilter {
 };
 
 struct FileChoiceRequest {
-  bool save = false;        // a file to write (SaveFile) or to read (OpenFile)
-  std::string title;        // the dialog's title
-  std::string currentName;  // save: the proposed file name
+  bool save = false;          // a file to write (SaveFile) or to read (OpenFile)
+  std::string title;          // the dialog's title
+  std::string currentName;    // save: the proposed file name
   std::string currentFolder;  // save: the folder to start in (Linux path; "" the portal's choice)
   std::vector<FileFilter> filters;
 };

@@ -15,12 +15,11 @@
 #include "app/Application.h"
 #include "app/Install.h"
 #include "base/Language.h"
-#include "views/View.h"
+#include "pim/PimConnection.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/registry/Registry.h"
-#include "pim/PimConnection.h"
 #include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
 #include "platform/testkit/Driver.h"
@@ -30,6 +29,7 @@
 #include "platform/window/Window.h"
 #include "platform/xdg/Xdg.h"
 #include "support/TempDir.h"
+#include "views/View.h"
 
 namespace ui = plat::ui;
 namespace tk = plat::testkit;

@@ -1,7 +1,6 @@
-#include "app/ExchangeCommands.h"
-
 #include <gtest/gtest.h>
 
+#include "app/ExchangeCommands.h"
 #include "app/Install.h"
 #include "base/Language.h"
 #include "platform/controls/MessageBoxStyle.h"
@@ -24,7 +23,9 @@ class ExchangeReportTest : public ::testing::Test {
   dmtest::TempDir dir_;
 };
 
-ImportSkip Skip(int line, const char* property, const char* reason) { return ImportSkip{line, property, reason, ""}; }
+ImportSkip Skip(int line, const char* property, const char* reason) {
+  return ImportSkip{line, property, reason, ""};
+}
 
 TEST_F(ExchangeReportTest, TheIconSaysWhetherAnythingCouldBeRead) {
   ImportFileReport unreadable;
@@ -46,7 +47,8 @@ TEST_F(ExchangeReportTest, TheIconSaysWhetherAnythingCouldBeRead) {
       {&unreadable, ui::mbstyle::IconError, u"f.ics could not be imported: no such file"},
       {&clean, ui::mbstyle::IconInformation, u"f.ics: 2 items imported"},
       {&mixed, ui::mbstyle::IconWarning, u"\nSkipped: line 8, DTSTART: date out of range"},
-      {&nothing, ui::mbstyle::IconError, u"\nNot stored: line 9, VTODO: the store is busy\nSkipped: line 3, VEVENT: no start"},
+      {&nothing, ui::mbstyle::IconError,
+       u"\nNot stored: line 9, VTODO: the store is busy\nSkipped: line 3, VEVENT: no start"},
   };
   for (const auto& c : cases) {
     const ExchangeOutcome out = ImportReportMessage(u"f.ics", *c.report);
@@ -60,8 +62,10 @@ TEST_F(ExchangeReportTest, ALongListShowsItsFirstLinesAndHowManyMore) {
   r.tasks = 1;
   for (int i = 0; i < kReportLines + 3; ++i) r.skipped.push_back(Skip(10 + i, "DUE", "date out of range"));
   const ExchangeOutcome out = ImportReportMessage(u"f.ics", r);
-  EXPECT_NE(out.text.find(u"line " + plat::FromUtf8(std::to_string(10 + kReportLines - 1))), std::u16string::npos);
-  EXPECT_EQ(out.text.find(u"line " + plat::FromUtf8(std::to_string(10 + kReportLines))), std::u16string::npos);
+  EXPECT_NE(out.text.find(u"line " + plat::FromUtf8(std::to_string(10 + kReportLines - 1))),
+            std::u16string::npos);
+  EXPECT_EQ(out.text.find(u"line " + plat::FromUtf8(std::to_string(10 + kReportLines))),
+            std::u16string::npos);
   EXPECT_NE(out.text.find(u"... and 3 more"), std::u16string::npos) << plat::ToUtf8(out.text);
 }
 

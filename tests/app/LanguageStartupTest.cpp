@@ -80,8 +80,10 @@ TEST_F(LanguageStartupTest, TheLanguageFollowsTheDesktopUnlessTheDeviceFixesIt) 
     EXPECT_EQ(LanguageModuleId(), c.loaded) << c.lcAll << " fixed " << c.fixed;
     FreeLanguageModule();
   }
-  if (saved) ::setenv("LC_ALL", savedAll.c_str(), 1);
-  else ::unsetenv("LC_ALL");
+  if (saved)
+    ::setenv("LC_ALL", savedAll.c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
 }
 
 TEST_F(LanguageStartupTest, InstallRewritesModulesOnlyForANewMarker) {

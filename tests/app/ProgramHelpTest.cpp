@@ -17,7 +17,8 @@ TEST(ProgramHelpTest, ListsEveryVerbViewAndDeviceProfile) {
     EXPECT_NE(help.find("  " + p.name + " "), std::string::npos) << p.name;
     EXPECT_NE(DeviceProfileList().find(p.name), std::string::npos) << p.name;
   }
-  for (const char* option : {"--root", "--device", "--clock", "--headless", "--script", "--trace", "--version"})
+  for (const char* option :
+       {"--root", "--device", "--clock", "--headless", "--script", "--trace", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -459,8 +459,10 @@ TEST_P(ViewSelectTest, InADesktopWindowOneTapOpens) {
   const gdi::Point month = CellPoint(3);
   ASSERT_TRUE(driver.Tap(month.x, month.y));
   EXPECT_EQ(Result(), ViewNumber(ViewId::kMonth));
-  if (saved) ::setenv("DISPLAY", savedDisplay.c_str(), 1);
-  else ::unsetenv("DISPLAY");
+  if (saved)
+    ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, ViewSelectTest, ::testing::Values("ppc-480x640", "sp-240x320"));
