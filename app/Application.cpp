@@ -36,9 +36,7 @@
 #include "pim/DirectReader.h"
 #include "pim/dialogs/CategoryDialogs.h"
 #include "settings/pages/SettingsDlgTimeWindow.h"
-#include "platform/controls/Controls.h"
 #include "platform/controls/SoftKeyBar.h"
-#include "platform/controls/TapAndHold.h"
 #include "settings/pages/TextOptionEditors.h"
 #include "platform/device/Device.h"
 #include "platform/display/Display.h"
@@ -59,6 +57,7 @@
 #include "base/StringIds.h"
 #include "pim/exchange/Importer.h"
 #include "platform/controls/MessageBoxStyle.h"
+#include "platform/xdg/FileChooserPortal.h"
 #include "platform/xdg/Xdg.h"
 #include "views/CategoryChoice.h"
 #include "views/ContactsView.h"
@@ -306,8 +305,9 @@ void CApplication::SetUpSettingsPages() {
 }
 
 void CApplication::OfferDefaultPrograms() {
-  // Headless runs ask only when they carry the choice to the desktop.
-  if (!desktopIntegration_ && headless_) return;
+  // Headless runs ask only when they carry the choice to the desktop and a
+  // script is there to answer.
+  if (headless_ && (!desktopIntegration_ || !scripted_)) return;
   const bool anyOn = settings_.YesNo(u"App.AsDefCalendar") || settings_.YesNo(u"App.AsDefContacts") ||
                      settings_.YesNo(u"App.AsDefTasks");
   if (settingsLoaded_ && !anyOn) return;
@@ -349,8 +349,7 @@ void CApplication::ImportQueuedFiles() {
   if (!queue || queue->empty()) return;
   // Taken before the work: a file queued meanwhile waits for the next message.
   plat::fs::DeleteFile(kImportQueue);
-  plat::store::Store* store = pim_.GetStore();
-  const auto owner = reinterpret_cast<MessageOwner>(static_cast<std::uintptr_t>(MainWindow().value));
+  const ExchangeContext context = ExchangeContextNow();
   std::size_t pos = 0;
   while (pos < queue->size()) {
     std::size_t nl = queue->find('\n', pos);
@@ -358,32 +357,20 @@ void CApplication::ImportQueuedFiles() {
     const std::string path = queue->substr(pos, nl - pos);
     pos = nl + 1;
     if (path.empty()) continue;
-    const std::u16string name = plat::FromUtf8(path);
-    std::u16string text;
-    unsigned style = ui::mbstyle::Ok | ui::mbstyle::IconInformation;
-    if (!store || StoreReadOnly()) {
-      text = plat::PrintToString(std::u16string(LoadText(kStrImportUnreadable).View()).c_str(), name.c_str(), u"the store cannot be written");
-      style = ui::mbstyle::Ok | ui::mbstyle::IconError;
-    } else {
-      CExchangeImporter importer(*store);
-      const ImportFileReport r = importer.ImportFile(path);
-      if (!r.readable) {
-        text = plat::PrintToString(std::u16string(LoadText(kStrImportUnreadable).View()).c_str(), name.c_str(),
-                                   plat::FromUtf8(r.error).c_str());
-        style = ui::mbstyle::Ok | ui::mbstyle::IconError;
-      } else {
-        text = plat::PrintToString(std::u16string(LoadText(kStrImportReport).View()).c_str(), name.c_str(), r.Imported(),
-                                   r.appointments, r.tasks, r.contacts,
-                                   static_cast<int>(r.skipped.size() + r.failed.size()));
-        // Nothing imported is a failure; some items left out, a warning.
-        if (r.Imported() == 0) style = ui::mbstyle::Ok | ui::mbstyle::IconError;
-        else if (!r.failed.empty()) style = ui::mbstyle::Ok | ui::mbstyle::IconWarning;
-      }
-    }
-    LogText(text.c_str());
-    Trace("import: " + plat::ToUtf8(text));
-    ShowMessageText(owner, text, std::u16string(LoadText(kStrImportCaption).View()), style);
+    ImportAndReport(context, path);
   }
+}
+
+ExchangeContext CApplication::ExchangeContextNow() {
+  ExchangeContext context;
+  context.owner = MainWindow();
+  pim_.EnsureLoggedOn(true);
+  context.store = pim_.GetStore();
+  context.readOnly = StoreReadOnly();
+  // The desktop's own chooser in a desktop session; scripts answer ours.
+  context.usePortal = !headless_ && plat::xdg::FileChooserPortalRuns();
+  context.trace = [this](const std::string& line) { Trace(line); };
+  return context;
 }
 
 void CApplication::Refresh() {
@@ -690,7 +677,6 @@ void CApplication::EndSplash() {
   ui::SetText(MainWindow(), title);
   started_ = true;
   Trace("splash ended");
-  OfferDefaultPrograms();
   // The first run writes the view shortcuts on a touch device.
   if (!settingsLoaded_ && !device_->IsSmartphone()) {
     const int written = WriteViewShortcuts(programFile_.View());
@@ -704,6 +690,8 @@ void CApplication::EndSplash() {
     ui::Post(MainWindow(), kMsgSwitchView, static_cast<std::uintptr_t>(ViewNumber(startViewId_)), 0);
   }
   if (importsQueued_) ui::Post(MainWindow(), kMsgImportQueued);
+  // The question about the default programs comes over the first view.
+  ui::Post(MainWindow(), kMsgOfferDefaultPrograms);
 }
 
 void CApplication::PaintSplash(ui::WindowId w) {
@@ -802,10 +790,6 @@ void CApplication::SetUpViewServices() {
   SetPreviewDates(PreviewDates{[](double d) { return MediumDate(d); },
                                [](double d) { return TimeText(d, false); }, DayName, MonthName,
                                [] { return Today(); }});
-  // Dialogs, menus, message boxes and the soft-key bar are drawn at the device's
-  // resolution, and take the stylus only where the device has one.
-  ui::SetControlsDpi(res.dpiY);
-  ui::SetTouchScreen(profile.hasStylus);
   SetTitleStripMetrics(res.dpiY);
   SetDialogServices(&colours_, [](int iconId, int size) { return ModuleIcon(iconId, size); });
   RegisterPickerOptionEditors();
@@ -826,7 +810,6 @@ void CApplication::SetUpViewServices() {
   CView_Week::SetServices(services);
   CView_Tasks::SetServices({services.lists, services.connection, services.categories, services.openItem});
   CView_Month::SetServices({services.lists, services.categories, services.rangeTarget});
-  viewManager_.SetConnection(&pim_);
   ContactsServices contacts;
   contacts.lists = lists_.get();
   contacts.connection = &pim_;
@@ -888,7 +871,6 @@ PreviewServices CApplication::ItemServices() {
 void CApplication::ShowItemWithoutWindow(plat::store::ItemKind kind, std::uint32_t id, double date, bool edit,
                                          const AppRunOptions& options) {
   std::unique_ptr<plat::display::Display> display = OpenScreen(options);
-  headless_ = options.headless || !display || display->Headless();
   SetUpViewServices();
   SetMessagePresenter(WindowMessagePresenter);
   // The item's screen has no main window: a hidden window takes the close
@@ -1058,17 +1040,18 @@ bool CApplication::OnAppCommand(int commandId) {
     case kCmdSync:
       StartSync();
       return true;
+    case kCmdImport:
+      RunImportCommand(ExchangeContextNow());
+      return true;
+    case kCmdExport:
+      RunExportCommand(ExchangeContextNow());
+      return true;
     default:
       return false;
   }
 }
 
 void CApplication::StartSync() {
-  if (sync_.Running()) {
-    sync_.Cancel();  // Sync again while one runs: it stops
-    Trace("sync: cancel asked");
-    return;
-  }
   std::string error;
   plat::store::Store* store = pim_.GetStore();
   if (!store) error = "the store is not open";
@@ -1097,7 +1080,6 @@ void CApplication::OnSyncEnded() {
   }
   LogText(plat::FromUtf8("Sync failed: " + r.error + " (" + counts + ").").c_str());
   Trace("sync: failed: " + r.error);
-  if (r.error == "cancelled") return;  // the user's own wish: no warning
   ShowMessageText(MessageOwnerOf(MainWindow()),
                   std::u16string(LoadText(kStrSyncFailed, u"The sync with the server failed:").View()) + u"\n" +
                       plat::FromUtf8(r.error),
@@ -1202,6 +1184,9 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
       if (view) ui::Post(view, kMsgColoursReloaded, 0, 0);
       Trace("colours reloaded");
       return 0;
+    case kMsgOfferDefaultPrograms:
+      OfferDefaultPrograms();
+      return 0;
     case kMsgImportQueued:
       if (started_) ImportQueuedFiles();
       else importsQueued_ = true;
@@ -1299,6 +1284,7 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   }
   if (SingleInstance(options)) return 0;
   if (VerbNeedsRunningInstance(commandLine_.Verb())) return RefuseWithoutInstance();
+  if (options.announce) options.announce();
   // The reminders reach the user whether or not the program runs: make sure
   // the service of this root does.
   if (options.startReminders && writesFiles_)
@@ -1385,6 +1371,8 @@ std::unique_ptr<plat::display::Display> CApplication::OpenScreen(const AppRunOpt
     plat::handoff::SetHeadless(options.headless);
     display = plat::display::OpenDisplay(d);
   }
+  headless_ = options.headless || !display || display->Headless();
+  scripted_ = !options.scriptPath.empty() || static_cast<bool>(options.driver);
   ui::SetInputThread();
   return display;
 }

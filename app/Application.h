@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/ExchangeCommands.h"
 #include "app/SyncRunner.h"
 #include "appearance/ColorScheme.h"
 #include "appearance/ImageCache.h"
@@ -84,6 +85,9 @@ struct AppRunOptions {
   // Whether the desktop's files (desktop entry, MIME defaults) follow the
   // default-program choice; off for headless runs unless asked for.
   bool desktopIntegration = false;
+  // Called once this process is the running instance of its root (not when
+  // it forwarded its line or ran a verb alone), before the window is made.
+  std::function<void()> announce;
 };
 
 // Start-up, loading and shutdown events in order ("switch 3", "load tasks",
@@ -143,6 +147,8 @@ class CApplication {
   // Imports the files waiting in the device root's import queue and shows
   // each file's report.
   void ImportQueuedFiles();
+  // The store, owner and chooser for Import... and Export... (and queued files).
+  ExchangeContext ExchangeContextNow();
   // Appends files to the device root's import queue (false when it could not
   // be written).
   static bool QueueImports(const std::vector<std::string>& files);
@@ -250,6 +256,7 @@ class CApplication {
   bool importsQueued_ = false;
   bool desktopIntegration_ = false;
   bool headless_ = true;
+  bool scripted_ = false;  // a script or a test's driver answers the questions
   bool writesFiles_ = false;
   bool loggedOn_ = false;
   unsigned loadFlags_ = 0;

@@ -38,6 +38,12 @@ const KindEntry kKinds[] = {
 
 }  // namespace
 
+std::vector<std::u16string_view> VerbNames() {
+  std::vector<std::u16string_view> names;
+  for (const VerbEntry& v : kVerbs) names.emplace_back(v.name);
+  return names;
+}
+
 bool VerbNeedsRunningInstance(int verb) {
   return verb == kVerbExit || verb == kVerbSave || verb == kVerbLoad || verb == kVerbRefresh;
 }

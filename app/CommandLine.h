@@ -92,6 +92,9 @@ class CCommandLine {
   std::optional<std::u16string> searchText_;
 };
 
+// The verbs the line understands, in the order of the verb table.
+std::vector<std::u16string_view> VerbNames();
+
 // Whether the verb only acts on a running instance ("exit", "save", "load",
 // "refresh"): with none running, starting one for it would make no sense.
 bool VerbNeedsRunningInstance(int verb);

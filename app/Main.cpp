@@ -12,6 +12,7 @@
 
 #include "app/Application.h"
 #include "app/Install.h"
+#include "app/ProgramHelp.h"
 #include "base/Language.h"
 #include "base/Version.h"
 #include "platform/device/Device.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(a, "--reminders") == 0) {
       reminders = true;
     } else if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
-      Usage("the personal-information manager");
+      std::fputs(ProgramHelpText().c_str(), stdout);
       return 0;
     } else if (std::strcmp(a, "--version") == 0) {
       std::printf("daymire %s\n", plat::ToUtf8(VersionText().View()).c_str());
@@ -101,15 +102,22 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!device.empty() && !plat::device::Select(device)) {
+    std::fprintf(stderr, "daymire: unknown device profile '%s'; the profiles are:\n%s", device.c_str(),
+                 DeviceProfileList().c_str());
+    return 2;
+  }
   if (!root.empty()) {
+    std::error_code missing;
+    if (!std::filesystem::exists(root, missing)) {
+      std::fprintf(stderr, "daymire: --root: '%s' does not exist; making a new, empty device root there\n",
+                   root.c_str());
+    }
     if (const std::string problem = plat::fs::RootProblem(root); !problem.empty()) {
       std::fprintf(stderr, "daymire: --root: %s\n", problem.c_str());
       return 2;
     }
     plat::fs::SetRoot(root);
-  }
-  if (!device.empty() && !plat::device::Select(device)) {
-    return Usage(("unknown device profile '" + device + "'").c_str());
   }
   if (!clock.empty()) {
     const auto when = plat::ParseIsoLocal(clock.c_str());
@@ -134,6 +142,16 @@ int main(int argc, char** argv) {
   // Headless runs (scripts, tests) leave the reminder service alone unless asked.
   options.startReminders = !headless || reminders;
   options.scriptPath = script;
+  if (headless && script.empty()) {
+    // Nothing shows that the program runs: say so, and how it ends.
+    options.announce = [] {
+      std::fprintf(stderr,
+                   "daymire: running headless without a script for the device root '%s'; it ends with "
+                   "'daymire --root %s exit' or a signal (Ctrl+C, SIGTERM)\n",
+                   plat::fs::Root().c_str(), plat::fs::Root().c_str());
+      std::fflush(stderr);
+    };
+  }
   options.importFiles = importFiles;
   // The desktop's files follow the default-program choice in a desktop
   // session, and in headless runs only when their folders are given.

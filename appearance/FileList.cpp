@@ -48,3 +48,10 @@ bool CFileListIcons::Accept(const plat::fs::FolderEntry& entry) const {
   const std::u16string& n = entry.name;
   return !entry.directory && n.size() > 4 && plat::EqualNoCase(std::u16string_view(n).substr(n.size() - 4), u".ico");
 }
+
+bool CFileListPatterns::Accept(const plat::fs::FolderEntry& entry) const {
+  if (entry.directory) return false;
+  for (const std::u16string& pattern : patterns_)
+    if (plat::fs::MatchesPattern(entry.name, pattern)) return true;
+  return false;
+}

@@ -58,3 +58,16 @@ class CFileListIcons : public CFileList {
  protected:
   bool Accept(const plat::fs::FolderEntry& entry) const override;
 };
+
+// Files (not folders) whose names match one of the patterns ("*.ics"),
+// compared without case.
+class CFileListPatterns : public CFileList {
+ public:
+  explicit CFileListPatterns(std::vector<std::u16string> patterns) : patterns_(std::move(patterns)) {}
+
+ protected:
+  bool Accept(const plat::fs::FolderEntry& entry) const override;
+
+ private:
+  std::vector<std::u16string> patterns_;
+};

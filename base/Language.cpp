@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/device/Device.h"
+#include "platform/locale/Locale.h"
 #include "platform/resources/StringTable.h"
 #include "platform/text/Utf.h"
 
@@ -53,6 +54,9 @@ CeString LanguageModuleName(std::uint16_t languageId) {
 bool LoadLanguageModule(const CeString& programFolder, std::uint16_t languageId, std::string* reason) {
   if (reason) reason->clear();
   std::shared_ptr<const Module> module = TryLoad(programFolder, languageId, reason);
+  const std::uint16_t mainForm = static_cast<std::uint16_t>(0x0400 | (languageId & 0x3FF));
+  if (!module && mainForm != languageId && mainForm != kFallbackLanguage)
+    module = TryLoad(programFolder, mainForm, nullptr);
   if (!module && languageId != kFallbackLanguage) module = TryLoad(programFolder, kFallbackLanguage, reason);
   std::lock_guard<std::mutex> lock(g_moduleLock);
   g_module = module;
@@ -61,6 +65,11 @@ bool LoadLanguageModule(const CeString& programFolder, std::uint16_t languageId,
 
 std::uint16_t DeviceLanguage() {
   const auto& device = plat::device::Current();
+  if (!device.languageFixed) {
+    if (const std::uint16_t desktop =
+            plat::locale::LanguageIdOfLocale(plat::locale::EnvironmentMessagesLocaleId()))
+      return desktop;
+  }
   return device.userLanguage ? device.userLanguage
          : device.systemLanguage ? device.systemLanguage
                                  : device.defaultLanguage;

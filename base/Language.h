@@ -17,12 +17,14 @@ inline constexpr std::uint16_t kFallbackLanguage = 0x0409;
 CeString LanguageModuleName(std::uint16_t languageId);
 
 // Loads the module of languageId from programFolder (a device path with a
-// trailing backslash), or the 0409 module when that fails. False when both
+// trailing backslash), else the module of its language's main form (0x0C07
+// Austrian German: 0x0407), else the 0409 module. False when both
 // fail; reason then says why each failed.
 bool LoadLanguageModule(const CeString& programFolder, std::uint16_t languageId,
                         std::string* reason = nullptr);
-// The interface language of the device profile: the user's, else the
-// system's, else the default.
+// The interface language: the desktop's (LC_ALL, LC_MESSAGES, LANG) unless
+// the device profile fixes its languages; else, or when the desktop names
+// none, the profile's user language, else its system one, else its default.
 std::uint16_t DeviceLanguage();
 // Loads the module of DeviceLanguage() (or the fallback) from programFolder;
 // false when neither loads, reason then says why. Telling the user is the

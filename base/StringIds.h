@@ -83,7 +83,22 @@
   X(kStrReminderOpen, 23006)                      \
   X(kStrReminderSnooze, 23007)                    \
   X(kStrReminderMissedTitle, 23008)               \
-  X(kStrReminderMissedCount, 23009)
+  X(kStrReminderMissedCount, 23009)               \
+  X(kStrMenuImport, 24800)                        \
+  X(kStrMenuExport, 24801)                        \
+  X(kStrImportChooseTitle, 24802)                 \
+  X(kStrExportChooseTitle, 24803)                 \
+  X(kStrExchangeFilter, 24804)                    \
+  X(kStrSaveHere, 24805)                          \
+  X(kStrImportSkippedLine, 24806)                 \
+  X(kStrImportMore, 24807)                        \
+  X(kStrExportCaption, 24808)                     \
+  X(kStrExportDone, 24809)                        \
+  X(kStrExportFailed, 24810)                      \
+  X(kStrImportNotStoredLine, 24811)               \
+  X(kStrSearchFoundMany, 24812)                   \
+  X(kStrSearchFoundOne, 24813)                    \
+  X(kStrExportSaveTitle, 24814)
 
 #define DM_STRING_ID_ENUM(name, id) name = id,
 #define DM_STRING_ID_ENTRY(name, id) {#name, id},

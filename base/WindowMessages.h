@@ -24,6 +24,9 @@ inline constexpr std::uint32_t kMsgEditItem = 0x81F1;
 inline constexpr std::uint32_t kMsgNewItem = 0x81F2;
 // Files wait in the device root's import queue (a second instance may post it).
 inline constexpr std::uint32_t kMsgImportQueued = 0x81F3;
+// Posted at the end of the splash, behind the first view: ask about the
+// default programs (first start, or while one of them is on).
+inline constexpr std::uint32_t kMsgOfferDefaultPrograms = 0x8240;
 // From the sync thread: the sync with the server ended (its report waits).
 inline constexpr std::uint32_t kMsgSyncEnded = 0x8030;
 
@@ -69,3 +72,4 @@ inline constexpr std::uint32_t kMsgSearchFocusResults = 2025;  // focus the resu
 inline constexpr std::uint32_t kMsgSearchEnter = 2026;         // Enter in the search box
 inline constexpr std::uint32_t kMsgSearchWaitCursor = 5027;    // from the load thread: wParam 1 on, 0 off
 inline constexpr std::uint32_t kMsgSearchLayout = 5028;        // lay the results out again (with their scroll bar)
+inline constexpr std::uint32_t kMsgSearchTyped = 0x8241;      // a key reached the search box: look at its text

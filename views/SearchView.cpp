@@ -7,6 +7,7 @@
 #include "base/FontSet.h"
 #include "base/Log.h"
 #include "base/Message.h"
+#include "base/StringIds.h"
 #include "base/WindowMessages.h"
 #include "pim/PimConnection.h"
 #include "platform/controls/Edit.h"
@@ -14,7 +15,9 @@
 #include "platform/controls/TapAndHold.h"
 #include "platform/device/Device.h"
 #include "platform/threads/CriticalSection.h"
+#include "platform/text/Print.h"
 #include "platform/threads/Thread.h"
+#include "platform/time/Clock.h"
 #include "platform/window/Messages.h"
 #include "settings/SettingsStore.h"
 #include "views/KeypadMatch.h"
@@ -41,6 +44,13 @@ std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Te
 // How long found rows wait before they are handed to the list (the first
 // rows go at once).
 constexpr auto kBatchInterval = std::chrono::milliseconds(30);
+// "12 items found" (nothing for none: the list's empty text says so).
+std::u16string FoundCount(int found) {
+  if (found <= 0) return {};
+  if (found == 1) return Str(kStrSearchFoundOne, u"1 item found");
+  return plat::PrintToString(Str(kStrSearchFoundMany, u"%d items found").c_str(), found);
+}
+
 // How long leaving the view waits for a running search to end.
 constexpr std::uint32_t kLeaveWaitMs = 3000;
 
@@ -150,7 +160,10 @@ std::intptr_t CView_Search::BoxProc(WindowId w, std::uint32_t message, std::uint
     default:
       break;
   }
-  return ui::CallProc(previousBoxProc_, w, message, wparam, lparam);
+  const std::intptr_t result = ui::CallProc(previousBoxProc_, w, message, wparam, lparam);
+  // A typed key may have changed the text: the search follows it.
+  if (message == ui::msg::Char || message == ui::msg::KeyDown) ui::Post(Handle(), kMsgSearchTyped, 0, 0);
+  return result;
 }
 
 void CView_Search::SetServices(const SearchServices& services) { g_services.Set(services); }
@@ -219,6 +232,8 @@ void CView_Search::Deactivate() {
     status_.clear();
   }
   searchActive_ = false;
+  typedSearch_ = false;
+  typedText_.clear();
   if (box_) SetBoxText(box_, u"");
   if (!plat::device::Current().IsSmartphone() && ui::InputPanelShown()) ui::ShowInputPanel(false);
 }
@@ -410,12 +425,17 @@ bool CView_Search::WaitForSearch(std::uint32_t timeoutMs) {
   return runEnded_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !running_; });
 }
 
-std::u16string CView_Search::TrimmedBoxText() {
-  if (!box_) return {};
-  const std::u16string text = ui::Text(box_);
+std::u16string CView_Search::TrimmedText(const std::u16string& text) {
   std::u16string trimmed = text.substr(0, std::min(text.size(), kMaxText));
   while (!trimmed.empty() && (trimmed.back() == u' ' || trimmed.back() == u'\t' || trimmed.back() == 0x3000))
     trimmed.pop_back();
+  return trimmed;
+}
+
+std::u16string CView_Search::TrimmedBoxText() {
+  if (!box_) return {};
+  const std::u16string text = ui::Text(box_);
+  const std::u16string trimmed = TrimmedText(text);
   if (trimmed != text) SetBoxText(box_, trimmed);
   return trimmed;
 }
@@ -430,6 +450,11 @@ void CView_Search::StartSearch() {
     Redraw();
     return;
   }
+  typedSearch_ = false;
+  RequestQuery(text);
+}
+
+void CView_Search::RequestQuery(const std::u16string& text) {
   searchActive_ = true;
   std::uint64_t generation = 0;
   {
@@ -446,7 +471,30 @@ void CView_Search::StartSearch() {
 
 void CView_Search::CancelSearch() { generation_.fetch_add(1); }
 
+void CView_Search::OnBoxTyped() {
+  if (!box_) return;
+  const std::u16string text = TrimmedText(ui::Text(box_));
+  if (text == typedText_) return;
+  typedText_ = text;
+  if (text.size() >= kMinText) {
+    typedSearch_ = true;
+    RequestQuery(text);
+  } else if (searchActive_) {
+    // Too short to search while typing (no message): the old results go.
+    ClearResults();
+  }
+}
+
 void CView_Search::ClearSearch() {
+  ClearResults();
+  typedText_.clear();
+  if (box_) {
+    SetBoxText(box_, u"");
+    ui::SetFocusTo(box_);
+  }
+}
+
+void CView_Search::ClearResults() {
   const std::uint64_t generation = generation_.fetch_add(1) + 1;
   discardBelow_.store(generation);
   {
@@ -455,10 +503,7 @@ void CView_Search::ClearSearch() {
     status_.clear();
   }
   searchActive_ = false;
-  if (box_) {
-    SetBoxText(box_, u"");
-    ui::SetFocusTo(box_);
-  }
+  typedSearch_ = false;
   {
     plat::TryCriticalSectionGuard guard(DataLock());
     if (guard) {
@@ -491,11 +536,9 @@ void CView_Search::Publish(const std::vector<SearchHit>& appointments, const std
     // The selection stays on its item while rows come in above it.
     painter.RememberSelection(false);
     rows_.Clear();
-    for (const std::vector<SearchHit>* hits : {&appointments, &others}) {
-      for (const SearchHit& hit : *hits) {
-        if (ListRow* row = rows_.AppendRow(hit.rowType, hit.item, hit.date)) {
-          if (hit.rowType != kRowEvent) row->linkKinds = RowLinkKinds(*row->item);
-        }
+    for (const SearchHit* hit : SortedByDate(appointments, others, plat::Clock::NowOle())) {
+      if (ListRow* row = rows_.AppendRow(hit->rowType, hit->item, hit->date)) {
+        if (hit->rowType != kRowEvent) row->linkKinds = RowLinkKinds(*row->item);
       }
     }
     painter.SetRows(&rows_, nullptr);
@@ -631,6 +674,12 @@ void CView_Search::LoadData() {
               KindNames(outcome.cutKinds));
   }
   if (outcome.cancelled && status.empty()) status = Str(21006, u"Search stopped.");
+  const std::u16string note = status;  // what an empty list says besides "No items found"
+  if (!outcome.cancelled) {
+    const int found = static_cast<int>(appointments.size() + others.size());
+    const std::u16string count = FoundCount(found);
+    if (!count.empty()) status = status.empty() ? count : status + u"  " + count;
+  }
   SetStatus(status);
 
   if (query.generation < discardBelow_.load()) {
@@ -645,7 +694,7 @@ void CView_Search::LoadData() {
   }
   {
     plat::CriticalSectionGuard guard(DataLock());
-    SetEmptyTextLocked(status.empty() ? Str(21002, u"No items found") : status);
+    SetEmptyTextLocked(note.empty() ? Str(21002, u"No items found") : note);
   }
   flush(true);
 }
@@ -756,12 +805,18 @@ std::intptr_t CView_Search::OnMessage(std::uint32_t message, std::uintptr_t wpar
       }
       break;
     }
+    case kMsgSearchTyped:
+      OnBoxTyped();
+      break;
     case kMsgSearchEnter: {
       if (Searching()) {
-        // Enter on the text being searched stops the search; on a new text it starts that one.
+        // Enter on the text being searched stops the search; on a new text it
+        // starts that one. The first Enter after typing lets the search that
+        // typing started go on.
         const std::u16string text = TrimmedBoxText();
         if (text == SearchText()) {
-          CancelSearch();
+          if (!typedSearch_) CancelSearch();
+          typedSearch_ = false;
           break;
         }
       }

@@ -1,8 +1,11 @@
 // CView_Search: finds appointments, tasks and contacts by text. On top a band
 // with the search box (an edit control); below it the results in a
 // CCalendarListWnd in search mode (each row with its date and an item-type
-// icon). Enter (or the Search command) starts a search of at least three
-// characters; Enter on a result opens it.
+// icon), by date: today's and later items soonest first, then the past ones
+// newest first, then those without a date in the order found; the note under
+// the box gives their count. Typing searches as soon as the box holds three
+// characters; Enter (or the Search command) searches too, and tells when the
+// text is shorter; Enter on a result opens it.
 //
 // Threads and locks:
 //  - the search runs on the view's load thread (LoadData), which walks the
@@ -88,6 +91,9 @@ class CView_Search : public CView {
   // text, then requests the search) and the Clear command.
   void StartSearch();
   void ClearSearch();
+  // Window thread: the box's text changed by typing; from three characters
+  // on it is searched for at once, shorter texts clear the results.
+  void OnBoxTyped();
   // Window thread: cancels a running search (its rows found so far stay).
   void CancelSearch();
   // Waits up to timeoutMs (real time) for a running search to end; true when none runs.
@@ -136,6 +142,11 @@ class CView_Search : public CView {
   // Reads the box (at most kMaxText characters), trims trailing blanks and
   // writes the trimmed text back with the caret at its end.
   std::u16string TrimmedBoxText();
+  static std::u16string TrimmedText(const std::u16string& text);
+  // Starts a search for the (trimmed) text.
+  void RequestQuery(const std::u16string& text);
+  // Empties the results and forgets the query; the box keeps its text.
+  void ClearResults();
   void SetEmptyTextLocked(std::u16string text);
   void SetStatus(std::u16string text);
   void LayOut(int width, int height);
@@ -153,6 +164,8 @@ class CView_Search : public CView {
   RowList rows_;                          // guarded by DataLock()
   std::u16string emptyText_;              // guarded by DataLock(): what the list shows without rows
   bool searchActive_ = false;             // window thread
+  bool typedSearch_ = false;              // window thread: the last search was started by typing
+  std::u16string typedText_;              // window thread: the box's text as typing last left it
   std::atomic<bool> waitCursor_{false};
 
   std::mutex queryLock_;

@@ -1,6 +1,8 @@
 #include "views/SearchWalk.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "platform/store/PropertyDatabase.h"
@@ -230,4 +232,24 @@ SearchOutcome CSearchWalk::RunKinds(std::initializer_list<store::ItemKind> kinds
     }
   }
   return outcome;
+}
+
+std::vector<const SearchHit*> SortedByDate(const std::vector<SearchHit>& a, const std::vector<SearchHit>& b,
+                                           double now) {
+  const double today = std::floor(now);
+  auto dated = [](const SearchHit* h) { return h->date != NoDate && h->date > 0; };
+  // 0 today and later, 1 earlier, 2 without a date.
+  auto group = [&](const SearchHit* h) { return !dated(h) ? 2 : h->date >= today ? 0 : 1; };
+  std::vector<const SearchHit*> out;
+  out.reserve(a.size() + b.size());
+  for (const SearchHit& h : a) out.push_back(&h);
+  for (const SearchHit& h : b) out.push_back(&h);
+  std::stable_sort(out.begin(), out.end(), [&](const SearchHit* x, const SearchHit* y) {
+    const int gx = group(x), gy = group(y);
+    if (gx != gy) return gx < gy;
+    if (gx == 0) return x->date < y->date;
+    if (gx == 1) return x->date > y->date;
+    return false;
+  });
+  return out;
 }

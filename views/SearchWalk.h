@@ -20,6 +20,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "pim/PimItem.h"
 #include "platform/store/Store.h"
@@ -43,6 +44,13 @@ struct SearchOutcome {
   int walked = 0;  // items tested (exceptions not counted)
   int hits = 0;
 };
+
+// The hits of both lists in the order the results show them: the items of
+// today (the day of now) and later, soonest first; then the earlier ones,
+// newest first; then those without a date, in the order given (a first,
+// then b). Equal dates keep the order given.
+std::vector<const SearchHit*> SortedByDate(const std::vector<SearchHit>& a, const std::vector<SearchHit>& b,
+                                           double now);
 
 class CSearchWalk {
  public:

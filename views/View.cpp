@@ -378,6 +378,8 @@ ui::MenuPtr CView::BuildFullMenu() { return ui::Menu::Make(); }
 ui::MenuPtr CView::BuildStandardMenu() {
   auto menu = ui::Menu::Make();
   menu->Append(kCmdOptions, std::u16string(LoadText(429, u"Options").View()));
+  menu->Append(kCmdImport, std::u16string(LoadText(kStrMenuImport, u"Import...").View()));
+  menu->Append(kCmdExport, std::u16string(LoadText(kStrMenuExport, u"Export...").View()));
   menu->Append(kCmdSync, std::u16string(LoadText(kStrMenuSync, u"Sync").View()));
   menu->Append(kCmdExit, std::u16string(LoadText(479, u"Exit").View()));
   auto own = BuildFullMenu();

@@ -59,6 +59,9 @@ inline constexpr int kCmdViewSelection = 11100;
 inline constexpr int kCmdNewTask = 14001;
 inline constexpr int kCmdNewAppointment = 14002;
 inline constexpr int kCmdFullMenu = 14048;
+// The standard menu's tail: calendar and contact files in and out.
+inline constexpr int kCmdImport = 14970;
+inline constexpr int kCmdExport = 14971;
 inline constexpr int kNoOptionsPage = 9600;
 
 // Shows the settings page of a view (the settings pages sit above the views

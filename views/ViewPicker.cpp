@@ -8,6 +8,7 @@
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Dpi.h"
 #include "platform/gdi/Text.h"
+#include "platform/handoff/Handoff.h"
 #include "platform/window/Messages.h"
 #include "views/ViewResources.h"
 
@@ -173,11 +174,12 @@ void CViewPickerWnd::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
   if (window_) ui::SetFocusTo(window_);
   const int index = geometry_.CellAt(x, y, Count());
   if (index < 0) return;
-  if (index == selected_) {
-    if (owner_) ui::Post(owner_, ui::msg::Command, ui::MakeParam(1, 0), 0);
-    return;
-  }
-  Select(index, false);
+  // In a desktop window (mouse, touchpad, a phone's touch screen) one tap
+  // opens any view; on the device a first tap selects, a tap on the selected
+  // icon opens it.
+  const bool opens = index == selected_ || plat::handoff::HasDisplay();
+  if (index != selected_) Select(index, false);
+  if (opens && owner_) ui::Post(owner_, ui::msg::Command, ui::MakeParam(1, 0), 0);
 }
 
 void CViewPickerWnd::OnGetDlgCode(std::intptr_t) { SetHandled(ui::dlgcode::WantAllKeys); }

@@ -3,7 +3,8 @@
 // then w for 10, 0 for 11 and x for 12; star and hash stand for w and x),
 // the arrow keys move (Up and Down by rows, wrapping into the neighbour
 // column), Enter and a digit confirm; a tap selects, a tap on the selected
-// cell confirms with the parent's OK command.
+// cell confirms with the parent's OK command. In a desktop window (a display,
+// not headless) a single tap on any cell selects and confirms it.
 //
 // A confirmation posts the picker itself kMsgPickerConfirm, upon which it
 // posts its parent the command of its id (kChildId) with kConfirmCode.

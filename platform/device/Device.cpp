@@ -106,6 +106,7 @@ const Profile& ComposeLocked() {
   if (g_language != 0) {
     p.userLanguage = p.systemLanguage = p.defaultLanguage = g_language;
     p.codePage = CodePageOf(g_language);
+    p.languageFixed = true;
   }
   g_composed.push_back(std::move(p));
   g_current.store(&g_composed.back(), std::memory_order_release);

@@ -44,6 +44,9 @@ struct Profile {
   std::uint16_t userLanguage = 0x0409;
   std::uint16_t systemLanguage = 0x0409;
   std::uint16_t defaultLanguage = 0x0409;
+  // The texts follow the desktop's locale unless the profile fixes its
+  // languages (a pinned language, SetLanguage, fixes them too).
+  bool languageFixed = false;
   std::uint32_t codePage = 1252;
   std::uint64_t memoryTotal = 0;  // physical memory, bytes
   std::uint64_t memoryFree = 0;

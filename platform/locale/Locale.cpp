@@ -198,6 +198,21 @@ std::string EnvironmentLocaleId() {
   return "en-US";
 }
 
+std::string EnvironmentMessagesLocaleId() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return NormaliseId(v);
+  }
+  return "en-US";
+}
+
+std::uint16_t LanguageIdOfLocale(const std::string& id) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale loc = icu::Locale::forLanguageTag(NormaliseId(id), status);
+  if (U_FAILURE(status) || loc.isBogus()) return 0;
+  return static_cast<std::uint16_t>(loc.getLCID() & 0xFFFF);
+}
+
 std::shared_ptr<const LocaleInfo> Load(const std::string& id) {
   std::string key = NormaliseId(id);
   {

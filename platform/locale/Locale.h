@@ -10,6 +10,7 @@
 // Every function is safe to call from any thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,12 @@ std::shared_ptr<const LocaleInfo> Current();
 void SetCurrentLocale(const std::string& id);
 // The locale id the environment asks for ("de_DE.UTF-8" -> "de-DE"; en-US when unset).
 std::string EnvironmentLocaleId();
+// The locale id the environment asks for the language of texts (LC_ALL,
+// LC_MESSAGES, LANG in that order; en-US when unset, "C" or "POSIX").
+std::string EnvironmentMessagesLocaleId();
+// The 16-bit language id of a locale id ("de-DE" 0x0407, "en-US" 0x0409,
+// "de_AT.UTF-8" 0x0C07); 0 when the locale has none.
+std::uint16_t LanguageIdOfLocale(const std::string& id);
 
 // Turns an ICU date/time pattern into a device picture ("EEEE, MMMM d, y" ->
 // "dddd, MMMM d, yyyy"; "h:mm a" -> "h:mm tt"). Letters without an equivalent

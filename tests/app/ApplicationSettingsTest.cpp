@@ -31,6 +31,7 @@
 #include "platform/testkit/Driver.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
+#include "platform/window/Messages.h"
 #include "platform/window/Window.h"
 #include "platform/xdg/Xdg.h"
 #include "support/TempDir.h"
@@ -61,6 +62,13 @@ class Trace {
     for (const auto& l : lines_)
       if (l.rfind(prefix, 0) == 0) out.push_back(l);
     return out;
+  }
+  // The position of the first line with the prefix; -1 when there is none.
+  int Index(const std::string& prefix) {
+    std::lock_guard lock(mu_);
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+      if (lines_[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+    return -1;
   }
 
  private:
@@ -205,6 +213,79 @@ TEST_P(ApplicationSettingsTest, AnImportThatBroughtNothingInIsReportedAsAnError)
   EXPECT_EQ(boxes.back().style & ui::mbstyle::IconMask, ui::mbstyle::IconError);
 }
 
+// Import... from the menu: the program's own chooser (no portal headless),
+// answered by keys alone; the report names the bad event's line and reason.
+TEST_P(ApplicationSettingsTest, ImportFromTheMenuShowsTheReasonOfASkippedEvent) {
+  dir_.Write("My Documents/mixed.ics",
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+             "BEGIN:VEVENT\r\nUID:good@test\r\nDTSTART:20261214T180000\r\nSUMMARY:Good\r\nEND:VEVENT\r\n"
+             "BEGIN:VEVENT\r\nUID:bad@test\r\nDTSTART:20260230T090000\r\nSUMMARY:Bad\r\nEND:VEVENT\r\n"
+             "END:VCALENDAR\r\n");
+  dir_.Write("My Documents/notes.txt", "not offered");
+  RunApp(u"goto tasks", {}, [&](CApplication& app) {
+    ASSERT_TRUE(trace_.WaitFor("switch 8"));
+    driver_.WaitIdle();
+    ui::Post(app.MainWindow(), ui::msg::Command, ui::MakeParam(kCmdImport, 0), 0);
+    driver_.WaitIdle();
+    // "..", then the one calendar file (the text file is not offered).
+    driver_.Key(ui::key::Down);
+    driver_.Key(ui::key::Return);
+    ASSERT_TRUE(trace_.WaitFor("import: "));
+    driver_.WaitIdle();
+    ui::AnswerMessageBox(ui::answer::Ok);
+    driver_.WaitIdle();
+  });
+  const auto lines = trace_.With("import: ");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("mixed.ics: 1 items imported"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("Skipped: line 11, DTSTART: invalid date"), std::string::npos) << lines[0];
+  const auto boxes = ui::MessageBoxLog();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().style & ui::mbstyle::IconMask, ui::mbstyle::IconWarning);
+}
+
+// Export... into the folder the chooser shows: both files, and where they went.
+TEST_P(ApplicationSettingsTest, ExportFromTheMenuWritesTheCalendarAndTheContacts) {
+  {
+    CPimConnection c;
+    ASSERT_TRUE(c.Logon(nullptr, false, nullptr, 0, nullptr));
+    plat::store::Item contact, task;
+    ASSERT_TRUE(c.GetStore()->CreateItem(plat::store::ItemKind::kContact, contact).ok());
+    contact.SetText(plat::store::tag::kFileAs, u"Example, Ann");
+    ASSERT_TRUE(c.GetStore()->SaveItem(contact).ok());
+    ASSERT_TRUE(c.GetStore()->CreateItem(plat::store::ItemKind::kTask, task).ok());
+    task.SetText(plat::store::tag::kSubject, u"Water the plants");
+    ASSERT_TRUE(c.GetStore()->SaveItem(task).ok());
+  }
+  RunApp(u"goto agenda", {}, [&](CApplication& app) {
+    ASSERT_TRUE(trace_.WaitFor("switch 1"));
+    driver_.WaitIdle();
+    for (int round = 0; round < 2; ++round) {
+      ui::Post(app.MainWindow(), ui::msg::Command, ui::MakeParam(kCmdExport, 0), 0);
+      driver_.WaitIdle();
+      driver_.Key(ui::key::Return);  // "Save here", the first row
+      ASSERT_TRUE(trace_.WaitFor("export: "));
+      driver_.WaitIdle();
+      ui::AnswerMessageBox(ui::answer::Ok);
+      driver_.WaitIdle();
+    }
+  });
+  const std::filesystem::path docs = dir_.path() / "My Documents";
+  const std::string calendar = dir_.Read("My Documents/daymire-calendar.ics");
+  EXPECT_NE(calendar.find("BEGIN:VCALENDAR"), std::string::npos);
+  EXPECT_NE(calendar.find("SUMMARY:Water the plants"), std::string::npos);
+  EXPECT_NE(dir_.Read("My Documents/daymire-contacts.vcf").find("Example"), std::string::npos);
+  // A second export leaves the first files alone.
+  EXPECT_TRUE(std::filesystem::exists(docs / "daymire-calendar-2.ics"));
+  EXPECT_TRUE(std::filesystem::exists(docs / "daymire-contacts-2.vcf"));
+  const auto lines = trace_.With("export: ");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find((docs / "daymire-calendar.ics").string()), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find((docs / "daymire-contacts.vcf").string()), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("1 tasks"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("1 contacts"), std::string::npos) << lines[0];
+}
+
 TEST_P(ApplicationSettingsTest, AnUnreadableFileIsReportedAsSuch) {
   AppRunOptions options;
   options.importFiles = {(dir_.path() / "gone.vcf").string()};
@@ -230,6 +311,9 @@ TEST_P(ApplicationSettingsTest, FirstStartAsksAboutDefaultProgramsAndNoLeavesThe
     EXPECT_FALSE(app.Settings().YesNo(u"App.AsDefCalendar"));
   });
   EXPECT_EQ(trace_.With("default programs: "), std::vector<std::string>{"default programs: no"});
+  // The question came over the first view, not over the splash.
+  EXPECT_GE(trace_.Index("switch 2"), 0);
+  EXPECT_LT(trace_.Index("switch 2"), trace_.Index("default programs: "));
   EXPECT_EQ(plat::registry::GetText(plat::registry::Hive::LocalMachine,
                                     u"SOFTWARE\\Microsoft\\Shell\\Rai\\:MSCALENDAR", u"1"),
             u":MSPOUTLOOK calendar");

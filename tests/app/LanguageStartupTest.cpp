@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "app/Install.h"
 #include "base/Language.h"
@@ -56,6 +58,32 @@ TEST_F(LanguageStartupTest, MissingOrBrokenModulesFailWithTheMessage) {
   EXPECT_EQ(shownText, u"Unable to load language resources.  Please re-install.");
   EXPECT_EQ(shownCaption, u"Daymire");
   EXPECT_EQ(shownStyle, plat::ui::mbstyle::IconError);
+}
+
+// The texts follow the desktop's locale (LC_ALL, LC_MESSAGES, LANG) unless
+// the device's languages are fixed; a regional form without a module of its
+// own takes its language's main module.
+TEST_F(LanguageStartupTest, TheLanguageFollowsTheDesktopUnlessTheDeviceFixesIt) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedAll = saved ? saved : "";
+  struct Case {
+    const char* lcAll;
+    std::uint16_t fixed;
+    std::uint16_t loaded;
+  };
+  for (const Case& c : {Case{"de_DE.UTF-8", 0, 0x0407}, Case{"de_AT.UTF-8", 0, 0x0407}, Case{"C", 0, 0x0409},
+                        Case{"fr_FR.UTF-8", 0, 0x0409}, Case{"de_DE.UTF-8", 0x0409, 0x0409},
+                        Case{"en_US.UTF-8", 0x0407, 0x0407}}) {
+    ::setenv("LC_ALL", c.lcAll, 1);
+    plat::device::SetLanguage(c.fixed);
+    ASSERT_TRUE(LoadLanguageResources(kFolder)) << c.lcAll;
+    EXPECT_EQ(LanguageModuleId(), c.loaded) << c.lcAll << " fixed " << c.fixed;
+    FreeLanguageModule();
+  }
+  if (saved)
+    ::setenv("LC_ALL", savedAll.c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
 }
 
 TEST_F(LanguageStartupTest, InstallRewritesModulesOnlyForANewMarker) {

@@ -84,7 +84,8 @@ class FullMenuTest : public DayViewFixture, public ::testing::WithParamInterface
     return {};
   }
   static ui::WindowId MainMenu() {
-    return MenuWindow([](const std::u16string& t) { return t.find(u"|Options|Sync|Exit") != std::u16string::npos; });
+    return MenuWindow(
+        [](const std::u16string& t) { return t.find(u"|Options|Import...|Export...|Sync|Exit") != std::u16string::npos; });
   }
 
   ui::WindowId Bar() {
@@ -172,7 +173,8 @@ TEST_P(FullMenuTest, TheAgendaFilterIsChosenFromTheFullMenuByKeysAndByTaps) {
   ASSERT_TRUE(driver.Key(ui::key::SoftRight));
   ui::WindowId menu = MainMenu();
   ASSERT_TRUE(menu);
-  EXPECT_EQ(ui::Text(menu), u"New Appointment|New Task|Complete|Item|Today|Go to Date|Filter|-|Options|Sync|Exit");
+  EXPECT_EQ(ui::Text(menu),
+            u"New Appointment|New Task|Complete|Item|Today|Go to Date|Filter|-|Options|Import...|Export...|Sync|Exit");
   ChooseByKeys(menu, u"Filter", ui::key::Right);
   const ui::WindowId filter =
       MenuWindow([](const std::u16string& t) { return t.rfind(u"All Categories|", 0) == 0; });
@@ -235,7 +237,7 @@ TEST_P(FullMenuTest, EveryViewOpensItsOwnItemsAboveOptionsAndExit) {
     ASSERT_TRUE(menu);
     const std::u16string text = ui::Text(menu);
     EXPECT_EQ(text.rfind(c.first, 0), 0u);
-    EXPECT_NE(text.find(u"|-|Options|Sync|Exit"), std::u16string::npos);
+    EXPECT_NE(text.find(u"|-|Options|Import...|Export...|Sync|Exit"), std::u16string::npos);
     // Options chosen by keys reaches the application's commands.
     ChooseByKeys(menu, u"Options");
     ASSERT_TRUE(driver.WaitIdle());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "editing/DialogWnd.h"
 #include "platform/controls/SoftKeyBar.h"
 #include "platform/device/Device.h"
+#include "platform/handoff/Handoff.h"
 #include "platform/testkit/Driver.h"
 #include "platform/threads/Thread.h"
 #include "platform/window/Messages.h"
@@ -447,6 +449,7 @@ TEST_P(ViewSelectTest, KeysMoveAndConfirm) {
 }
 
 TEST_P(ViewSelectTest, ATapSelectsAndASecondTapConfirms) {
+  plat::handoff::SetHeadless(true);  // the device's framebuffer, even where a display is set
   Open();
   const gdi::Point month = CellPoint(3);
   ASSERT_TRUE(driver.Tap(month.x, month.y));
@@ -454,6 +457,23 @@ TEST_P(ViewSelectTest, ATapSelectsAndASecondTapConfirms) {
   EXPECT_EQ(result.load(), -100);
   ASSERT_TRUE(driver.Tap(month.x, month.y));
   EXPECT_EQ(Result(), ViewNumber(ViewId::kMonth));
+  plat::handoff::SetHeadless(false);
+}
+
+// In a desktop window (a display, not headless) one tap on any icon opens it.
+TEST_P(ViewSelectTest, InADesktopWindowOneTapOpens) {
+  const char* saved = std::getenv("DISPLAY");
+  const std::string savedDisplay = saved ? saved : "";
+  ::setenv("DISPLAY", ":99", 1);
+  plat::handoff::SetHeadless(false);
+  Open();
+  const gdi::Point month = CellPoint(3);
+  ASSERT_TRUE(driver.Tap(month.x, month.y));
+  EXPECT_EQ(Result(), ViewNumber(ViewId::kMonth));
+  if (saved)
+    ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, ViewSelectTest, ::testing::Values("ppc-480x640", "sp-240x320"));

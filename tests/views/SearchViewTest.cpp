@@ -14,6 +14,7 @@
 #include "platform/store/Tags.h"
 #include "platform/storegen/Generator.h"
 #include "platform/threads/Thread.h"
+#include "platform/time/Clock.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
 #include "support/TempDir.h"
@@ -228,14 +229,15 @@ TEST_F(SearchViewTest, SearchTypeDecidesWhetherAFieldMustBeginWithTheText) {
     int type;
     std::vector<std::u16string> titles;
   };
-  for (const Case& c : {Case{1, {u"Meeting room"}}, Case{0, {u"Meeting room", u"Standup"}}}) {
+  // Past items come newest first.
+  for (const Case& c : {Case{1, {u"Meeting room"}}, Case{0, {u"Standup", u"Meeting room"}}}) {
     SetType(c.type);
     Search(u"MEET");
     EXPECT_EQ(Titles(), c.titles) << "type " << c.type;
   }
 }
 
-TEST_F(SearchViewTest, ResultsComeAppointmentsThenTasksThenContactsWithTheirOwnRows) {
+TEST_F(SearchViewTest, DatedResultsComeFirstThenTasksAndContactsWithoutDates) {
   AddContact(u"Fabian Orbit", u"Orbit Ltd");
   AddTask(u"Orbit report");
   AddAppointment(u"Orbit review", kMonday + 0.4);
@@ -249,11 +251,64 @@ TEST_F(SearchViewTest, ResultsComeAppointmentsThenTasksThenContactsWithTheirOwnR
   EXPECT_EQ(rows[2].rowType, kRowEvent);
   EXPECT_EQ(rows[2].title, u"Fabian Orbit");
   EXPECT_EQ(view->EmptyText(), u"No items found");
-  EXPECT_TRUE(view->StatusText().empty());
+  EXPECT_EQ(view->StatusText(), u"3 items found");
   // Nothing found: the empty text says so.
   Search(u"zebra");
   EXPECT_TRUE(Rows().empty());
   EXPECT_EQ(view->EmptyText(), u"No items found");
+}
+
+// Today's and later items soonest first, then the earlier ones newest first,
+// then those without a date; the note gives the count.
+TEST_F(SearchViewTest, ResultsAreByDateAroundToday) {
+  plat::LocalTime now{};
+  ASSERT_TRUE(plat::FromOleDate(kMonday + 10.5, now));
+  ASSERT_TRUE(plat::Clock::Fix(now));
+  AddAppointment(u"Plan far past", kMonday + 1);
+  AddAppointment(u"Plan next month", kMonday + 40);
+  AddAppointment(u"Plan this morning", kMonday + 10.3);  // earlier today: still today's
+  AddTask(u"Plan undated");
+  AddAppointment(u"Plan yesterday", kMonday + 9);
+  AddAppointment(u"Plan tomorrow", kMonday + 11);
+  Open();
+  Search(u"plan");
+  plat::Clock::UseRealTime();
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Plan this morning", u"Plan tomorrow", u"Plan next month",
+                                                   u"Plan yesterday", u"Plan far past", u"Plan undated"}));
+  EXPECT_EQ(view->StatusText(), u"6 items found");
+}
+
+// Typing searches from the third character on, without a message; fewer
+// characters clear the results again.
+TEST_F(SearchViewTest, TypingSearchesFromTheThirdCharacter) {
+  AddTask(u"Typewriter ribbon");
+  AddTask(u"Tyres");
+  Open();
+  TypeInBox(u"ty");
+  ui::PumpPending();
+  WaitIdle();
+  EXPECT_FALSE(view->SearchActive());
+  EXPECT_TRUE(Rows().empty());
+  TypeInBox(u"p");
+  ui::PumpPending();
+  WaitIdle();
+  EXPECT_EQ(view->SearchText(), u"typ");
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{u"Typewriter ribbon"});
+  EXPECT_EQ(view->StatusText(), u"1 item found");
+  // Erasing below three characters empties the results; no message at all.
+  ui::Send(view->Box(), ui::msg::Char, 8, 0);
+  ui::PumpPending();
+  WaitIdle();
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_FALSE(view->SearchActive());
+  EXPECT_EQ(view->EmptyText(), u"Enter text to search for");
+  EXPECT_TRUE(g_messageStyles.empty());
+  // Enter after typing keeps the search typing started and finds the same.
+  TypeInBox(u"re");
+  Key(view->Box(), ui::key::Return);
+  for (int i = 0; i < 3; ++i) ui::PumpPending();
+  WaitIdle();
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{u"Tyres"});
 }
 
 TEST_F(SearchViewTest, AMatchingExceptionIsARowOfItsOwnAfterItsSeries) {
@@ -280,13 +335,14 @@ TEST_F(SearchViewTest, AMatchingExceptionIsARowOfItsOwnAfterItsSeries) {
   Open();
 
   Search(u"sync");
+  // All in the past: newest first.
   std::vector<Shown> rows = Rows();
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].title, u"Weekly sync");
-  EXPECT_FALSE(rows[0].exception);
+  EXPECT_EQ(rows[0].title, u"Later sync");
   EXPECT_EQ(rows[1].title, u"Weekly sync with lunch");
   EXPECT_TRUE(rows[1].exception);
-  EXPECT_EQ(rows[2].title, u"Later sync");
+  EXPECT_EQ(rows[2].title, u"Weekly sync");
+  EXPECT_FALSE(rows[2].exception);
 
   // Only the exception has the word: it stands alone, and opens as its occurrence.
   Search(u"lunch");
@@ -334,10 +390,13 @@ TEST_F(SearchViewTest, KeysMoveBetweenTheBoxAndTheResultsAndBackErasesOnlyInTheB
   ASSERT_EQ(Rows().size(), 2u);
   ASSERT_EQ(ui::FocusedWindow(), view->Box());
 
-  // Back in the box erases one character.
+  // Back in the box erases one character, and the search follows the text.
   ui::Send(view->Handle(), ui::msg::HotKey, 0, ui::MakeParam(0, ui::key::Back));
   ui::Send(view->Handle(), ui::msg::HotKey, 0, ui::MakeParam(ui::kHotKeyUp, ui::key::Back));
   EXPECT_EQ(ui::Text(view->Box()), u"alph");
+  ui::PumpPending();
+  WaitIdle();
+  EXPECT_EQ(view->SearchText(), u"alph");
 
   // Down goes into the results, on the first one.
   Key(view->Box(), ui::key::Down);
@@ -389,12 +448,11 @@ TEST_F(SearchViewTest, AFolderCutAtTheCapSaysSo) {
   EXPECT_EQ(Rows().size(), 3u);
   EXPECT_NE(view->StatusText().find(u"first 3 items"), std::u16string::npos);
   EXPECT_FALSE(view->StatusRect().IsEmpty());
-  // Without a cut the note goes again.
+  // Without a cut only the count stays.
   SetServices(conn.get(), 10);
   Search(u"capped");
   EXPECT_EQ(Rows().size(), 5u);
-  EXPECT_TRUE(view->StatusText().empty());
-  EXPECT_TRUE(view->StatusRect().IsEmpty());
+  EXPECT_EQ(view->StatusText(), u"5 items found");
 }
 
 TEST_F(SearchViewTest, WithoutAStoreTheSearchStillEndsWholly) {

@@ -17,7 +17,9 @@
 //   export --to FILE [--kind appointments|tasks|contacts]
 //       iCalendar (appointments and tasks, or one kind) or vCard 3.0
 //       (contacts; also the default for a FILE ending in ".vcf"); prints
-//       "file", "appointments", "tasks", "contacts" with counts.
+//       "file", "appointments", "tasks", "contacts" with counts. An
+//       iCalendar export of appointments and tasks tells on standard error
+//       when the store holds contacts, which go to a vCard file instead.
 //   sample-ics --to FILE [--events N] [--seed S]
 //       writes the generated test calendar (N events, default 10000, and a
 //       tenth as many to-dos; the same file for the same N and S); prints
@@ -134,6 +136,15 @@ int RunExport(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   }
   std::printf("file\t%s\nappointments\t%d\ntasks\t%d\ncontacts\t%d\n", OneLine(to).c_str(),
               report.appointments, report.tasks, report.contacts);
+  if (options.kind == ExportKind::kCalendar) {
+    // An iCalendar file holds no contacts: say where they go instead.
+    const int contacts = c.GetFolderInfo(plat::store::kFolderContacts, nullptr, nullptr);
+    if (contacts > 0)
+      std::fprintf(stderr,
+                   "dmtool: export: the %d contact(s) are not in an iCalendar file; write them to a vCard "
+                   "file with 'dmtool export --kind contacts --to FILE.vcf'\n",
+                   contacts);
+  }
   for (const std::string& n : report.notes) std::printf("note\t%s\n", OneLine(n).c_str());
   return 0;
 }

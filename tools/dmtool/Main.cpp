@@ -45,6 +45,33 @@ void PrintUsage() {
   for (const auto& s : subjects) std::printf("  %-10s %s\n", s.name, s.usage);
 }
 
+// "--help" anywhere after the subject, or "-h" right after it.
+bool WantsHelp(const dmtool::Args& args) {
+  if (!args.empty() && args[0] == "-h") return true;
+  return std::find(args.begin(), args.end(), "--help") != args.end();
+}
+
+// The subject's usage line; for "view" also the views, or the usage of the
+// view named before --help.
+void PrintSubjectHelp(const dmtool::Subject& subject, const dmtool::Args& args) {
+  const bool view = std::strcmp(subject.name, "view") == 0;
+  if (view && !args.empty() && args[0] != "--help" && args[0] != "-h") {
+    for (const auto& v : dmtool::Views()) {
+      if (args[0] == v.name) {
+        std::printf("usage: dmtool view %s %s\n", v.name, v.usage);
+        return;
+      }
+    }
+  }
+  std::printf("usage: dmtool [--root DIR] [--device NAME] [--clock YYYY-MM-DDTHH:MM] %s %s\n", subject.name,
+              subject.usage);
+  if (!view) return;
+  auto views = dmtool::Views();
+  std::sort(views.begin(), views.end(), [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
+  std::printf("\n");
+  for (const auto& v : views) std::printf("  %-10s %s\n", v.name, v.usage);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +107,10 @@ int main(int argc, char** argv) {
   const std::string name = argv[i++];
   for (const auto& s : dmtool::Subjects()) {
     if (name == s.name) {
+      if (i < argc && WantsHelp(dmtool::Args(argv + i, argv + argc))) {
+        PrintSubjectHelp(s, dmtool::Args(argv + i, argv + argc));
+        return 0;
+      }
       if (int rc = dmtool::ApplyGlobalOptions(options); rc != 0) return rc;
       return s.run(options, dmtool::Args(argv + i, argv + argc));
     }
