@@ -83,7 +83,8 @@
   X(kStrReminderOpen, 23006)                      \
   X(kStrReminderSnooze, 23007)                    \
   X(kStrReminderMissedTitle, 23008)               \
-  X(kStrReminderMissedCount, 23009)
+  X(kStrReminderMissedCount, 23009)               \
+  X(kStrPreviewNotesCut, 25000)
 
 #define DM_STRING_ID_ENUM(name, id) name = id,
 #define DM_STRING_ID_ENTRY(name, id) {#name, id},

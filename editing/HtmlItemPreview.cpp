@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "base/Language.h"
+#include "base/StringIds.h"
 #include "editing/HtmlText.h"
+#include "platform/text/Print.h"
 
 namespace preview_page {
 
@@ -61,10 +64,36 @@ void WriteRecurrence(CHtmlPreviewDialog& v, std::u16string_view label, std::u16s
   if (!html.empty()) WriteRow(v, label, html);
 }
 
+constexpr char16_t kNotesCutText[] =
+    u"%u more characters of the notes are not shown here; open the item to read them all.";
+
+// The part of long notes the preview lays out: the rest is named, not shown,
+// so a note of megabytes shows at once and in little memory.
+std::u16string_view ShownNotes(std::u16string_view notes) {
+  if (notes.size() <= kPreviewNotesChars) return notes;
+  std::size_t end = kPreviewNotesChars;
+  // At the last line break of the part's last tenth, else at its last blank.
+  const std::size_t lowest = end - end / 10;
+  const std::size_t lineEnd = notes.rfind(u'\n', end - 1);
+  const std::size_t blank = notes.rfind(u' ', end - 1);
+  if (lineEnd != std::u16string_view::npos && lineEnd >= lowest)
+    end = lineEnd;
+  else if (blank != std::u16string_view::npos && blank >= lowest)
+    end = blank;
+  if (end > 0 && notes[end - 1] >= 0xD800 && notes[end - 1] <= 0xDBFF) --end;  // a pair stays whole
+  return notes.substr(0, end);
+}
+
 void WriteNotes(CHtmlPreviewDialog& v, const std::u16string& notes) {
   if (notes.empty()) return;
-  std::u16string html = notes;
+  const std::u16string_view shown = ShownNotes(notes);
+  std::u16string html(shown);
   v.Linkify(html, true);
+  if (shown.size() < notes.size()) {
+    const unsigned rest = static_cast<unsigned>(std::min<std::size_t>(notes.size() - shown.size(), 0xFFFFFFFFu));
+    const std::u16string format(LoadText(kStrPreviewNotesCut, kNotesCutText).View());
+    html += u"\n\n" + EscapeHtml(plat::PrintToString(format.c_str(), rest));
+  }
   const PreviewAppearance& a = v.Appearance();
   if (!a.notesImage.empty()) {
     v.Write(

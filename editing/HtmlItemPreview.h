@@ -9,6 +9,9 @@
 #include "editing/HtmlPreviewDialog.h"
 
 inline constexpr int kPreviewMaxIcons = 5;
+// Characters of the notes a preview lays out; beyond them it says how many
+// more there are (open the item to read them).
+inline constexpr std::size_t kPreviewNotesChars = 32768;
 
 struct PreviewAttendee {
   std::u16string name;

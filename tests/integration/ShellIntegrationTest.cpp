@@ -104,6 +104,30 @@ TEST_F(ShellIntegrationTest, TurningOffRestoresWhatWeReplacedAndKeepsTheRest) {
   EXPECT_EQ(shell->Ours(), (DefaultPrograms{}));
 }
 
+TEST_F(ShellIntegrationTest, TheAssociationsFileComesBackByteForByteInEveryLayout) {
+  const std::optional<std::string> layouts[] = {
+      std::nullopt,                                                     // no file
+      "",                                                               // empty
+      "[Default Applications]\ntext/calendar = othercal.desktop;\n",    // spaces around "="
+      "[Default Applications]\ntext/html=firefox.desktop;",             // no final line end
+      "[Default Applications]\r\ntext/vcard=book.desktop;\r\n",         // CR LF
+      "# only a comment\n",                                            // no groups
+      "[Added Associations]\n\n[Default Applications]\ntext/calendar=a.desktop;b.desktop;\n\n",
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.value_or("<none>"));
+    std::filesystem::remove(xdg::MimeAppsPath());
+    if (layout) ASSERT_TRUE(xdg::WriteFile(xdg::MimeAppsPath(), *layout));
+    shell->SetDefaultProgram(true, kDefaultCalendar | kDefaultContacts);
+    EXPECT_EQ(Default("text/calendar"), "daymire.desktop;");
+    shell->SetDefaultProgram(true, kDefaultTasks);
+    shell->SetDefaultProgram(false, kDefaultContacts);
+    shell->SetDefaultProgram(false, kDefaultCalendar | kDefaultTasks);
+    EXPECT_EQ(xdg::ReadFile(xdg::MimeAppsPath()), layout);
+    EXPECT_EQ(shell->Ours(), (DefaultPrograms{}));
+  }
+}
+
 TEST_F(ShellIntegrationTest, AnotherProgramsChoiceMadeMeanwhileSurvivesTurningOff) {
   shell->SetDefaultProgram(true, kDefaultCalendar | kDefaultContacts);
   // The user picks another address book in the file manager.

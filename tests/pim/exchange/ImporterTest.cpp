@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -763,6 +764,54 @@ TEST_F(ImporterTest, AWriteTheStoreRefusesFailsTheRunInsteadOfSkipping) {
   const ImportFileReport r = again.ImportBytes(file, "free.ics");
   EXPECT_EQ(r.Imported(), 2);
   EXPECT_TRUE(r.failed.empty());
+}
+
+}  // namespace
+
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string output;  // standard output and error
+};
+
+ToolRun RunDmtool(const std::string& args) {
+  ToolRun run;
+  std::FILE* pipe = ::popen((std::string(DM_DMTOOL) + " " + args + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(DmtoolImportTest, AFileOfWhichNothingCouldBeImportedFailsTheRunAndABadPropertyDoesNot) {
+  dmtest::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string text;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {"bad-photo.vcf",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bad Photo\r\nEMAIL:photo@example.org\r\n"
+       "PHOTO;ENCODING=b;TYPE=JPEG:!!!!not base64 $$$\r\nEND:VCARD\r\n",
+       0, "dropped\t5\tPHOTO\tinvalid base64: left out, the card kept"},
+      {"broken.ics",
+       "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:tomorrow\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", 1,
+       "nothing imported; 1 item(s) skipped, the first at line 4: invalid date"},
+      {"empty.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", 0, "appointments\t0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write(c.name, c.text);
+    const ToolRun run = RunDmtool("--root '" + dir.str() + "/root' import '" + dir.str() + "/" + c.name + "'");
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+  }
+  EXPECT_NE(RunDmtool("--root '" + dir.str() + "/root' store list --kind contacts").output.find("Bad Photo"),
+            std::string::npos);
 }
 
 }  // namespace
