@@ -126,6 +126,19 @@ TEST_F(ShellIntegrationTest, TheAssociationsFileComesBackByteForByteInEveryLayou
     EXPECT_EQ(xdg::ReadFile(xdg::MimeAppsPath()), layout);
     EXPECT_EQ(shell->Ours(), (DefaultPrograms{}));
   }
+  // A file kept elsewhere (a dotfiles repository) and linked: the link stays
+  // and its target is the file written.
+  std::filesystem::remove(xdg::MimeAppsPath());
+  const std::string kept = dir.str() + "/dotfiles/mimeapps.list";
+  ASSERT_TRUE(xdg::WriteFile(kept, "[Default Applications]\ntext/html=firefox.desktop;\n"));
+  std::filesystem::create_symlink(kept, xdg::MimeAppsPath());
+  shell->SetDefaultProgram(true, kDefaultCalendar);
+  EXPECT_TRUE(std::filesystem::is_symlink(xdg::MimeAppsPath()));
+  EXPECT_EQ(xdg::KeyFile(xdg::ReadFile(kept).value_or("")).Get("Default Applications", "text/calendar"),
+            "daymire.desktop;");
+  shell->SetDefaultProgram(false, kDefaultCalendar);
+  EXPECT_TRUE(std::filesystem::is_symlink(xdg::MimeAppsPath()));
+  EXPECT_EQ(xdg::ReadFile(kept), "[Default Applications]\ntext/html=firefox.desktop;\n");
 }
 
 TEST_F(ShellIntegrationTest, AnotherProgramsChoiceMadeMeanwhileSurvivesTurningOff) {

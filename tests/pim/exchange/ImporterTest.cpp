@@ -341,12 +341,14 @@ TEST_F(ImporterTest, ContactsImportWithEveryField) {
       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bad\r\nBDAY:1970-13-01\r\nEND:VCARD\r\n";
   CExchangeImporter importer(*a_);
   ImportFileReport r = importer.ImportBytes(card, "c.vcf");
-  EXPECT_EQ(r.contacts, 1);
-  ASSERT_EQ(r.skipped.size(), 1u);
-  EXPECT_EQ(r.skipped[0].line, LineOf(card, "BDAY:1970-13"));
-  EXPECT_EQ(r.skipped[0].property, "BDAY");
+  // A bad birthday is left out; its card is kept.
+  EXPECT_EQ(r.contacts, 2);
+  EXPECT_TRUE(r.skipped.empty());
+  ASSERT_EQ(r.dropped.size(), 1u);
+  EXPECT_EQ(r.dropped[0].line, LineOf(card, "BDAY:1970-13"));
+  EXPECT_EQ(r.dropped[0].property, "BDAY");
   auto contacts = ByUid(*a_, store::ItemKind::kContact);
-  ASSERT_EQ(contacts.size(), 1u);
+  ASSERT_EQ(contacts.size(), 2u);
   const store::Item& c = contacts["jane"];
   EXPECT_EQ(c.Text(tag::kFileAs), u"Doe, Jane");
   EXPECT_EQ(c.Text(tag::kFirstName), u"Jane");
@@ -371,10 +373,10 @@ TEST_F(ImporterTest, ContactsImportWithEveryField) {
   EXPECT_EQ(c.Find(tag::kPicture)->bytes.substr(0, 3), "GIF");
   // Again: no duplicate.
   ImportFileReport r2 = CExchangeImporter(*a_).ImportBytes(card, "c.vcf");
-  EXPECT_EQ(r2.updated, 1);
+  EXPECT_EQ(r2.updated, 2);
   std::uint32_t count = 0;
   ASSERT_TRUE(a_->GetFolderItemCount(store::kFolderContacts, count));
-  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(count, 2u);
 }
 
 TEST_F(ImporterTest, ExtraDatesAndLoneOverridesKeepEveryOccurrence) {

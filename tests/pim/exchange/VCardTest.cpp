@@ -191,8 +191,8 @@ TEST(VCardTest, ABadPropertyDropsOnlyItself) {
   } cases[] = {
       {"bad base64", "3.0", "PHOTO;ENCODING=b;TYPE=JPEG:!!!!not base64 $$$\r\n", 4, "PHOTO", "base64"},
       {"bad data URI", "4.0", "PHOTO:data:image/png;base64,@@@\r\n", 4, "PHOTO", "base64"},
-      {"NUL in NOTE", "3.0", std::string("NOTE:A\0B\r\n", 11), 4, "NOTE", "NUL"},
-      {"NUL in FN", "3.0", std::string("FN:A\0B\r\n", 9), 4, "FN", "NUL"},
+      {"NUL in NOTE", "3.0", std::string("NOTE:A\0B\r\n", 10), 4, "NOTE", "NUL"},
+      {"NUL in FN", "3.0", std::string("FN:A\0B\r\n", 8), 4, "FN", "NUL"},
       {"invalid UTF-8", "3.0", "NOTE:caf\xC3\r\n", 4, "NOTE", "UTF-8"},
       {"unknown charset", "2.1", "NOTE;CHARSET=KLINGON:x\r\n", 4, "NOTE", "charset"},
       {"bad date", "3.0", "BDAY:1999-02-30\r\n", 4, "BDAY", "invalid date"},

@@ -289,9 +289,10 @@ TEST_F(CategoryInfoDamageTest, ADamagedFileIsKeptAsideBeforeTheSaveAndAnUnreadab
       "\xFF\xFE" + noise,                        // a byte-order mark, then random bytes
       "",                                        // empty
       good.substr(0, 31),                        // cut inside a colour
-      "\xFF\xFE_\0N\0o\0"s,                      // UTF-16 cut in a character
+      "\xFF\xFE_\0N\0o"s,                        // UTF-16 cut in a character
       std::string(1 << 20, 'x') + "\n" + good,  // one very long line before valid ones
   };
+  ASSERT_TRUE(plat::fs::CreateDirectories(u"\\Program Files\\Daymire"));
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(bytes.size());
     plat::fs::DeleteFile(info + u".bad");
