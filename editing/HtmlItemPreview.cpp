@@ -67,9 +67,9 @@ void WriteRecurrence(CHtmlPreviewDialog& v, std::u16string_view label, std::u16s
 constexpr char16_t kNotesCutText[] =
     u"%u more characters of the notes are not shown here; open the item to read them all.";
 
-// The part of long notes the preview lays out: the rest is named, not shown,
-// so a note of megabytes shows at once and in little memory.
-std::u16string_view ShownNotes(std::u16string_view notes) {
+}  // namespace preview_page
+
+std::u16string_view PreviewNotesPart(std::u16string_view notes) {
   if (notes.size() <= kPreviewNotesChars) return notes;
   std::size_t end = kPreviewNotesChars;
   // At the last line break of the part's last tenth, else at its last blank.
@@ -84,13 +84,16 @@ std::u16string_view ShownNotes(std::u16string_view notes) {
   return notes.substr(0, end);
 }
 
-void WriteNotes(CHtmlPreviewDialog& v, const std::u16string& notes) {
+namespace preview_page {
+
+void WriteNotes(CHtmlPreviewDialog& v, const std::u16string& notes, std::size_t leftOut) {
   if (notes.empty()) return;
-  const std::u16string_view shown = ShownNotes(notes);
+  const std::u16string_view shown = PreviewNotesPart(notes);
   std::u16string html(shown);
   v.Linkify(html, true);
-  if (shown.size() < notes.size()) {
-    const unsigned rest = static_cast<unsigned>(std::min<std::size_t>(notes.size() - shown.size(), 0xFFFFFFFFu));
+  leftOut += notes.size() - shown.size();
+  if (leftOut > 0) {
+    const unsigned rest = static_cast<unsigned>(std::min<std::size_t>(leftOut, 0xFFFFFFFFu));
     const std::u16string format(LoadText(kStrPreviewNotesCut, kNotesCutText).View());
     html += u"\n\n" + EscapeHtml(plat::PrintToString(format.c_str(), rest));
   }
@@ -157,7 +160,7 @@ bool CHtmlApptPreview::ShowAppointment(const ApptPreviewContent& c) {
   WriteRecurrence(*this, c.recurrenceLabel, c.recurrence);
   Write(u"</table>");
   Write(u"</div>");
-  WriteNotes(*this, c.notes);
+  WriteNotes(*this, c.notes, c.notesLeftOut);
   Write(u"</div></body></html>");
   return FlushDocument();
 }
@@ -183,7 +186,7 @@ bool CHtmlTaskPreview::ShowTask(const TaskPreviewContent& c) {
   WriteRecurrence(*this, c.recurrenceLabel, c.recurrence);
   Write(u"</table>");
   Write(u"</div>");
-  WriteNotes(*this, c.notes);
+  WriteNotes(*this, c.notes, c.notesLeftOut);
   Write(u"</div></body></html>");
   return FlushDocument();
 }
