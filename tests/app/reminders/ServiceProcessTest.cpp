@@ -193,9 +193,11 @@ TEST_F(ServiceProcessTest, BadArgumentsAreRefusedWithTheUsage) {
   for (const char* clock : {"tomorrow", ""}) {
     SCOPED_TRACE(clock);
     ServiceProcess service({"--clock", clock});
+    const bool refused = service.WaitForLine("usage: daymire-reminders");
+    if (!refused) service.Signal(SIGKILL);  // it runs instead: the test fails, and ends
+    EXPECT_TRUE(refused) << service.Output();
     EXPECT_EQ(service.Wait(), 2);
     EXPECT_TRUE(service.WaitForLine("--clock needs YYYY-MM-DDTHH:MM")) << service.Output();
-    EXPECT_TRUE(service.WaitForLine("usage: daymire-reminders")) << service.Output();
   }
 }
 
@@ -233,9 +235,11 @@ TEST_F(ServiceProcessTest, AServiceWhoseRootIsRemovedStops) {
     } else {
       std::filesystem::remove_all(root);
     }
+    const bool stopped = service.WaitForLine("reminder service stopped");
+    if (!stopped) service.Signal(SIGKILL);  // it runs on: the test fails, and ends
+    EXPECT_TRUE(stopped) << service.Output();
     EXPECT_EQ(service.Wait(), 0);
     EXPECT_TRUE(service.WaitForLine("reminder root gone")) << service.Output();
-    EXPECT_TRUE(service.WaitForLine("reminder service stopped")) << service.Output();
     std::filesystem::remove_all(parent.str() + "/elsewhere");
   }
 }
