@@ -210,7 +210,8 @@ bool CApplication::SetUpDataFiles() {
   folders.CreateFolders();
   if (writesFiles_) {
     // Side files of writes that a killed process never renamed into place.
-    int stale = 0;
+    // The device root holds the registry's and the reminder service's files.
+    int stale = plat::fs::RemoveStaleSideFiles(u"\\");
     for (int f = CDataFolders::kProgram; f <= CDataFolders::kThemesBackup; ++f) {
       const CeString path = folders.FolderPath(f);
       if (!path.View().empty()) stale += plat::fs::RemoveStaleSideFiles(path.View());

@@ -7,5 +7,6 @@
 // fallback) from programFolder. When neither loads it shows the message box
 // "Unable to load language resources.  Please re-install." (caption
 // "Daymire", error icon) and returns false; the caller then ends with exit
-// code 0.
+// code 0. When a folder on the way cannot be read, the message names it and
+// the system's reason (a permission) instead of asking for a re-install.
 bool LoadLanguageResources(const CeString& programFolder);

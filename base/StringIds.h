@@ -98,7 +98,8 @@
   X(kStrImportNotStoredLine, 24811)               \
   X(kStrSearchFoundMany, 24812)                   \
   X(kStrSearchFoundOne, 24813)                    \
-  X(kStrExportSaveTitle, 24814)
+  X(kStrExportSaveTitle, 24814)                   \
+  X(kStrPreviewNotesCut, 25000)
 
 #define DM_STRING_ID_ENUM(name, id) name = id,
 #define DM_STRING_ID_ENTRY(name, id) {#name, id},

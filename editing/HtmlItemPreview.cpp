@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "base/Language.h"
+#include "base/StringIds.h"
 #include "editing/HtmlText.h"
+#include "platform/text/Print.h"
 
 namespace preview_page {
 
@@ -61,10 +64,39 @@ void WriteRecurrence(CHtmlPreviewDialog& v, std::u16string_view label, std::u16s
   if (!html.empty()) WriteRow(v, label, html);
 }
 
-void WriteNotes(CHtmlPreviewDialog& v, const std::u16string& notes) {
+constexpr char16_t kNotesCutText[] =
+    u"%u more characters of the notes are not shown here; open the item to read them all.";
+
+}  // namespace preview_page
+
+std::u16string_view PreviewNotesPart(std::u16string_view notes) {
+  if (notes.size() <= kPreviewNotesChars) return notes;
+  std::size_t end = kPreviewNotesChars;
+  // At the last line break of the part's last tenth, else at its last blank.
+  const std::size_t lowest = end - end / 10;
+  const std::size_t lineEnd = notes.rfind(u'\n', end - 1);
+  const std::size_t blank = notes.rfind(u' ', end - 1);
+  if (lineEnd != std::u16string_view::npos && lineEnd >= lowest)
+    end = lineEnd;
+  else if (blank != std::u16string_view::npos && blank >= lowest)
+    end = blank;
+  if (end > 0 && notes[end - 1] >= 0xD800 && notes[end - 1] <= 0xDBFF) --end;  // a pair stays whole
+  return notes.substr(0, end);
+}
+
+namespace preview_page {
+
+void WriteNotes(CHtmlPreviewDialog& v, const std::u16string& notes, std::size_t leftOut) {
   if (notes.empty()) return;
-  std::u16string html = notes;
+  const std::u16string_view shown = PreviewNotesPart(notes);
+  std::u16string html(shown);
   v.Linkify(html, true);
+  leftOut += notes.size() - shown.size();
+  if (leftOut > 0) {
+    const unsigned rest = static_cast<unsigned>(std::min<std::size_t>(leftOut, 0xFFFFFFFFu));
+    const std::u16string format(LoadText(kStrPreviewNotesCut, kNotesCutText).View());
+    html += u"\n\n" + EscapeHtml(plat::PrintToString(format.c_str(), rest));
+  }
   const PreviewAppearance& a = v.Appearance();
   if (!a.notesImage.empty()) {
     v.Write(
@@ -128,7 +160,7 @@ bool CHtmlApptPreview::ShowAppointment(const ApptPreviewContent& c) {
   WriteRecurrence(*this, c.recurrenceLabel, c.recurrence);
   Write(u"</table>");
   Write(u"</div>");
-  WriteNotes(*this, c.notes);
+  WriteNotes(*this, c.notes, c.notesLeftOut);
   Write(u"</div></body></html>");
   return FlushDocument();
 }
@@ -154,7 +186,7 @@ bool CHtmlTaskPreview::ShowTask(const TaskPreviewContent& c) {
   WriteRecurrence(*this, c.recurrenceLabel, c.recurrence);
   Write(u"</table>");
   Write(u"</div>");
-  WriteNotes(*this, c.notes);
+  WriteNotes(*this, c.notes, c.notesLeftOut);
   Write(u"</div></body></html>");
   return FlushDocument();
 }

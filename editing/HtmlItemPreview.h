@@ -9,6 +9,13 @@
 #include "editing/HtmlPreviewDialog.h"
 
 inline constexpr int kPreviewMaxIcons = 5;
+// Characters of the notes a preview lays out; beyond them it says how many
+// more there are (open the item to read them).
+inline constexpr std::size_t kPreviewNotesChars = 32768;
+
+// The part of notes a preview shows: all of them up to kPreviewNotesChars,
+// else the first kPreviewNotesChars cut at a line end (or blank) near the end.
+std::u16string_view PreviewNotesPart(std::u16string_view notes);
 
 struct PreviewAttendee {
   std::u16string name;
@@ -26,6 +33,7 @@ struct ApptPreviewContent {
   std::vector<PreviewAttendee> attendees;
   std::u16string busyLabel, busy;
   std::u16string notes;
+  std::size_t notesLeftOut = 0;  // characters of the item's notes after `notes` (not shown)
   std::vector<std::u16string> icons;  // picture paths, at most kPreviewMaxIcons are shown
 };
 
@@ -38,6 +46,7 @@ struct TaskPreviewContent {
   std::u16string categoriesLabel, categories;
   std::u16string reminderLabel, reminder;
   std::u16string notes;
+  std::size_t notesLeftOut = 0;  // characters of the item's notes after `notes` (not shown)
   std::vector<std::u16string> icons;
 };
 

@@ -26,6 +26,14 @@ std::u16string T(std::uint32_t id) { return std::u16string(LoadText(id).View());
 
 std::u16string S(const CeString& text) { return std::u16string(text.View()); }
 
+// Only the part of the notes the page shows is taken, and how much more there is.
+template <typename Content>
+void SetNotes(Content& c, const CeString& notes) {
+  const std::u16string_view part = PreviewNotesPart(notes.View());
+  c.notes = std::u16string(part);
+  c.notesLeftOut = notes.View().size() - part.size();
+}
+
 std::u16string Number(long long n) {
   const std::string s = std::to_string(n);
   return std::u16string(s.begin(), s.end());
@@ -221,7 +229,7 @@ ApptPreviewContent ApptContentOf(const COutlookMobileAppointment& a, double star
     c.busyLabel = T(kTextStatus);
     c.busy = T(kBusyTexts[a.busyStatus]);
   }
-  c.notes = S(a.notes);
+  SetNotes(c, a.notes);
   return c;
 }
 
@@ -250,7 +258,7 @@ TaskPreviewContent TaskContentOf(const COutlookMobileTask& t) {
     c.reminderLabel = T(kTextReminder);
     c.reminder = d.mediumDate(t.reminderTime) + u' ' + d.timeText(t.reminderTime);
   }
-  c.notes = S(t.notes);
+  SetNotes(c, t.notes);
   return c;
 }
 
@@ -286,7 +294,9 @@ bool BuildApptPreview(CHtmlApptPreview& preview, CPimConnection* connection, std
                       double end, const PreviewAppearance& look, const COptionStore* settings) {
   COutlookMobileAppointment item;
   item.openFlags = 0x100;  // the occurrence asked for, without a question
-  if (item.Open(connection, nullptr, id, 0, kLoadRichNotes, start) != 1) return false;
+  // The plain notes only: the page shows no formatting, and a derived copy of
+  // megabytes of notes would only cost memory.
+  if (item.Open(connection, nullptr, id, 0, 0, start) != 1) return false;
   if (item.isOccurrence) {
     start = item.occurrenceStart;
     end = item.occurrenceEnd;
@@ -298,7 +308,7 @@ bool BuildApptPreview(CHtmlApptPreview& preview, CPimConnection* connection, std
 bool BuildTaskPreview(CHtmlTaskPreview& preview, CPimConnection* connection, std::uint32_t id,
                       const PreviewAppearance& look) {
   COutlookMobileTask item;
-  if (item.Open(connection, nullptr, id, 0, kLoadRichNotes, NoDate) != 1) return false;
+  if (item.Open(connection, nullptr, id, 0, 0, NoDate) != 1) return false;  // plain notes, as above
   preview.SetAppearance(look);
   return preview.ShowTask(TaskContentOf(item));
 }

@@ -18,6 +18,12 @@ constexpr char16_t kOpen[] = u"Open";
 constexpr char16_t kOpenBackup[] = u"Open.DMBackup";
 constexpr char16_t kOpenReplaced[] = u"Open.DMReplaced";
 constexpr int kTodayKeys[] = {112, 113};
+// The desktop backup's values for the associations file as a whole (no MIME
+// type has these names): its bytes before our first change, whether it
+// existed then, and the bytes we last wrote.
+constexpr char16_t kListOriginal[] = u"mimeapps.list";
+constexpr char16_t kListHad[] = u"mimeapps.list.Had";
+constexpr char16_t kListOurs[] = u"mimeapps.list.Ours";
 
 std::u16string LaunchKey(const DefaultProgramKind& kind) {
   return std::u16string(kLaunchKeyRoot) + u"\\" + kind.launchKey;
@@ -301,21 +307,53 @@ bool CShellIntegration::SyncDesktop(std::string* error) {
     }
     reg::DeleteValue(hive, kDesktopBackupKey, Added16(mime));
   }
-  reg::Flush();
+  // The file as it was before our first change comes back byte for byte when
+  // nothing is wanted any more and nobody else wrote the file meanwhile.
+  const auto lastOurs = reg::GetBinary(hive, kDesktopBackupKey, kListOurs);
+  const auto original = reg::GetBinary(hive, kDesktopBackupKey, kListOriginal);
+  const auto hadList = reg::GetNumber(hive, kDesktopBackupKey, kListHad);
+  const bool untouched = lastOurs && before && *lastOurs == *before;
   const std::string after = list.Text();
-  if (after != before.value_or("") && !(before == std::nullopt && wanted.empty())) {
-    if (!xdg::WriteFile(listPath, after, error)) return false;
+  if (wanted.empty() && untouched && original && hadList) {
+    ForgetOriginalList();
+    reg::Flush();
+    if (*hadList == 1) return xdg::WriteFile(listPath, *original, error) && RemoveDesktopEntry();
+    return xdg::RemoveFile(listPath) && RemoveDesktopEntry();
   }
+  if (!untouched) ForgetOriginalList();  // the file is no longer as we left it
+  if (after != before.value_or("") && !(before == std::nullopt && wanted.empty())) {
+    if (!wanted.empty() && !reg::GetNumber(hive, kDesktopBackupKey, kListHad) &&
+        reg::SetBinary(hive, kDesktopBackupKey, kListOriginal, before.value_or("")))
+      reg::SetNumber(hive, kDesktopBackupKey, kListHad, before ? 1 : 0);
+    if (!xdg::WriteFile(listPath, after, error)) return false;
+    if (wanted.empty()) {
+      ForgetOriginalList();
+    } else {
+      reg::SetBinary(hive, kDesktopBackupKey, kListOurs, after);
+    }
+  }
+  reg::Flush();
   const std::string entryPath = xdg::ApplicationsFolder() + "/" + kDesktopFileName;
   if (!wanted.empty()) {
     const std::string entry = DesktopEntryText();
     if (xdg::ReadFile(entryPath) != entry && !xdg::WriteFile(entryPath, entry, error)) return false;
   } else {
-    const auto existing = xdg::ReadFile(entryPath);
-    // Ours only: an entry of that name another package installed stays.
-    if (existing &&
-        existing->find("Opens calendars (.ics) and address cards (.vcf) in Daymire") != std::string::npos)
-      xdg::RemoveFile(entryPath);
+    RemoveDesktopEntry();
   }
   return true;
+}
+
+bool CShellIntegration::RemoveDesktopEntry() {
+  const std::string entryPath = xdg::ApplicationsFolder() + "/" + kDesktopFileName;
+  const auto existing = xdg::ReadFile(entryPath);
+  // Ours only: an entry of that name another package installed stays.
+  if (existing &&
+      existing->find("Opens calendars (.ics) and address cards (.vcf) in Daymire") != std::string::npos)
+    return xdg::RemoveFile(entryPath);
+  return true;
+}
+
+void CShellIntegration::ForgetOriginalList() {
+  for (const char16_t* name : {kListOriginal, kListHad, kListOurs})
+    reg::DeleteValue(reg::Hive::CurrentUser, kDesktopBackupKey, name);
 }

@@ -87,7 +87,10 @@ class CShellIntegration {
 
   // Makes the desktop entry and mimeapps.list agree with the launch entries.
   // False (with the reason) when a file could not be read or written; a file
-  // that exists but cannot be read is never overwritten.
+  // that exists but cannot be read is never overwritten. When nothing is ours
+  // any more and nobody else wrote mimeapps.list since our last change, the
+  // file comes back byte for byte as it was before our first (or goes, when
+  // there was none).
   bool SyncDesktop(std::string* error = nullptr);
   // The desktop entry's text.
   std::string DesktopEntryText() const;
@@ -95,6 +98,10 @@ class CShellIntegration {
  private:
   bool LaunchEntryIsOurs(const DefaultProgramKind& kind) const;
   bool DesktopDefaultIsOurs(const std::string& mime) const;
+  // Removes the desktop entry when it is ours; true when none of ours is left.
+  static bool RemoveDesktopEntry();
+  // Drops the saved bytes of mimeapps.list (they can no longer come back as they were).
+  static void ForgetOriginalList();
 
   std::u16string folder_;
   std::u16string file_;

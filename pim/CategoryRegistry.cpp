@@ -263,9 +263,22 @@ bool CCategoryRegistry::Load(CPimConnection* connection, std::u16string_view inf
   SortEntries(entries_);
 
   infoBase_.reset();
+  infoDamaged_ = infoUnreadable_ = false;
   if (!infoPath_.empty()) {
     infoBase_ = plat::fs::ReadFile(infoPath_);
-    if (infoBase_) ReadInfoLocked(*infoBase_);
+    if (infoBase_) {
+      int rejected = 0;
+      ReadInfoLocked(*infoBase_, &rejected);
+      // An empty file or a UTF-16 one cut in the middle of a character is damaged too.
+      const bool utf16 = infoBase_->size() >= 2 && infoBase_->compare(0, 2, "\xFF\xFE") == 0;
+      infoDamaged_ = rejected > 0 || infoBase_->empty() || (utf16 && infoBase_->size() % 2 != 0);
+      if (infoDamaged_)
+        LogFormat(u"%s is damaged (%d line(s) not read); what could be read is in use.", infoPath_.c_str(),
+                  rejected);
+    } else if (plat::fs::FileExists(infoPath_)) {
+      infoUnreadable_ = true;
+      LogFormat(u"%s cannot be read; it is left as it is and the colours are the defaults.", infoPath_.c_str());
+    }
   }
   infoBaseLines_ = InfoLines(InfoBytesLocked());
   return fromStore;
@@ -276,9 +289,10 @@ int CCategoryRegistry::ReadInfoBytes(std::string_view bytes) {
   return ReadInfoLocked(bytes);
 }
 
-int CCategoryRegistry::ReadInfoLocked(std::string_view bytes) {
+int CCategoryRegistry::ReadInfoLocked(std::string_view bytes, int* rejected) {
   const std::u16string text = DecodeFile(bytes);
   int taken = 0;
+  int refused = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find(u'\n', pos);
@@ -287,7 +301,10 @@ int CCategoryRegistry::ReadInfoLocked(std::string_view bytes) {
     pos = end + 1;
     if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
     const std::size_t eq = line.find(u'=');
-    if (eq == std::u16string_view::npos || eq == 0) continue;
+    if (eq == std::u16string_view::npos || eq == 0) {
+      refused += !line.empty();
+      continue;
+    }
     std::u16string_view key = line.substr(0, eq);
     const std::u16string_view value = line.substr(eq + 1);
     bool isTime = false;
@@ -297,26 +314,36 @@ int CCategoryRegistry::ReadInfoLocked(std::string_view bytes) {
     }
     const bool escapedPrefix = key.size() >= 3 && key.substr(0, 3) == u"|~x";
     std::u16string name;
-    if (!UnescapeCategoryKey(key, name)) continue;
+    if (!UnescapeCategoryKey(key, name)) {
+      ++refused;
+      continue;
+    }
     if (!isTime && !escapedPrefix && IsReservedKey(name)) {
       std::uint32_t colour = 0;
-      if (!ParseColour(value, colour)) continue;
+      if (!ParseColour(value, colour)) {
+        ++refused;
+        continue;
+      }
       special_[plat::EqualNoCase(name, kKeyNoCategories) ? 0 : 1].colour = colour;
       ++taken;
       continue;
     }
     CategoryEntry* entry = EntryByNameLocked(name);
-    if (!entry) continue;
+    std::uint32_t colour = 0;
+    if (!isTime && !ParseColour(value, colour)) {
+      ++refused;
+      continue;
+    }
+    if (!entry) continue;  // a category no longer in the store
     if (isTime) {
       entry->window = ParseTimeWindow(value);
       ++taken;
     } else {
-      std::uint32_t colour = 0;
-      if (!ParseColour(value, colour)) continue;
       entry->colour = colour;
       ++taken;
     }
   }
+  if (rejected) *rejected = refused;
   return taken;
 }
 
@@ -370,7 +397,20 @@ void CCategoryRegistry::TakeInOutsideInfoLocked() {
 bool CCategoryRegistry::SaveInfo() {
   std::lock_guard<std::mutex> lock(lock_);
   if (infoPath_.empty()) return false;
-  TakeInOutsideInfoLocked();
+  if (infoUnreadable_ && plat::fs::FileExists(infoPath_) && !plat::fs::ReadFile(infoPath_)) {
+    LogFormat(u"%s cannot be read and is not written over.", infoPath_.c_str());
+    return false;
+  }
+  if (infoDamaged_ && plat::fs::FileExists(infoPath_)) {
+    const std::u16string aside = plat::fs::KeepAside(infoPath_);
+    if (aside.empty()) {
+      LogFormat(u"%s could not be read whole and could not be kept aside.", infoPath_.c_str());
+      return false;  // never replace what could not be read
+    }
+    LogFormat(u"%s could not be read whole; kept as %s.", infoPath_.c_str(), aside.c_str());
+  } else {
+    TakeInOutsideInfoLocked();
+  }
   std::string bytes = InfoBytesLocked();
   if (!plat::fs::WriteFileAtomic(infoPath_, bytes)) {
     LogFormat(u"Writing the category information file failed: %s", infoPath_.c_str());
@@ -378,6 +418,7 @@ bool CCategoryRegistry::SaveInfo() {
   }
   infoBaseLines_ = InfoLines(bytes);
   infoBase_ = std::move(bytes);
+  infoDamaged_ = infoUnreadable_ = false;
   return true;
 }
 

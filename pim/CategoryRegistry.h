@@ -97,7 +97,9 @@ class CCategoryRegistry : public CPimCategorySink {
   // infoPath (device path). The icon folder gets a trailing backslash and is
   // created when missing. Returns whether the store's table could be read.
   bool Load(CPimConnection* connection, std::u16string_view infoPath, std::u16string_view iconFolder);
-  // Writes the information file whole (or not at all). When another process
+  // Writes the information file whole (or not at all). A file that was
+  // damaged when loaded is first kept aside as "<name>.bad" (".bad2" ...); one
+  // that could not be read is left alone (false). When another process
   // changed the file since this registry read or wrote it, every line this
   // registry did not change takes the file's value first: a colour or time
   // window set elsewhere is never undone by this save.
@@ -154,7 +156,9 @@ class CCategoryRegistry : public CPimCategorySink {
   std::u16string IconPathLocked(std::u16string_view name) const;
   CategoryIcon IconLocked(CategoryEntry& entry, std::u16string_view fileName, int size);
   bool AssignIconLocked(CategoryEntry& entry, std::u16string_view fileName, std::u16string_view source);
-  int ReadInfoLocked(std::string_view bytes);
+  // Reads the lines it can; `rejected` counts the others (not a line of an
+  // unknown category, which is simply passed over).
+  int ReadInfoLocked(std::string_view bytes, int* rejected = nullptr);
   std::string InfoBytesLocked() const;
   void TakeInOutsideInfoLocked();
 
@@ -162,6 +166,8 @@ class CCategoryRegistry : public CPimCategorySink {
   // and the registry's own lines at that time.
   std::optional<std::string> infoBase_;
   std::map<std::u16string, std::u16string> infoBaseLines_;
+  bool infoDamaged_ = false;     // the file had lines that did not read: kept aside before a save
+  bool infoUnreadable_ = false;  // the file is there but cannot be read: never written over
 
   mutable std::mutex lock_;
   std::vector<CategoryEntry> entries_;

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return Usage("--root needs a folder");
       root = argv[++i];
     } else if (std::strcmp(a, "--clock") == 0) {
-      if (i + 1 >= argc) return Usage("--clock needs YYYY-MM-DDTHH:MM");
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return Usage("--clock needs YYYY-MM-DDTHH:MM");
       clock = argv[++i];
     } else if (std::strcmp(a, "--trace") == 0) {
       TraceOn = true;
@@ -150,6 +150,8 @@ int main(int argc, char** argv) {
   CDataFolders folders;
   folders.BuildPaths(plat::fs::ProgramFilePath().c_str());
   plat::fs::CreateDirectories(folders.FolderPath(CDataFolders::kProgram).View());  // for the log
+  // Side files of a state write that a kill left in the root.
+  plat::fs::RemoveStaleSideFiles(u"\\");
   // The notices speak the device's language when the program installed its
   // modules; English otherwise.
   LoadDeviceLanguageModule(folders.FolderPath(CDataFolders::kProgram));
@@ -159,6 +161,7 @@ int main(int argc, char** argv) {
   config.openCommand = {plat::notify::ExecutableFolder() + "/daymire", "--root", deviceRoot};
   config.trace = TraceLine;
   config.useDesktop = desktop;
+  config.rootGone = plat::notify::StopSignals::StopProcess;
   CReminderService service(config);
   if (!service.Start()) {
     std::fprintf(stderr, "daymire-reminders: %s\n", service.error().c_str());

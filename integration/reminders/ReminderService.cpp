@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdarg>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "base/Language.h"
@@ -125,6 +127,7 @@ struct CReminderService::Impl : store::ChangeSink {
   notify::Alarm alarm;
   std::thread thread;
   std::atomic<bool> stop{false};
+  bool rootLost = false;  // the thread ended because the root disappeared
   std::atomic<bool> storeChanged{false};
 
   std::mutex actionsLock;  // actions: filled by the notifier's thread, taken by ours
@@ -382,9 +385,19 @@ struct CReminderService::Impl : store::ChangeSink {
       // and a burst of writes is taken in once.
       const notify::Alarm::Reason reason = alarm.Wait(next, recheck > 0 ? kRecheckMs : -1);
       if (reason == notify::Alarm::Reason::kFiles) {
+        const std::set<std::string> files = alarm.TakeChangedFiles();
+        if (!std::filesystem::is_directory(config.root)) {
+          // The root was removed or moved away: nothing here is ours any more.
+          LogText(plat::FromUtf8("Reminders: " + config.root + " is gone; the service stops.").c_str());
+          Trace("reminder root gone");
+          stop = true;
+          rootLost = true;
+          if (config.rootGone) config.rootGone();
+          break;
+        }
         // Writes come in bursts (a sync, an import): the schedule is built
         // once they pause.
-        for (const std::string& file : alarm.TakeChangedFiles()) {
+        for (const std::string& file : files) {
           if (!settingsFile.empty() && file == settingsFile) {
             const CReminderOptions before = options;
             ReadOptions();
@@ -437,6 +450,12 @@ bool CReminderService::Start() {
   }
   d.ReadOptions();
   d.state.Load();
+  if (!d.state.Checked()) {
+    // The first run: from now on every reminder falls due while it watches,
+    // also after a kill before its first reminder or its clean stop.
+    d.state.SetChecked(SecondsOf(plat::Clock::NowOle()));
+    d.SaveState();
+  }
   if (d.config.useDesktop) {
     Impl* self = &d;
     d.notifier = std::make_unique<notify::Notifier>(
@@ -470,7 +489,7 @@ void CReminderService::Stop() {
   d.thread.join();
   d.notifier.reset();
   if (d.store) d.store->SetChangeSink(nullptr);
-  d.SaveState();
+  if (!d.rootLost) d.SaveState();
 }
 
 bool CReminderService::OnDesktop() const { return impl_->desktop; }

@@ -17,6 +17,7 @@
 // brings a reminder back after 5, 10 or 15 minutes, also across a restart.
 //
 // Without a notification service the reminders go to the log and the trace.
+// A service whose root folder disappears stops (and holds none of its files).
 //
 // Threads: Start and Stop from one thread; the trace and open hooks are
 // called on the service's thread (and open also when an action comes back).
@@ -54,6 +55,9 @@ class CReminderService {
     std::function<void(const std::string&)> trace;
     // false: never use the desktop (the log and the trace only).
     bool useDesktop = true;
+    // Called on the service's thread when the root folder is removed or moved
+    // away; the service has then stopped its work (Stop still joins it).
+    std::function<void()> rootGone;
   };
 
   explicit CReminderService(Config config);

@@ -73,6 +73,8 @@ struct ImportFileReport {
   std::vector<std::string> notes;      // values without a field, dropped exceptions ...
 
   int Imported() const { return appointments + tasks + contacts; }
+  // The file held items and none could be imported: each was skipped.
+  bool NothingImported() const { return readable && Imported() == 0 && !skipped.empty(); }
 };
 
 // Maps a parsed rule onto the store's pattern for a series starting at `start`

@@ -239,16 +239,17 @@ class CardReader {
       if (head.find(";base64") == std::string::npos)
         throw CardError{p.line, p.name, "data: URI not in base64"};
       type = head.substr(0, head.find(';'));
-      c.photo = DecodeBase64(v.substr(comma + 1), &ok);
+      v = v.substr(comma + 1);
     } else if (p.encoding == "B" || p.encoding == "BASE64") {
-      c.photo = DecodeBase64(v, &ok);
     } else {
       // A link: not fetched.
       c.unplaced.push_back(u"PHOTO: " +
                            plat::FromUtf8(plat::IsValidUtf8(v) ? v.substr(0, 200) : std::string("(link)")));
       return;
     }
+    std::string photo = DecodeBase64(v, &ok);
     if (!ok) throw CardError{p.line, p.name, "invalid base64"};
+    c.photo = std::move(photo);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(c.photo.data());
     const std::size_t n = c.photo.size();
     if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8)
@@ -269,13 +270,15 @@ class CardReader {
     }
   }
 
-  VCardContact Read(const std::vector<Prop>& props, int line) const {
+  // Reads a card's properties. A property that cannot be read is left out
+  // (in `dropped`) and the card kept.
+  VCardContact Read(const std::vector<Prop>& props, int line, std::vector<VCardSkip>& dropped) const {
     VCardContact c;
     c.line = line;
     std::u16string fn;
     int emails = 0, ims = 0;
     bool prefEmailSeen = false;
-    for (const Prop& p : props) {
+    for (const Prop& p : props) try {
       const std::string& n = p.name;
       if (n == "UID") {
         const std::u16string v = Value(p);
@@ -409,6 +412,8 @@ class CardReader {
         else if (ends("-MMS"))
           c.multimediaMessage = Value(p);
       }
+    } catch (const CardError& e) {
+      dropped.push_back({e.line, e.property, e.reason + ": left out, the card kept"});
     }
     if (c.fileAs.empty()) {
       if (!c.lastName.empty() && !c.firstName.empty())
@@ -566,7 +571,7 @@ VCardReadResult ReadVCards(std::string_view in) {
   VCardReadResult result;
   plat::ContentLineReader reader(in, kVCardMaxLineBytes);
 
-  bool inCard = false, v21 = false, cardBroken = false, strayRun = false;
+  bool inCard = false, v21 = false, cardBroken = false, strayRun = false, cardFull = false;
   int cardLine = 0, agentDepth = 0;
   VCardSkip cardFault;
   std::vector<Prop> props;
@@ -586,7 +591,7 @@ VCardReadResult ReadVCards(std::string_view in) {
     } else {
       try {
         CardReader cardReader(v21);
-        result.contacts.push_back(cardReader.Read(props, cardLine));
+        result.contacts.push_back(cardReader.Read(props, cardLine, result.dropped));
       } catch (const CardError& e) {
         result.skipped.push_back({e.line, e.property, e.reason});
       }
@@ -654,6 +659,7 @@ VCardReadResult ReadVCards(std::string_view in) {
       inCard = true;
       strayRun = false;
       cardBroken = false;
+      cardFull = false;
       cardLine = number;
       v21 = false;
       agentDepth = 0;
@@ -684,8 +690,9 @@ VCardReadResult ReadVCards(std::string_view in) {
       v21 = plat::AsciiTrim(p.value) == "2.1";
       continue;
     }
-    if (props.size() >= 10000) {
-      fail(number, p.name, "too many properties");
+    if (props.size() >= kVCardMaxProps) {
+      if (!cardFull) result.dropped.push_back({number, p.name, "more than 10000 properties: this one and the rest left out, the card kept"});
+      cardFull = true;
       continue;
     }
     props.push_back(std::move(p));

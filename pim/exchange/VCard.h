@@ -21,6 +21,7 @@
 #include "platform/time/Time.h"
 
 constexpr std::size_t kVCardMaxLineBytes = 4u << 20;  // one unfolded line (photos)
+constexpr std::size_t kVCardMaxProps = 10000;          // properties of one card; the rest are left out
 
 struct VCardAddress {
   std::u16string street, city, region, postalCode, country;
@@ -65,7 +66,9 @@ struct VCardReadResult {
   std::vector<VCardContact> contacts;
   std::vector<VCardSkip> skipped;
   // Properties left out of cards that were read: a line longer than
-  // kVCardMaxLineBytes (a photo) drops only itself, not its card.
+  // kVCardMaxLineBytes (a photo), a value that cannot be read (bad base64, a
+  // NUL byte, an unknown charset, a bad date) or one beyond kVCardMaxProps
+  // drops only itself, not its card.
   std::vector<VCardSkip> dropped;
   int lines = 0;
 };

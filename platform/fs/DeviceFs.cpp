@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -229,8 +230,38 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Where a symbolic link (or a chain of them) at target leads: the file a write
+// replaces, so that the link stays a link. An empty path when target is no
+// link or its chain cannot be followed (a loop, too long).
+Resolved ThroughLinks(const Resolved& target) {
+  Resolved out;
+  std::string path = target.path;
+  for (int hops = 0; hops < 40 && IsLink(path); ++hops) {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return Resolved{};
+    std::string link(buffer, static_cast<std::size_t>(n));
+    if (link.front() != '/') link = path.substr(0, path.rfind('/') + 1) + link;
+    path = std::filesystem::path(link).lexically_normal().string();
+  }
+  if (path == target.path || IsLink(path)) return Resolved{};
+  const std::size_t slash = path.rfind('/');
+  out.path = path;
+  out.parent = slash == 0 ? "/" : path.substr(0, slash);
+  out.depth = target.depth;
+  return out;
+}
+
+bool WriteInPlace(const Resolved& target, std::string_view bytes, bool noReplace, std::string* error);
+
 // Writes bytes beside the target, syncs, renames into place and syncs the
-// folder. On failure `error` (when given) says why.
+// folder. A symbolic link is written through: its target is replaced in the
+// target's own folder and the link stays. On failure `error` (when given) says why.
 bool WriteAtomic(const Resolved& target, std::string_view bytes, bool noReplace,
                  std::string* error = nullptr) {
   auto fail = [&](const std::string& why) {
@@ -238,6 +269,17 @@ bool WriteAtomic(const Resolved& target, std::string_view bytes, bool noReplace,
     return false;
   };
   if (target.depth == 0) return fail("no file name");
+  const Resolved linked = ThroughLinks(target);
+  const Resolved& place = linked.path.empty() ? target : linked;
+  if (linked.path.empty() && IsLink(target.path)) return fail(target.path + " is a link that leads nowhere");
+  return WriteInPlace(place, bytes, noReplace, error);
+}
+
+bool WriteInPlace(const Resolved& target, std::string_view bytes, bool noReplace, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
   if (!IsDir(target.parent)) return fail("no folder " + target.parent);
   struct stat old;
   const bool hadOld = StatPath(target.path, &old);
@@ -468,6 +510,16 @@ bool AppendFile(std::u16string_view path, std::string_view bytes) {
   return ok;
 }
 
+std::u16string KeepAside(std::u16string_view path) {
+  for (int n = 1; n < 100; ++n) {
+    std::u16string aside = std::u16string(path) + u".bad";
+    if (n > 1) aside += FromUtf8(std::to_string(n));
+    if (FileExists(aside)) continue;
+    return MoveFile(path, aside) ? aside : std::u16string();
+  }
+  return {};
+}
+
 std::vector<FolderEntry> ListEntries(std::u16string_view folder, std::u16string_view pattern) {
   std::vector<FolderEntry> out;
   auto r = Resolve(folder);
@@ -535,6 +587,24 @@ int RemoveStaleSideFiles(std::u16string_view folder) {
     if (older && ::unlink(path.c_str()) == 0) ++removed;
   }
   return removed;
+}
+
+std::string AccessProblem(std::u16string_view folder) {
+  const std::string& root = Root();
+  const std::string path = ToLinuxPath(folder);
+  if (path.empty()) return {};
+  for (std::size_t end = root.size(); end != std::string::npos; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
+    struct stat st;
+    if (::stat(part.c_str(), &st) != 0) {
+      if (errno == ENOENT) return {};
+      return "'" + part + "': " + std::strerror(errno);
+    }
+    if (S_ISDIR(st.st_mode) && ::access(part.c_str(), R_OK | X_OK) != 0) return "'" + part + "': " + std::strerror(errno);
+  }
+  if (::access(path.c_str(), F_OK) == 0 && IsDir(path) && ::access(path.c_str(), R_OK | X_OK) != 0)
+    return "'" + path + "': " + std::strerror(errno);
+  return {};
 }
 
 std::string RootProblem(const std::string& linuxFolder) {

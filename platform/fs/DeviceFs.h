@@ -53,6 +53,10 @@ bool WriteFileAtomic(std::u16string_view path, std::string_view bytes);
 // is untouched, nothing is left aside, and `error` (when given) says why.
 bool WriteHostFileAtomic(const std::string& linuxPath, std::string_view bytes, std::string* error = nullptr);
 bool AppendFile(std::u16string_view path, std::string_view bytes);
+// Moves a file that could not be read whole out of the way, to the first free
+// of "<path>.bad", "<path>.bad2" ... "<path>.bad99". Returns the new path;
+// empty when none was free or the move failed.
+std::u16string KeepAside(std::u16string_view path);
 // Names of files and folders (no "." or ".."), sorted case-insensitively. The pattern uses
 // '*' and '?' and matches without case; u"*" or u"*.*" lists everything.
 std::vector<std::u16string> ListFolder(std::u16string_view folder, std::u16string_view pattern = u"*");
@@ -76,6 +80,10 @@ std::vector<FolderEntry> ListEntries(std::u16string_view folder, std::u16string_
 // folder, last written before this process started (so never one a running
 // writer is filling). Returns how many were removed.
 int RemoveStaleSideFiles(std::u16string_view folder);
+// Why this process cannot read a device folder ("" when it can): the first
+// folder from the root down to it that exists but may not be read or entered,
+// as "'<Linux path>': <system message>" (e.g. "Permission denied").
+std::string AccessProblem(std::u16string_view folder);
 // Why a Linux folder cannot be a device root ("" when it can): a file or
 // anything else that is not a folder stands there, or a missing folder cannot
 // be made.

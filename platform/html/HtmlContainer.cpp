@@ -323,9 +323,11 @@ void Container::split_text(const char* text, const std::function<void(const lite
                            const std::function<void(const litehtml::tchar_t*)>& on_space) {
   if (!text) return;
   std::string word;
+  std::size_t wordChars = 0;
   auto flush = [&] {
     if (!word.empty()) on_word(word.c_str());
     word.clear();
+    wordChars = 0;
   };
   const std::string_view all(text);
   for (std::size_t i = 0; i < all.size();) {
@@ -353,7 +355,10 @@ void Container::split_text(const char* text, const std::function<void(const lite
       continue;
     }
     word.append(unit);
-    if (c == '/' || c == '?' || c == '&' || c == '=' || c == '@') flush();
+    // A very long run without blanks (a pasted blob, a line of 500,000
+    // characters) is laid out in pieces, so it wraps like text instead of
+    // running off as one word wider than any drawing can hold.
+    if (++wordChars >= kLongWordChars || c == '/' || c == '?' || c == '&' || c == '=' || c == '@') flush();
   }
   flush();
 }

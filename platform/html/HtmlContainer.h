@@ -75,8 +75,10 @@ class Container : public litehtml::document_container {
   void get_media_features(litehtml::media_features& media) const override;
   void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
   // Words break at blanks, around each CJK ideograph, and after "/", "?", "&"
-  // "=" and "@" so that long addresses wrap on a narrow screen. A single
+  // "=" and "@" so that long addresses wrap on a narrow screen, and after
+  // every kLongWordChars characters of a run without any of these. A single
   // blank after a word is laid out with the word.
+  static constexpr std::size_t kLongWordChars = 40;
   void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
                   const std::function<void(const litehtml::tchar_t*)>& on_space) override;
 

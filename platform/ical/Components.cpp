@@ -27,6 +27,9 @@ bool IsItemLevel(const std::string& name) {
          name == "VTIMEZONE" || name == "VAVAILABILITY";
 }
 
+// Properties one component keeps; those beyond are left out.
+constexpr std::size_t kMaxProps = 10000;
+
 // Builds the component trees of the input.
 class Builder {
  public:
@@ -38,21 +41,15 @@ class Builder {
   void Feed(const UnfoldedLine& line) {
     if (line.text.empty() && !line.tooLong) return;
     if (line.tooLong) {
-      const std::string name = LeadName(line.text);
-      Comp* owner = Owner();
-      if (owner && !name.empty() && name != "BEGIN" && name != "END") {
-        owner->dropped.push_back({line.number, name, "longer than 1 MB: left out, the item kept"});
-      } else {
-        Problem(line.number, name, "line longer than 1 MB");
-      }
+      Drop(line.number, LeadName(line.text), "line longer than 1 MB", "longer than 1 MB");
       return;
     }
     if (line.text.find('\0') != std::string::npos) {
-      Problem(line.number, LeadName(line.text), "NUL byte in line");
+      Drop(line.number, LeadName(line.text), "NUL byte in line", "NUL byte");
       return;
     }
     if (!plat::IsValidUtf8(line.text)) {
-      Problem(line.number, LeadName(line.text), "invalid UTF-8");
+      Drop(line.number, LeadName(line.text), "invalid UTF-8", "invalid UTF-8");
       return;
     }
     Prop prop;
@@ -72,8 +69,14 @@ class Builder {
       strayRun_ = false;
       Comp& top = stack_.back();
       if (top.name == "VCALENDAR" && prop.name == "METHOD") methods[calendars - 1] = plat::AsciiUpper(plat::AsciiTrim(prop.value));
-      if (top.props.size() >= 10000) {
-        Problem(line.number, prop.name, "too many properties");
+      if (top.props.size() >= kMaxProps) {
+        if (Owner() == nullptr) {
+          Problem(line.number, prop.name, "too many properties");
+        } else if (!top.full) {
+          top.full = true;
+          Owner()->dropped.push_back(
+              {line.number, prop.name, "more than 10000 properties: this one and the rest left out, the item kept"});
+        }
         return;
       }
       top.props.push_back(std::move(prop));
@@ -90,6 +93,18 @@ class Builder {
     while (i < text.size() && i < 40 && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '-'))
       ++i;
     return plat::AsciiUpper(text.substr(0, i));
+  }
+
+  // A bad property line of an item: left out, the item kept (in its report's
+  // dropped list). A component's own BEGIN or END line, or a line outside an
+  // item, is a fault (`fault`) instead.
+  void Drop(int line, const std::string& property, const std::string& fault, const std::string& why) {
+    Comp* owner = Owner();
+    if (owner && !property.empty() && property != "BEGIN" && property != "END") {
+      owner->dropped.push_back({line, property, why + ": left out, the item kept"});
+    } else {
+      Problem(line, property, fault);
+    }
   }
 
   // A fault on a line: charged to the item being read, else reported alone.

@@ -32,7 +32,8 @@ struct Comp {
   std::vector<Prop> props;
   std::vector<Comp> children;
   std::optional<Fault> fault;
-  std::vector<Fault> dropped;  // over-long properties left out
+  std::vector<Fault> dropped;  // properties left out (over-long, NUL bytes, beyond the limit)
+  bool full = false;           // holds the most properties a component keeps
 
   const Prop* Find(std::string_view n) const {
     for (const Prop& p : props)

@@ -54,7 +54,12 @@ struct Alarm::Impl {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         const auto watch = watches.find(event->wd);
-        if (watch == watches.end() || event->len == 0) continue;
+        if (watch == watches.end()) continue;
+        if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+          changed.insert(watch->second.first);
+          ours = true;
+        }
+        if (event->len == 0) continue;
         for (const std::string& name : watch->second.second) {
           if (name == event->name) {
             changed.insert(watch->second.first + "/" + name);
@@ -112,7 +117,8 @@ bool Alarm::WatchFiles(const std::string& folder, const std::vector<std::string>
   Impl& d = *impl_;
   if (d.notify < 0) return false;
   const int wd = ::inotify_add_watch(d.notify, folder.c_str(),
-                                     IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_DELETE);
+                                     IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_DELETE |
+                                         IN_DELETE_SELF | IN_MOVE_SELF);
   if (wd < 0) return false;
   auto& entry = d.watches[wd];
   entry.first = folder;

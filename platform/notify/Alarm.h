@@ -26,7 +26,8 @@ class Alarm {
 
   // Watches files of a folder (by name; each may not exist yet): creating,
   // writing, replacing or removing one of them ends a wait. False when the
-  // folder cannot be watched.
+  // folder cannot be watched. Removing or moving the folder itself ends a
+  // wait too; TakeChangedFiles then lists the folder's own path.
   bool WatchFiles(const std::string& folder, const std::vector<std::string>& names);
 
   enum class Reason { kDue, kFiles, kClock, kWoken, kTimeout, kFailed };

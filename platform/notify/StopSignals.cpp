@@ -61,4 +61,6 @@ int StopSignals::Wait(const std::function<bool(const std::string&)>& onLine) {
   }
 }
 
+void StopSignals::StopProcess() { ::kill(::getpid(), SIGTERM); }
+
 }  // namespace plat::notify

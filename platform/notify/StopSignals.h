@@ -20,6 +20,8 @@ class StopSignals {
   // standard input goes to it as it comes (without its line break); the wait
   // also ends (returning 0) at the end of the input or when onLine answers false.
   int Wait(const std::function<bool(const std::string&)>& onLine = {});
+  // Sends this process SIGTERM, so that Wait returns it (from any thread).
+  static void StopProcess();
 
  private:
   int fd_ = -1;

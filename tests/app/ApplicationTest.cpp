@@ -433,12 +433,17 @@ TEST_F(ApplicationTest, VerbsForARunningInstanceDoNothingWhenNoneRuns) {
 
 TEST_F(ApplicationTest, TheRunningInstanceRemovesStaleSideFilesAtStart) {
   // Left by a process killed between writing a file aside and renaming it.
-  dir_.Write("Program Files/Daymire/.dmtmp-Ab12Cd", "half a settings file");
-  std::filesystem::last_write_time(dir_.path() / "Program Files/Daymire/.dmtmp-Ab12Cd",
-                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  // In the program folder (a settings write) and in the device root (a
+  // registry or reminder-state write).
+  for (const char* side : {"Program Files/Daymire/.dmtmp-Ab12Cd", ".dmtmp-Rg34Ef"}) {
+    dir_.Write(side, "half a file");
+    std::filesystem::last_write_time(dir_.path() / side,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  }
   RunApp(u"", [&](CApplication&) { EXPECT_TRUE(trace_.WaitFor("splash ended")); });
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "Program Files/Daymire/.dmtmp-Ab12Cd"));
-  EXPECT_EQ(trace_.With("removed"), std::vector<std::string>{"removed 1 stale side files"});
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / ".dmtmp-Rg34Ef"));
+  EXPECT_EQ(trace_.With("removed"), std::vector<std::string>{"removed 2 stale side files"});
 }
 
 TEST_F(ApplicationTest, TheViewsMoveToTheNewDayWhenTheClockPassesMidnight) {

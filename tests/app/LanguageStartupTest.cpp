@@ -6,12 +6,17 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/Install.h"
 #include "base/Language.h"
 #include "base/Message.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/resources/StringTable.h"
+#include "platform/text/Utf.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -84,6 +89,35 @@ TEST_F(LanguageStartupTest, TheLanguageFollowsTheDesktopUnlessTheDeviceFixesIt) 
     ::setenv("LC_ALL", savedAll.c_str(), 1);
   else
     ::unsetenv("LC_ALL");
+}
+
+TEST_F(LanguageStartupTest, AnUnreadableRootNamesThePermission) {
+  // The superuser reads every folder: the check then runs as another user in a child.
+  const bool asOther = geteuid() == 0;
+  if (!asOther) ::chmod(dir_.str().c_str(), 0);
+  const pid_t child = asOther ? fork() : 0;
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (asOther && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    static std::u16string shown;
+    SetMessagePresenter([](MessageOwner, const std::u16string& text, const std::u16string&, unsigned) {
+      shown = text;
+      return plat::ui::answer::Ok;
+    });
+    const bool loaded = LoadLanguageResources(kFolder);
+    const std::u16string want = u"'" + plat::FromUtf8(dir_.str()) + u"': Permission denied";
+    const bool named = shown.find(want) != std::u16string::npos &&
+                       shown.find(u"Please re-install") == std::u16string::npos;
+    if (asOther) _exit(!loaded && named ? 0 : 1);
+    ::chmod(dir_.str().c_str(), 0755);
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(named) << plat::ToUtf8(shown);
+    return;
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the message did not name the unreadable root";
 }
 
 TEST_F(LanguageStartupTest, InstallRewritesModulesOnlyForANewMarker) {

@@ -196,22 +196,36 @@ TEST_F(HtmlPreviewTest, AttendeesMakeOneWellFormedCell) {
   EXPECT_EQ(ShowAppt(c).find("Attendees"), std::string::npos);
 }
 
-TEST_F(HtmlPreviewTest, LongNotesWithPercentSignsAreWrittenWhole) {
-  std::u16string notes;
-  while (notes.size() < 300000) notes += u"100% done %s %d %n line\r\n";
-  notes += u"END";
+// Notes with percent signs are written as they are; beyond kPreviewNotesChars
+// the page shows the first part, up to a line end, and says how much more there is.
+TEST_F(HtmlPreviewTest, LongNotesWithPercentSignsAreWrittenUpToTheirShownPart) {
+  const std::u16string line = u"100% done %s %d %n line\r\n";
+  auto html = [](std::u16string_view notes) {
+    std::string out;
+    for (char16_t c : notes) {
+      if (c == u'\r') continue;
+      out += c == u'\n' ? std::string("<br />") : std::string(1, static_cast<char>(c));
+    }
+    return out;
+  };
+  std::u16string shortNotes;
+  while (shortNotes.size() + line.size() < kPreviewNotesChars) shortNotes += line;
+  shortNotes += u"END";
   ApptPreviewContent c;
-  c.notes = notes;
+  c.notes = shortNotes;
+  EXPECT_NE(ShowAppt(c).find("<pre>" + html(shortNotes) + "</pre>"), std::string::npos);
+
+  std::u16string longNotes;
+  while (longNotes.size() < 5000000) longNotes += line;
+  longNotes += u"END";
+  c.notes = longNotes;
   const std::string page = ShowAppt(c);
-  std::string expected;
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    if (notes[i] == u'\r') continue;
-    if (notes[i] == u'\n')
-      expected += "<br />";
-    else
-      expected += static_cast<char>(notes[i]);
-  }
-  EXPECT_NE(page.find("<pre>" + expected + "</pre>"), std::string::npos);
+  EXPECT_EQ(page.find("END"), std::string::npos);
+  const std::size_t shown = longNotes.rfind(u'\n', kPreviewNotesChars - 1);
+  const std::string more = std::to_string(longNotes.size() - shown) + " more characters of the notes are not shown";
+  EXPECT_NE(page.find("<pre>" + html(std::u16string_view(longNotes).substr(0, shown))), std::string::npos);
+  EXPECT_NE(page.find(more), std::string::npos);
+  EXPECT_LT(page.size(), 2 * kPreviewNotesChars);
 }
 
 TEST_F(HtmlPreviewTest, TappedLinksBecomeRequestsForTheOpener) {

@@ -104,6 +104,43 @@ TEST_F(ShellIntegrationTest, TurningOffRestoresWhatWeReplacedAndKeepsTheRest) {
   EXPECT_EQ(shell->Ours(), (DefaultPrograms{}));
 }
 
+TEST_F(ShellIntegrationTest, TheAssociationsFileComesBackByteForByteInEveryLayout) {
+  const std::optional<std::string> layouts[] = {
+      std::nullopt,                                                     // no file
+      "",                                                               // empty
+      "[Default Applications]\ntext/calendar = othercal.desktop;\n",    // spaces around "="
+      "[Default Applications]\ntext/html=firefox.desktop;",             // no final line end
+      "[Default Applications]\r\ntext/vcard=book.desktop;\r\n",         // CR LF
+      "# only a comment\n",                                            // no groups
+      "[Added Associations]\n\n[Default Applications]\ntext/calendar=a.desktop;b.desktop;\n\n",
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.value_or("<none>"));
+    std::filesystem::remove(xdg::MimeAppsPath());
+    if (layout) ASSERT_TRUE(xdg::WriteFile(xdg::MimeAppsPath(), *layout));
+    shell->SetDefaultProgram(true, kDefaultCalendar | kDefaultContacts);
+    EXPECT_EQ(Default("text/calendar"), "daymire.desktop;");
+    shell->SetDefaultProgram(true, kDefaultTasks);
+    shell->SetDefaultProgram(false, kDefaultContacts);
+    shell->SetDefaultProgram(false, kDefaultCalendar | kDefaultTasks);
+    EXPECT_EQ(xdg::ReadFile(xdg::MimeAppsPath()), layout);
+    EXPECT_EQ(shell->Ours(), (DefaultPrograms{}));
+  }
+  // A file kept elsewhere (a dotfiles repository) and linked: the link stays
+  // and its target is the file written.
+  std::filesystem::remove(xdg::MimeAppsPath());
+  const std::string kept = dir.str() + "/dotfiles/mimeapps.list";
+  ASSERT_TRUE(xdg::WriteFile(kept, "[Default Applications]\ntext/html=firefox.desktop;\n"));
+  std::filesystem::create_symlink(kept, xdg::MimeAppsPath());
+  shell->SetDefaultProgram(true, kDefaultCalendar);
+  EXPECT_TRUE(std::filesystem::is_symlink(xdg::MimeAppsPath()));
+  EXPECT_EQ(xdg::KeyFile(xdg::ReadFile(kept).value_or("")).Get("Default Applications", "text/calendar"),
+            "daymire.desktop;");
+  shell->SetDefaultProgram(false, kDefaultCalendar);
+  EXPECT_TRUE(std::filesystem::is_symlink(xdg::MimeAppsPath()));
+  EXPECT_EQ(xdg::ReadFile(kept), "[Default Applications]\ntext/html=firefox.desktop;\n");
+}
+
 TEST_F(ShellIntegrationTest, AnotherProgramsChoiceMadeMeanwhileSurvivesTurningOff) {
   shell->SetDefaultProgram(true, kDefaultCalendar | kDefaultContacts);
   // The user picks another address book in the file manager.

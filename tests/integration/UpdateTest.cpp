@@ -341,6 +341,9 @@ TEST_F(UpdateCheckTest, FailedDownloadsLeaveNothingAndOfferNothing) {
       {"a wrong hash", dmtest::CannedReply::Body(package), plat::digest::Sha256Hex("another package")},
       {"a shorter package", dmtest::CannedReply::Body(package.substr(0, 4000)), plat::digest::Sha256Hex(package)},
       {"a longer package", dmtest::CannedReply::Body(package + "tail"), plat::digest::Sha256Hex(package)},
+      // Without a length the transfer ends as soon as it passes the announced size.
+      {"an endless package", dmtest::CannedReply::Body(package + std::string(1 << 20, 'x')).InPieces(4096, 0),
+       plat::digest::Sha256Hex(package)},
   };
   // An earlier, verified package does not survive a failed download either.
   ASSERT_TRUE(plat::fs::WriteFileAtomic(DataFolders().UpdatePackagePath().c_str(), "old"));

@@ -50,13 +50,13 @@ int RunAgenda(const dmtool::GlobalOptions&, const dmtool::Args& args) {
     return 1;
   }
   CPimLists lists(&c);
-  std::vector<std::string> lines;
   std::string error;
-  if (!ListAgenda(lists, std::floor(from), static_cast<int>(days), lines, error)) {
+  // Each line is written as it is made: a year of a full store is never held whole.
+  const auto print = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+  if (!ListAgenda(lists, std::floor(from), static_cast<int>(days), print, error)) {
     std::fprintf(stderr, "dmtool: agenda: %s\n", error.c_str());
     return 1;
   }
-  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   return 0;
 }
 

@@ -25,10 +25,11 @@
 //       tenth as many to-dos; the same file for the same N and S); prints
 //       "file", "events", "bytes".
 //
-// Exit code 1 when the store cannot be opened or a file cannot be read or
-// written; 3 when the store refused to write an item (busy past its time-out,
-// read-only, I/O), with the reason on standard error; skipped items alone do
-// not fail the run.
+// Exit code 1 when the store cannot be opened, a file cannot be read or
+// written, or nothing of a file could be imported although it held items (all
+// were skipped; the first reason on standard error); 3 when the store refused
+// to write an item (busy past its time-out, read-only, I/O), with the reason
+// on standard error; items skipped beside imported ones do not fail the run.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -90,6 +91,11 @@ int RunImport(const dmtool::GlobalOptions&, const dmtool::Args& args) {
     list("skipped", r.skipped);
     list("failed", r.failed);
     list("dropped", r.dropped);
+    if (r.NothingImported()) {
+      std::fprintf(stderr, "dmtool: import: %s: nothing imported; %zu item(s) skipped, the first at line %d: %s\n",
+                   path.c_str(), r.skipped.size(), r.skipped.front().line, OneLine(r.skipped.front().reason).c_str());
+      if (rc == 0) rc = 1;
+    }
     if (!r.failed.empty()) {
       std::fprintf(stderr, "dmtool: import: %s: %zu item(s) not stored: %s\n", path.c_str(), r.failed.size(),
                    r.failed.front().reason.c_str());

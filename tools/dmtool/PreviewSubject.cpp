@@ -126,11 +126,15 @@ int RunPreview(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   CPimConnection c;
   if (!c.Logon(nullptr, false, nullptr, 0, nullptr))
     return Fail("cannot open the store: " + c.LogonStatus().message);
-  plat::store::Item item;
-  if (!c.GetStoreItem(id, item).ok()) return Fail("no item " + idText);
-  const bool appointment = item.Kind() == plat::store::ItemKind::kAppointment;
-  if (!appointment && item.Kind() != plat::store::ItemKind::kTask)
-    return Fail("item " + idText + " is no appointment or task");
+  plat::store::ItemKind kind{};
+  {
+    // Only its kind: the item (megabytes of notes, perhaps) is not held meanwhile.
+    plat::store::Item item;
+    if (!c.GetStoreItem(id, item).ok()) return Fail("no item " + idText);
+    kind = item.Kind();
+  }
+  const bool appointment = kind == plat::store::ItemKind::kAppointment;
+  if (!appointment && kind != plat::store::ItemKind::kTask) return Fail("item " + idText + " is no appointment or task");
 
   // A screen of the size and a window for the viewer.
   plat::ui::MakeScreen(width, height);

@@ -1,5 +1,6 @@
 #include "tools/support/Agenda.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -60,32 +61,44 @@ std::string AgendaLine(double day, const COutlookMobileAppointment& a) {
   return line;
 }
 
-bool ListAgenda(CPimLists& lists, double firstDay, int days, std::vector<std::string>& lines, std::string& error) {
-  lines.clear();
+bool ListAgenda(CPimLists& lists, double firstDay, int days, const std::function<void(const std::string&)>& line,
+                std::string& error) {
   if (days <= 0) return true;
   const double first = std::floor(firstDay);
   const double last = first + days - 1;
   CAppointmentCache& cache = lists.Appointments();
   cache.SetPropertyFlags(kApptSubject | kApptLocation | kApptCategories);
-  cache.RequestRange(first, last, nullptr, 0, 0);
-  if (!cache.WaitIdle(600000)) {
-    error = "the appointments did not load in time";
-    return false;
-  }
-  bool any = false;
-  if (!cache.AreDaysLoaded(static_cast<int>(first), static_cast<int>(last), &any)) {
-    error = "the appointments could not be loaded";
-    return false;
-  }
   DayGatherOptions o;
   o.kinds = kGatherAppointments;
   o.busyMap = false;
   o.conflicts = false;
   o.pastAppointments = true;
   CDayItems items;
-  for (double day = first; day <= last; ++day) {
-    lists.GatherDay(day, items, o);
-    for (int i = 0; i < items.AppointmentCount(); ++i) lines.push_back(AgendaLine(day, *items.Appointment(i)));
+  // A few days at a time, the cache emptied in between: what is held stays
+  // that of kAgendaChunkDays however many days are listed.
+  for (double chunk = first; chunk <= last; chunk += kAgendaChunkDays) {
+    const double chunkLast = std::min(last, chunk + kAgendaChunkDays - 1);
+    cache.Clear();
+    cache.RequestRange(chunk, chunkLast, nullptr, 0, 0);
+    if (!cache.WaitIdle(600000)) {
+      error = "the appointments did not load in time";
+      return false;
+    }
+    bool any = false;
+    if (!cache.AreDaysLoaded(static_cast<int>(chunk), static_cast<int>(chunkLast), &any)) {
+      error = "the appointments could not be loaded";
+      return false;
+    }
+    for (double day = chunk; day <= chunkLast; ++day) {
+      lists.GatherDay(day, items, o);
+      for (int i = 0; i < items.AppointmentCount(); ++i) line(AgendaLine(day, *items.Appointment(i)));
+    }
   }
+  cache.Clear();
   return true;
+}
+
+bool ListAgenda(CPimLists& lists, double firstDay, int days, std::vector<std::string>& lines, std::string& error) {
+  lines.clear();
+  return ListAgenda(lists, firstDay, days, [&lines](const std::string& l) { lines.push_back(l); }, error);
 }

@@ -11,15 +11,24 @@
 // category text as stored.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class CPimLists;
 class COutlookMobileAppointment;
 
-// Loads the appointments of days firstDay .. firstDay + days - 1 (day numbers)
-// into the lists' appointment cache, waits for the load, and gathers each day.
-// False with a reason when the range could not be loaded.
+// Days the agenda loads into the appointment cache at a time.
+inline constexpr int kAgendaChunkDays = 7;
+
+// Lists days firstDay .. firstDay + days - 1 (day numbers), each line handed
+// to `line` as it is made: kAgendaChunkDays at a time are loaded into the
+// lists' appointment cache (emptied before each load and at the end), so the
+// memory used does not grow with the number of days. False with a reason when
+// a range could not be loaded (the lines before it were handed on).
+bool ListAgenda(CPimLists& lists, double firstDay, int days, const std::function<void(const std::string&)>& line,
+                std::string& error);
+// The same, collected in `lines`.
 bool ListAgenda(CPimLists& lists, double firstDay, int days, std::vector<std::string>& lines, std::string& error);
 
 // One line of the agenda for an appointment listed on a day.

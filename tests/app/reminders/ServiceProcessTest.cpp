@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -189,9 +190,58 @@ TEST_F(ServiceProcessTest, RemindsFromItsOwnProcessFollowsTheStoreAndTheClockAnd
 }
 
 TEST_F(ServiceProcessTest, BadArgumentsAreRefusedWithTheUsage) {
-  ServiceProcess service({"--clock", "tomorrow"});
-  EXPECT_EQ(service.Wait(), 2);
-  EXPECT_TRUE(service.WaitForLine("usage: daymire-reminders")) << service.Output();
+  for (const char* clock : {"tomorrow", ""}) {
+    SCOPED_TRACE(clock);
+    ServiceProcess service({"--clock", clock});
+    const bool refused = service.WaitForLine("usage: daymire-reminders");
+    if (!refused) service.Signal(SIGKILL);  // it runs instead: the test fails, and ends
+    EXPECT_TRUE(refused) << service.Output();
+    EXPECT_EQ(service.Wait(), 2);
+    EXPECT_TRUE(service.WaitForLine("--clock needs YYYY-MM-DDTHH:MM")) << service.Output();
+  }
+}
+
+TEST_F(ServiceProcessTest, RemindersDueAfterAFirstRunWasKilledAreShownAtTheNextStart) {
+  dmtest::TempDir root;
+  plat::store::Status st;
+  {
+    auto s = plat::store::Store::Open(root.str() + "/pim.vol", &st, {.startWatcher = false});
+    ASSERT_TRUE(s) << st.message;
+    AddAppointment(*s, u"Meanwhile", At(2026, 12, 13, 9, 30), 0);
+  }
+  dmtest::NotifyTestServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  {
+    ServiceProcess first({"--root", root.str(), "--clock", "2026-12-13T09:00", "--trace"});
+    ASSERT_TRUE(first.WaitForLine("reminder service started")) << first.Output();
+    first.Signal(SIGKILL);
+    first.Wait();
+  }
+  ServiceProcess next({"--root", root.str(), "--clock", "2026-12-13T10:00", "--trace"});
+  ASSERT_TRUE(server.WaitForCount(1, kPatienceMs)) << next.Output();
+  EXPECT_EQ(server.Notices()[0].summary, "Missed: Meanwhile");
+}
+
+TEST_F(ServiceProcessTest, AServiceWhoseRootIsRemovedStops) {
+  dmtest::TempDir parent;
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved away" : "removed");
+    const std::string root = parent.str() + "/root";
+    std::filesystem::create_directories(root);
+    ServiceProcess service({"--root", root, "--clock", "2026-12-13T09:00", "--trace", "--no-desktop"});
+    ASSERT_TRUE(service.WaitForLine("reminder service started")) << service.Output();
+    if (moved) {
+      std::filesystem::rename(root, parent.str() + "/elsewhere");
+    } else {
+      std::filesystem::remove_all(root);
+    }
+    const bool stopped = service.WaitForLine("reminder service stopped");
+    if (!stopped) service.Signal(SIGKILL);  // it runs on: the test fails, and ends
+    EXPECT_TRUE(stopped) << service.Output();
+    EXPECT_EQ(service.Wait(), 0);
+    EXPECT_TRUE(service.WaitForLine("reminder root gone")) << service.Output();
+    std::filesystem::remove_all(parent.str() + "/elsewhere");
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -340,12 +341,14 @@ TEST_F(ImporterTest, ContactsImportWithEveryField) {
       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bad\r\nBDAY:1970-13-01\r\nEND:VCARD\r\n";
   CExchangeImporter importer(*a_);
   ImportFileReport r = importer.ImportBytes(card, "c.vcf");
-  EXPECT_EQ(r.contacts, 1);
-  ASSERT_EQ(r.skipped.size(), 1u);
-  EXPECT_EQ(r.skipped[0].line, LineOf(card, "BDAY:1970-13"));
-  EXPECT_EQ(r.skipped[0].property, "BDAY");
+  // A bad birthday is left out; its card is kept.
+  EXPECT_EQ(r.contacts, 2);
+  EXPECT_TRUE(r.skipped.empty());
+  ASSERT_EQ(r.dropped.size(), 1u);
+  EXPECT_EQ(r.dropped[0].line, LineOf(card, "BDAY:1970-13"));
+  EXPECT_EQ(r.dropped[0].property, "BDAY");
   auto contacts = ByUid(*a_, store::ItemKind::kContact);
-  ASSERT_EQ(contacts.size(), 1u);
+  ASSERT_EQ(contacts.size(), 2u);
   const store::Item& c = contacts["jane"];
   EXPECT_EQ(c.Text(tag::kFileAs), u"Doe, Jane");
   EXPECT_EQ(c.Text(tag::kFirstName), u"Jane");
@@ -370,10 +373,10 @@ TEST_F(ImporterTest, ContactsImportWithEveryField) {
   EXPECT_EQ(c.Find(tag::kPicture)->bytes.substr(0, 3), "GIF");
   // Again: no duplicate.
   ImportFileReport r2 = CExchangeImporter(*a_).ImportBytes(card, "c.vcf");
-  EXPECT_EQ(r2.updated, 1);
+  EXPECT_EQ(r2.updated, 2);
   std::uint32_t count = 0;
   ASSERT_TRUE(a_->GetFolderItemCount(store::kFolderContacts, count));
-  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(count, 2u);
 }
 
 TEST_F(ImporterTest, ExtraDatesAndLoneOverridesKeepEveryOccurrence) {
@@ -763,6 +766,54 @@ TEST_F(ImporterTest, AWriteTheStoreRefusesFailsTheRunInsteadOfSkipping) {
   const ImportFileReport r = again.ImportBytes(file, "free.ics");
   EXPECT_EQ(r.Imported(), 2);
   EXPECT_TRUE(r.failed.empty());
+}
+
+}  // namespace
+
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string output;  // standard output and error
+};
+
+ToolRun RunDmtool(const std::string& args) {
+  ToolRun run;
+  std::FILE* pipe = ::popen((std::string(DM_DMTOOL) + " " + args + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(DmtoolImportTest, AFileOfWhichNothingCouldBeImportedFailsTheRunAndABadPropertyDoesNot) {
+  dmtest::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string text;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {"bad-photo.vcf",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bad Photo\r\nEMAIL:photo@example.org\r\n"
+       "PHOTO;ENCODING=b;TYPE=JPEG:!!!!not base64 $$$\r\nEND:VCARD\r\n",
+       0, "dropped\t5\tPHOTO\tinvalid base64: left out, the card kept"},
+      {"broken.ics",
+       "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:tomorrow\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", 1,
+       "nothing imported; 1 item(s) skipped, the first at line 4: invalid date"},
+      {"empty.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", 0, "appointments\t0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write(c.name, c.text);
+    const ToolRun run = RunDmtool("--root '" + dir.str() + "/root' import '" + dir.str() + "/" + c.name + "'");
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+  }
+  EXPECT_NE(RunDmtool("--root '" + dir.str() + "/root' store list --kind contacts").output.find("Bad Photo"),
+            std::string::npos);
 }
 
 }  // namespace

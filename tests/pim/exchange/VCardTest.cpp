@@ -149,7 +149,6 @@ TEST(VCardTest, AHugeLineDropsOnlyItsProperty) {
 
 TEST(VCardTest, BrokenCardsAreSkippedWithReasons) {
   const std::string good = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Good\r\nEND:VCARD\r\n";
-  static const char kNul[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\0B\r\nEND:VCARD\r\n";
   struct Case {
     const char* name;
     std::string bad;
@@ -158,14 +157,6 @@ TEST(VCardTest, BrokenCardsAreSkippedWithReasons) {
     const char* reasonPart;
   } cases[] = {
       {"missing END", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bad\r\n", 5, "VCARD", "missing END"},
-      {"bad date", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bad\r\nBDAY:1999-02-30\r\nEND:VCARD\r\n", 8, "BDAY",
-       "invalid date"},
-      {"bad base64", "BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;ENCODING=b:@@@\r\nEND:VCARD\r\n", 7, "PHOTO",
-       "base64"},
-      {"invalid UTF-8", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:caf\xC3\r\nEND:VCARD\r\n", 7, "FN", "UTF-8"},
-      {"NUL", std::string(kNul, sizeof kNul - 1), 7, "FN", "NUL"},
-      {"unknown charset", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=KLINGON:x\r\nEND:VCARD\r\n", 7, "FN",
-       "charset"},
       {"malformed", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN Bad\r\nEND:VCARD\r\n", 7, "FN", "malformed"},
   };
   for (const Case& c : cases) {
@@ -184,6 +175,45 @@ TEST(VCardTest, BrokenCardsAreSkippedWithReasons) {
   // Every prefix of a card reads without harm.
   const std::string card = good;
   for (std::size_t n = 0; n <= card.size(); ++n) ReadVCards(std::string_view(card).substr(0, n));
+}
+
+// A property that cannot be read is left out; the card keeps the rest.
+TEST(VCardTest, ABadPropertyDropsOnlyItself) {
+  std::string many;
+  for (int i = 0; i < 10005; ++i) many += "X-FILL:" + std::to_string(i) + "\r\n";
+  struct Case {
+    const char* name;
+    std::string version;
+    std::string bad;  // at line 4
+    int line;
+    const char* property;
+    const char* reasonPart;
+  } cases[] = {
+      {"bad base64", "3.0", "PHOTO;ENCODING=b;TYPE=JPEG:!!!!not base64 $$$\r\n", 4, "PHOTO", "base64"},
+      {"bad data URI", "4.0", "PHOTO:data:image/png;base64,@@@\r\n", 4, "PHOTO", "base64"},
+      {"NUL in NOTE", "3.0", std::string("NOTE:A\0B\r\n", 10), 4, "NOTE", "NUL"},
+      {"NUL in FN", "3.0", std::string("FN:A\0B\r\n", 8), 4, "FN", "NUL"},
+      {"invalid UTF-8", "3.0", "NOTE:caf\xC3\r\n", 4, "NOTE", "UTF-8"},
+      {"unknown charset", "2.1", "NOTE;CHARSET=KLINGON:x\r\n", 4, "NOTE", "charset"},
+      {"bad date", "3.0", "BDAY:1999-02-30\r\n", 4, "BDAY", "invalid date"},
+      // N and 9,999 fillers make the 10,000 kept: filler 9,999 (from 0) is the first left out.
+      {"too many properties", "3.0", many, 4 + 9999, "X-FILL", "more than 10000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string card = "BEGIN:VCARD\r\nVERSION:" + c.version + "\r\nN:Photo;Bad\r\n" + c.bad +
+                             "EMAIL:bad@example.org\r\nEND:VCARD\r\n";
+    const VCardReadResult r = ReadVCards(card);
+    EXPECT_TRUE(r.skipped.empty());
+    const VCardContact& kept = Only(r);
+    EXPECT_EQ(kept.lastName, u"Photo");
+    EXPECT_TRUE(kept.photo.empty());
+    EXPECT_TRUE(kept.notes.empty());
+    ASSERT_EQ(r.dropped.size(), 1u);
+    EXPECT_EQ(r.dropped[0].line, c.line) << DescribeVCardSkip(r.dropped[0]);
+    EXPECT_EQ(r.dropped[0].property, c.property) << DescribeVCardSkip(r.dropped[0]);
+    EXPECT_NE(r.dropped[0].reason.find(c.reasonPart), std::string::npos) << DescribeVCardSkip(r.dropped[0]);
+  }
 }
 
 TEST(VCardTest, Base64AndQuotedPrintableHelpers) {

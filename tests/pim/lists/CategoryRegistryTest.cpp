@@ -1,6 +1,8 @@
 // The category registry and "categoryinfo.dat": names that could break the
 // file, colours and time windows, time-based exclusion, growth, icons.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "pim/lists/ListsTestSupport.h"
 #include "pim/PimTestSupport.h"
@@ -268,6 +270,68 @@ TEST_F(CategoryRegistryTest, AnotherProcesssColourSurvivesTheProgramsSave) {
   ASSERT_TRUE(program.Find(u"Gym", &index));
   ASSERT_TRUE(program.Entry(index, e));
   EXPECT_EQ(e.colour, 0x00000044u);  // taken in by the program as well
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::string_literals;
+
+class CategoryInfoDamageTest : public CategoryRegistryTest {};
+
+TEST_F(CategoryInfoDamageTest, ADamagedFileIsKeptAsideBeforeTheSaveAndAnUnreadableOneIsLeftAlone) {
+  const std::string good = "_NoCategories_=ff123456\r\n_Event_=00abcdef\r\n";
+  std::string noise;
+  for (int i = 0; i < 3000; ++i) noise.push_back(static_cast<char>((i * 7919 + 13) % 251));
+  const std::string cases[] = {
+      noise,                                     // random bytes
+      "\xFF\xFE" + noise,                        // a byte-order mark, then random bytes
+      "",                                        // empty
+      good.substr(0, 31),                        // cut inside a colour
+      "\xFF\xFE_\0N\0o"s,                        // UTF-16 cut in a character
+      std::string(1 << 20, 'x') + "\n" + good,  // one very long line before valid ones
+  };
+  ASSERT_TRUE(plat::fs::CreateDirectories(u"\\Program Files\\Daymire"));
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes.size());
+    plat::fs::DeleteFile(info + u".bad");
+    ASSERT_TRUE(plat::fs::WriteFileAtomic(info, bytes));
+    CCategoryRegistry reg;
+    reg.Load(conn.get(), info, icons);
+    reg.SetSpecialColour(CCategoryRegistry::kSpecialEvents, 0x00445566);
+    ASSERT_TRUE(reg.SaveInfo());
+    EXPECT_EQ(plat::fs::ReadFile(info + u".bad"), bytes);
+    CCategoryRegistry again;
+    again.Load(conn.get(), info, icons);
+    CategoryEntry e;
+    ASSERT_TRUE(again.Special(CCategoryRegistry::kSpecialEvents, e));
+    EXPECT_EQ(e.colour, 0x00445566u);
+    // The file the save wrote reads whole: the next save keeps nothing aside.
+    plat::fs::DeleteFile(info + u".bad");
+    ASSERT_TRUE(again.SaveInfo());
+    EXPECT_FALSE(plat::fs::FileExists(info + u".bad"));
+  }
+  // A second damaged file does not push out the first one kept aside.
+  ASSERT_TRUE(plat::fs::WriteFileAtomic(info, noise));
+  ASSERT_TRUE(plat::fs::WriteFileAtomic(info + u".bad", "first"));
+  CCategoryRegistry reg;
+  reg.Load(conn.get(), info, icons);
+  ASSERT_TRUE(reg.SaveInfo());
+  EXPECT_EQ(plat::fs::ReadFile(info + u".bad"), "first");
+  EXPECT_EQ(plat::fs::ReadFile(info + u".bad2"), noise);
+
+  if (geteuid() != 0) {  // the superuser reads every file
+    const std::string path = plat::fs::ToLinuxPath(info);
+    ASSERT_TRUE(plat::fs::WriteFileAtomic(info, good));
+    ::chmod(path.c_str(), 0);
+    CCategoryRegistry locked;
+    locked.Load(conn.get(), info, icons);
+    EXPECT_FALSE(locked.SaveInfo());
+    ::chmod(path.c_str(), 0644);
+    EXPECT_EQ(plat::fs::ReadFile(info), good);
+    EXPECT_FALSE(plat::fs::FileExists(info + u".bad3"));
+  }
 }
 
 }  // namespace

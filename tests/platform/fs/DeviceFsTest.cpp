@@ -114,6 +114,32 @@ TEST_F(DeviceFsTest, FailedAtomicWriteKeepsOldContent) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
+TEST_F(DeviceFsTest, AtomicWriteGoesThroughSymbolicLinks) {
+  namespace sfs = std::filesystem;
+  dmtest::TempDir dotfiles;  // the link's target lives outside the root, as in a dotfiles repository
+  dotfiles.Write("daymire.dat", "old");
+  sfs::create_symlink(dotfiles.path() / "daymire.dat", dir.path() / "daymire.dat");
+  // A relative link to a link, and a link to a file not yet made.
+  sfs::create_symlink("daymire.dat", dir.path() / "again.dat");
+  sfs::create_symlink(dotfiles.path() / "later.dat", dir.path() / "later.dat");
+  ASSERT_TRUE(fs::WriteFileAtomic(u"\\daymire.dat", "new"));
+  ASSERT_TRUE(fs::WriteFileAtomic(u"\\again.dat", "newer"));
+  ASSERT_TRUE(fs::WriteHostFileAtomic(Disk("later.dat"), "made"));
+  for (const char* link : {"daymire.dat", "again.dat", "later.dat"}) EXPECT_TRUE(sfs::is_symlink(dir.path() / link));
+  EXPECT_EQ(dotfiles.Read("daymire.dat"), "newer");
+  EXPECT_EQ(dotfiles.Read("later.dat"), "made");
+  // Nothing left aside in either folder.
+  EXPECT_EQ(std::distance(sfs::directory_iterator(dotfiles.path()), {}), 2);
+  EXPECT_EQ(std::distance(sfs::directory_iterator(dir.path()), {}), 3);
+  // A loop of links is refused and stays as it is.
+  sfs::create_symlink("b.dat", dir.path() / "a.dat");
+  sfs::create_symlink("a.dat", dir.path() / "b.dat");
+  std::string error;
+  EXPECT_FALSE(fs::WriteHostFileAtomic(Disk("a.dat"), "x", &error));
+  EXPECT_NE(error.find("link"), std::string::npos) << error;
+  EXPECT_TRUE(sfs::is_symlink(dir.path() / "a.dat"));
+}
+
 TEST_F(DeviceFsTest, AtomicWriteKeepsPermissions) {
   dir.Write("p.dat", "a");
   ::chmod(Disk("p.dat").c_str(), 0600);

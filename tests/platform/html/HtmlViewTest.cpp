@@ -222,3 +222,21 @@ TEST_F(HtmlViewTest, BackgroundPicturesOfThePageAndOfATable) {
   EXPECT_GT(bluePixels, 80 * 30);
   EXPECT_LT(bluePixels, 100 * 50);
 }
+
+TEST_F(HtmlViewTest, ALineWithoutBlanksWrapsToTheViewsWidth) {
+  const std::u16string css = u"pre { font-size:9pt; }";
+  Show(css, u"<html><body><pre>x</pre></body></html>");
+  const int oneLine = OnUi<int>([this] { return html::PageHeight(view_); });
+  // 6,000 characters: at least a hundred lines on a screen 240 pixels wide.
+  Show(css, u"<html><body><pre>" + std::u16string(6000, u'w') + u"</pre></body></html>");
+  const int wrapped = OnUi<int>([this] { return html::PageHeight(view_); });
+  EXPECT_GT(wrapped, 100 * oneLine / 2) << oneLine;
+  // Every line is drawn inside the view: the right half of the first lines has text too.
+  const bool right = OnUi<bool>([] {
+    for (int y = 0; y < 40; ++y)
+      for (int x = 120; x < 230; ++x)
+        if ((ui::Screen()->GetPixel(x, y) & 0xFF) < 0x60) return true;
+    return false;
+  });
+  EXPECT_TRUE(right);
+}

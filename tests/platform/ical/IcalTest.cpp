@@ -221,9 +221,6 @@ TEST_F(IcalTest, RuleParsingTable) {
 // Broken input: the good items come through, each bad one is named with its
 // line and property, and nothing crashes or hangs.
 TEST_F(IcalTest, BrokenInputSkipsWithReasons) {
-  static const char kNulBytes[] =
-      "BEGIN:VEVENT\r\nUID:bad\r\nSUMMARY:a\0b\r\nDTSTART:20240101T100000\r\nEND:VEVENT\r\n";
-  const std::string kNulItem(kNulBytes, sizeof kNulBytes - 1);
   const std::string good = "BEGIN:VEVENT\r\nUID:good\r\nDTSTART:20240101T100000Z\r\nEND:VEVENT\r\n";
   struct Case {
     const char* name;
@@ -261,10 +258,6 @@ TEST_F(IcalTest, BrokenInputSkipsWithReasons) {
       {"end before start",
        "BEGIN:VEVENT\r\nUID:bad\r\nDTSTART:20240101T100000\r\nDTEND:20240101T090000\r\nEND:VEVENT\r\n", 11,
        "DTEND", "before"},
-      {"NUL byte", kNulItem, 10, "SUMMARY", "NUL"},
-      {"invalid UTF-8",
-       "BEGIN:VEVENT\r\nUID:bad\r\nSUMMARY:caf\xE9\r\nDTSTART:20240101T100000\r\nEND:VEVENT\r\n", 10,
-       "SUMMARY", "UTF-8"},
       {"bad priority",
        "BEGIN:VEVENT\r\nUID:bad\r\nDTSTART:20240101T100000\r\nPRIORITY:high\r\nEND:VEVENT\r\n", 11,
        "PRIORITY", "priority"},
@@ -288,6 +281,41 @@ TEST_F(IcalTest, BrokenInputSkipsWithReasons) {
     EXPECT_EQ(s.line, c.line) << Describe(s);
     EXPECT_EQ(s.property, c.property) << Describe(s);
     EXPECT_NE(s.reason.find(c.reasonPart), std::string::npos) << Describe(s);
+  }
+}
+
+// A property that cannot be read is left out; its item is kept.
+TEST_F(IcalTest, ABadPropertyDropsOnlyItself) {
+  const std::string good = "BEGIN:VEVENT\r\nUID:good\r\nDTSTART:20240101T100000\r\nEND:VEVENT\r\n";
+  const std::string head = "BEGIN:VEVENT\r\nUID:bad\r\nDTSTART:20240101T100000\r\nSUMMARY:Kept\r\n";
+  std::string many;
+  for (int i = 0; i < 10005; ++i) many += "X-FILL:" + std::to_string(i) + "\r\n";
+  struct Case {
+    const char* name;
+    std::string props;  // after the head, at line 12
+    int line;
+    const char* property;
+    const char* reasonPart;
+  } cases[] = {
+      {"NUL in DESCRIPTION", std::string("DESCRIPTION:a\0b\r\n", 17), 12, "DESCRIPTION", "NUL"},
+      {"NUL in LOCATION", std::string("LOCATION:\0\r\n", 12), 12, "LOCATION", "NUL"},
+      {"invalid UTF-8", "DESCRIPTION:caf\xE9\r\n", 12, "DESCRIPTION", "UTF-8"},
+      // UID, DTSTART and SUMMARY are three; the 10,001st property is the 9,998th filler.
+      {"too many properties", many, 12 + 9997, "X-FILL", "more than 10000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadResult r = Read(Wrap(good + head + c.props + "END:VEVENT\r\n" + good));
+    ASSERT_EQ(r.items.size(), 3u);
+    EXPECT_TRUE(r.skipped.empty());
+    EXPECT_EQ(r.items[1].summary, u"Kept");
+    EXPECT_TRUE(r.items[1].description.empty());
+    ASSERT_EQ(r.dropped.size(), 1u);
+    EXPECT_EQ(r.dropped[0].line, c.line);
+    EXPECT_EQ(r.dropped[0].property, c.property);
+    EXPECT_EQ(r.dropped[0].uid, "bad");
+    EXPECT_NE(r.dropped[0].reason.find(c.reasonPart), std::string::npos) << r.dropped[0].reason;
+    EXPECT_NE(r.dropped[0].reason.find("item kept"), std::string::npos) << r.dropped[0].reason;
   }
 }
 
