@@ -36,7 +36,9 @@
 #include "pim/DirectReader.h"
 #include "pim/dialogs/CategoryDialogs.h"
 #include "settings/pages/SettingsDlgTimeWindow.h"
+#include "platform/controls/Controls.h"
 #include "platform/controls/SoftKeyBar.h"
+#include "platform/controls/TapAndHold.h"
 #include "settings/pages/TextOptionEditors.h"
 #include "platform/device/Device.h"
 #include "platform/display/Display.h"
@@ -791,6 +793,10 @@ void CApplication::SetUpViewServices() {
   SetPreviewDates(PreviewDates{[](double d) { return MediumDate(d); },
                                [](double d) { return TimeText(d, false); }, DayName, MonthName,
                                [] { return Today(); }});
+  // Dialogs, menus, message boxes and the soft-key bar are drawn at the device's
+  // resolution, and take the stylus only where the device has one.
+  ui::SetControlsDpi(res.dpiY);
+  ui::SetTouchScreen(profile.hasStylus);
   SetTitleStripMetrics(res.dpiY);
   SetDialogServices(&colours_, [](int iconId, int size) { return ModuleIcon(iconId, size); });
   RegisterPickerOptionEditors();
@@ -811,6 +817,7 @@ void CApplication::SetUpViewServices() {
   CView_Week::SetServices(services);
   CView_Tasks::SetServices({services.lists, services.connection, services.categories, services.openItem});
   CView_Month::SetServices({services.lists, services.categories, services.rangeTarget});
+  viewManager_.SetConnection(&pim_);
   ContactsServices contacts;
   contacts.lists = lists_.get();
   contacts.connection = &pim_;
@@ -1053,6 +1060,11 @@ bool CApplication::OnAppCommand(int commandId) {
 }
 
 void CApplication::StartSync() {
+  if (sync_.Running()) {
+    sync_.Cancel();  // Sync again while one runs: it stops
+    Trace("sync: cancel asked");
+    return;
+  }
   std::string error;
   plat::store::Store* store = pim_.GetStore();
   if (!store) error = "the store is not open";
@@ -1081,6 +1093,7 @@ void CApplication::OnSyncEnded() {
   }
   LogText(plat::FromUtf8("Sync failed: " + r.error + " (" + counts + ").").c_str());
   Trace("sync: failed: " + r.error);
+  if (r.error == "cancelled") return;  // the user's own wish: no warning
   ShowMessageText(MessageOwnerOf(MainWindow()),
                   std::u16string(LoadText(kStrSyncFailed, u"The sync with the server failed:").View()) + u"\n" +
                       plat::FromUtf8(r.error),

@@ -113,8 +113,8 @@ ExchangeOutcome ImportReportMessage(const std::u16string& name, const ImportFile
   list(r.failed, kStrImportNotStoredLine);
   list(r.skipped, kStrImportSkippedLine);
   if (more > 0) out.text += u"\n" + plat::PrintToString(Text(kStrImportMore).c_str(), more);
-  if (r.Imported() == 0 && (!r.skipped.empty() || !r.failed.empty()))
-    out.style = ui::mbstyle::Ok | ui::mbstyle::IconError;  // nothing could be read
+  if (r.Imported() == 0)
+    out.style = ui::mbstyle::Ok | ui::mbstyle::IconError;  // nothing came in: a failure, not news
   else if (!r.skipped.empty() || !r.failed.empty())
     out.style = ui::mbstyle::Ok | ui::mbstyle::IconWarning;
   else
