@@ -23,11 +23,13 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/DesktopKeys.h"
 #include "app/SyncRunner.h"
 #include "appearance/ColorScheme.h"
 #include "appearance/ImageCache.h"
 #include "base/CeString.h"
 #include "base/Version.h"
+#include "pim/UndoJournal.h"
 #include "editing/editors/PimPreviewDialog.h"
 #include "integration/AddInMenus.h"
 #include "integration/DeviceInfo.h"
@@ -84,6 +86,10 @@ struct AppRunOptions {
   // Whether the desktop's files (desktop entry, MIME defaults) follow the
   // default-program choice; off for headless runs unless asked for.
   bool desktopIntegration = false;
+  // A device profile was named: the real window keeps that device's screen
+  // (no resizing). Otherwise the window may take any size and starts at the
+  // size it had last time.
+  bool fixedDevice = false;
 };
 
 // Start-up, loading and shutdown events in order ("switch 3", "load tasks",
@@ -217,6 +223,9 @@ class CApplication {
   void Trace(const std::string& text);
   void StartSync();
   void OnSyncEnded();
+  // The desktop's shortcuts (DesktopKeyCommands.cpp).
+  void OnDesktopKey(DesktopShortcut shortcut);
+  void UndoLastChange();
 
   // In construction order.
   CSettingsStore settings_;
@@ -227,6 +236,8 @@ class CApplication {
   CPimConnection pim_;
   std::unique_ptr<CPimLists> lists_;
   CSyncRunner sync_;  // after the store: ends (cancelled) before it closes
+  CUndoJournal undo_;  // after the store: stops watching it before it closes
+  std::unique_ptr<CDesktopKeys> desktopKeys_;
   CCommandLine commandLine_;
   CImageCache images_;
   std::unique_ptr<CShellIntegration> shell_;

@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
   // Headless runs (scripts, tests) leave the reminder service alone unless asked.
   options.startReminders = !headless || reminders;
   options.scriptPath = script;
+  options.fixedDevice = !device.empty();
   options.importFiles = importFiles;
   // The desktop's files follow the default-program choice in a desktop
   // session, and in headless runs only when their folders are given.
