@@ -1,6 +1,7 @@
 // The program in a window of any size, and the desktop's shortcuts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,9 +11,12 @@
 #include "app/Install.h"
 #include "base/Language.h"
 #include "base/WindowMessages.h"
+#include "platform/controls/MessageBoxStyle.h"
 #include "platform/controls/SoftKeyBar.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
+#include "platform/store/Store.h"
+#include "platform/store/Tags.h"
 #include "platform/testkit/Driver.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
@@ -71,6 +75,19 @@ std::vector<std::string> LayoutFaults() {
       if (!ui::WindowRect(t).Intersect(ui::WindowRect(b)).IsEmpty())
         faults.push_back(Describe(t) + " over the bar " + Describe(b));
   return faults;
+}
+
+// The tasks' subjects in the store, sorted.
+std::vector<std::u16string> TaskSubjects() {
+  plat::store::Status s;
+  auto store = plat::store::Store::OpenDefault(&s);
+  std::vector<std::u16string> subjects;
+  std::vector<plat::store::FolderEntry> tasks;
+  if (!store || !store->ScanFolder(plat::store::kFolderTasks, {plat::store::tag::kSubject}, tasks).ok())
+    return subjects;
+  for (const auto& t : tasks) subjects.push_back(t.values[0].text);
+  std::sort(subjects.begin(), subjects.end());
+  return subjects;
 }
 
 bool DialogShown() {
@@ -134,6 +151,45 @@ TEST_F(DesktopWindowTest, EveryViewAndADialogLayOutAtEachWindowSize) {
       ASSERT_TRUE(driver.Key(ui::key::Back));
       ASSERT_FALSE(DialogShown()) << at;
     }
+  });
+}
+
+TEST_F(DesktopWindowTest, CtrlNMakesATaskDeleteAsksAndCtrlZBringsItBack) {
+  {
+    plat::store::Status s;
+    auto store = plat::store::Store::OpenDefault(&s);
+    ASSERT_TRUE(store) << s.message;
+    for (const char16_t* subject : {u"Call the bank", u"Buy stamps"}) {
+      plat::store::Item item;
+      ASSERT_TRUE(store->CreateItem(plat::store::ItemKind::kTask, item).ok());
+      item.SetText(plat::store::tag::kSubject, subject);
+      ASSERT_TRUE(store->SaveItem(item).ok());
+    }
+  }
+  Run(u"goto tasks", [&](CApplication&) {
+    tk::Driver driver;
+    ASSERT_TRUE(driver.WaitIdle());
+    // Ctrl+N: the task editor; its subject typed, then saved.
+    ASSERT_TRUE(driver.KeyWith({ui::key::Control}, 'N'));
+    ASSERT_TRUE(DialogShown());
+    ASSERT_TRUE(driver.Type(u"Water the plants"));
+    ASSERT_TRUE(driver.Key(ui::key::SoftLeft));
+    ASSERT_FALSE(DialogShown());
+    const std::vector<std::u16string> three = TaskSubjects();
+    ASSERT_EQ(three, (std::vector<std::u16string>{u"Buy stamps", u"Call the bank", u"Water the plants"}));
+    // Delete: the question first (No keeps the task), then Yes deletes it.
+    ASSERT_TRUE(driver.Key(ui::key::Down));
+    ASSERT_TRUE(driver.Key(ui::key::Delete));
+    ASSERT_TRUE(driver.Answer(ui::answer::No));
+    EXPECT_EQ(TaskSubjects().size(), 3u);
+    ASSERT_TRUE(driver.Key(ui::key::Delete));
+    ASSERT_TRUE(driver.Answer(ui::answer::Yes));
+    ASSERT_EQ(TaskSubjects().size(), 2u);
+    // Ctrl+Z: the deleted task is back; again: the new task is gone.
+    ASSERT_TRUE(driver.KeyWith({ui::key::Control}, 'Z'));
+    EXPECT_EQ(TaskSubjects(), three);
+    ASSERT_TRUE(driver.KeyWith({ui::key::Control}, 'Z'));
+    EXPECT_EQ(TaskSubjects(), (std::vector<std::u16string>{u"Buy stamps", u"Call the bank"}));
   });
 }
 

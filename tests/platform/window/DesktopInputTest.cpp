@@ -85,7 +85,11 @@ TEST_F(DesktopInputTest, ResizeKeepsWindowsToTheEdgesTheyTouch) {
   ASSERT_TRUE(ui::WaitInputIdle());
   EXPECT_EQ(ui::WindowRect(full), (Rect{0, 0, 480, 588}));
   EXPECT_EQ(ui::WindowRect(bar), (Rect{0, 588, 480, 640}));
-  const std::size_t before = changed_.size();
+  std::size_t before;
+  {
+    std::lock_guard lk(mu_);
+    before = changed_.size();
+  }
   ui::ResizeScreen(480, 640);
   ui::ResizeScreen(0, 640);
   ASSERT_TRUE(ui::WaitInputIdle());
