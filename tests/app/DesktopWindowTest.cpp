@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Application.h"
+#include "AppRunFixture.h"
 #include "app/DesktopKeys.h"
 #include "app/Install.h"
 #include "base/Language.h"
@@ -96,41 +96,13 @@ bool DialogShown() {
   return false;
 }
 
-class DesktopWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plat::fs::SetRoot(dir_.str());
-    plat::device::SeedRegistry();
-    ASSERT_NE(InstallProgramFiles(CeString(std::u16string_view(plat::fs::ProgramFilePath()))),
-              InstallResult::Failed);
-    plat::LocalTime t;
-    t.year = 2026; t.month = 3; t.day = 10; t.hour = 9; t.minute = 30;
-    ASSERT_TRUE(plat::Clock::Fix(t));
-    ui::ResetForTests();
-    ui::MakeScreen(480, 640);
-  }
-  void TearDown() override {
-    FreeLanguageModule();
-    plat::Clock::UseRealTime();
-    ui::ResetForTests();
-  }
-  void Run(const std::u16string& line, const std::function<void(CApplication&)>& drive) {
-    CApplication app;
-    AppRunOptions options;
-    options.root = dir_.str();
-    options.makeDisplay = false;
-    options.driver = [&] { drive(app); };
-    app.Run(line, options);
-  }
-
-  dmtest::TempDir dir_;
-};
+class DesktopWindowTest : public AppRunFixture {};
 
 TEST_F(DesktopWindowTest, EveryViewAndADialogLayOutAtEachWindowSize) {
   const ViewId views[] = {ViewId::kAgenda, ViewId::kToday,    ViewId::kWeek,  ViewId::kMonth,
                           ViewId::kTasks,  ViewId::kContacts, ViewId::kSearch};
   const ui::Size sizes[] = {{1280, 800}, {360, 720}, {480, 640}};
-  Run(u"goto agenda", [&](CApplication& app) {
+  RunApp(u"goto agenda", [&](CApplication& app) {
     tk::Driver driver;
     ASSERT_TRUE(driver.WaitIdle());
     for (const ui::Size& size : sizes) {
@@ -166,13 +138,14 @@ TEST_F(DesktopWindowTest, CtrlNMakesATaskDeleteAsksAndCtrlZBringsItBack) {
       ASSERT_TRUE(store->SaveItem(item).ok());
     }
   }
-  Run(u"goto tasks", [&](CApplication&) {
+  RunApp(u"goto tasks", [&](CApplication&) {
     tk::Driver driver;
     ASSERT_TRUE(driver.WaitIdle());
-    // Ctrl+N: the task editor; its subject typed, then saved.
+    // Ctrl+N: the task editor; its subject typed (in the subject's text box), then saved.
     ASSERT_TRUE(driver.KeyWith({ui::key::Control}, 'N'));
     ASSERT_TRUE(DialogShown());
     ASSERT_TRUE(driver.Type(u"Water the plants"));
+    ASSERT_TRUE(driver.Key(ui::key::SoftLeft));
     ASSERT_TRUE(driver.Key(ui::key::SoftLeft));
     ASSERT_FALSE(DialogShown());
     const std::vector<std::u16string> three = TaskSubjects();
