@@ -68,10 +68,11 @@ std::intptr_t CKeysHelpDlg::OnInitDialog(ui::WindowId w, std::uintptr_t wparam, 
   box_ = ui::MakeEdit(w, ui::Rect{0, 0, 10, 10}, kTextId, style, {}, 0);
   if (CFontSet* fonts = InterfaceFontSet())
     if (auto f = fonts->GetFont(9, 0)) ui::SetEditFont(box_, f);
+  // Laid out before the text arrives: the box shows its first line.
+  OnSize(w, 0, 0, 0);
   const std::u16string shown = WithBreaks(text_);
   ui::Send(box_, ui::msg::SetText, 0, reinterpret_cast<std::intptr_t>(shown.c_str()));
   ui::EditSetSelection(box_, 0, 0);
-  OnSize(w, 0, 0, 0);
   ui::SetFocusTo(box_);
   return 1;
 }
