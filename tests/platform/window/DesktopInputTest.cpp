@@ -34,11 +34,13 @@ class DesktopInputTest : public ::testing::Test {
   void DefineRecorder() {
     ui::DefineClass(ui::WindowClass{
         u"rec", [this](WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) -> std::intptr_t {
-          std::lock_guard lk(mu_);
-          if (m == ui::msg::SettingChange && wp == ui::kSettingScreenSize) changed_.push_back(w.value);
-          if (m == ui::msg::VScroll) scrolls_.push_back(static_cast<int>(ui::LowWord(wp)));
-          if (m == ui::msg::MouseWheel) wheels_.push_back(ui::WheelNotches(wp));
-          if (m == ui::msg::KeyDown) keys_.push_back(static_cast<std::uint32_t>(wp));
+          {
+            std::lock_guard lk(mu_);
+            if (m == ui::msg::SettingChange && wp == ui::kSettingScreenSize) changed_.push_back(w.value);
+            if (m == ui::msg::VScroll) scrolls_.push_back(static_cast<int>(ui::LowWord(wp)));
+            if (m == ui::msg::MouseWheel) wheels_.push_back(ui::WheelNotches(wp));
+            if (m == ui::msg::KeyDown) keys_.push_back(static_cast<std::uint32_t>(wp));
+          }
           return ui::DefaultProc(w, m, wp, lp);
         }});
   }
