@@ -19,9 +19,11 @@
 #include "platform/store/Tags.h"
 #include "platform/testkit/Driver.h"
 #include "platform/text/Utf.h"
+#include "platform/threads/Thread.h"
 #include "platform/time/Clock.h"
 #include "platform/window/Window.h"
 #include "support/TempDir.h"
+#include "views/View.h"
 #include "views/ViewIds.h"
 
 namespace ui = plat::ui;
@@ -93,6 +95,19 @@ std::vector<std::u16string> TaskSubjects() {
   return subjects;
 }
 
+// Lets the store's change notice reach the view (its timer runs on the
+// device clock) and waits until the view has loaded again.
+bool Settle(CApplication& app) {
+  tk::Driver driver;
+  if (!driver.AdvanceClock(1)) return false;
+  for (int i = 0; i < 500; ++i) {
+    CView* view = app.ViewManager().CurrentView();
+    if (driver.WaitIdle() && view && !view->IsLoading() && view->DataReady()) return driver.WaitIdle();
+    plat::Thread::SleepReal(10);
+  }
+  return false;
+}
+
 bool DialogShown() {
   for (ui::WindowId t : ui::TopLevelWindows())
     if (ui::ClassName(t) == u"DM:Dialog" && ui::IsVisible(t)) return true;
@@ -141,7 +156,7 @@ TEST_F(DesktopWindowTest, CtrlNMakesATaskDeleteAsksAndCtrlZBringsItBack) {
       ASSERT_TRUE(store->SaveItem(item).ok());
     }
   }
-  RunApp(u"goto tasks", [&](CApplication&) {
+  RunApp(u"goto tasks", [&](CApplication& app) {
     tk::Driver driver;
     ASSERT_TRUE(driver.WaitIdle());
     // Ctrl+N: the task editor; its subject typed (in the subject's text box), then saved.
@@ -151,14 +166,18 @@ TEST_F(DesktopWindowTest, CtrlNMakesATaskDeleteAsksAndCtrlZBringsItBack) {
     ASSERT_TRUE(driver.Key(ui::key::SoftLeft));
     ASSERT_TRUE(driver.Key(ui::key::SoftLeft));
     ASSERT_FALSE(DialogShown());
+    ASSERT_TRUE(Settle(app));
     const std::vector<std::u16string> three = TaskSubjects();
     ASSERT_EQ(three, (std::vector<std::u16string>{u"Buy stamps", u"Call the bank", u"Water the plants"}));
     // Delete: the question first (No keeps the task), then Yes deletes it.
     ASSERT_TRUE(driver.Key(ui::key::Down));
+    ASSERT_TRUE(Settle(app));
     ASSERT_TRUE(driver.Key(ui::key::Delete));
+    ASSERT_TRUE(driver.WaitForBox(5));
     ASSERT_TRUE(driver.Answer(ui::answer::No));
     EXPECT_EQ(TaskSubjects().size(), 3u);
     ASSERT_TRUE(driver.Key(ui::key::Delete));
+    ASSERT_TRUE(driver.WaitForBox(5));
     ASSERT_TRUE(driver.Answer(ui::answer::Yes));
     ASSERT_EQ(TaskSubjects().size(), 2u);
     // Ctrl+Z: the deleted task is back; again: the new task is gone.
