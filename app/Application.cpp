@@ -12,6 +12,7 @@
 #include "app/LanguageStartup.h"
 #include "app/reminders/ServiceLaunch.h"
 #include "app/SettingsEnvironment.h"
+#include "app/WindowSize.h"
 #include "appearance/dialogs/AppearanceDialogs.h"
 #include "base/DataFolders.h"
 #include "base/FontSet.h"
@@ -1166,6 +1167,9 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
     case kMsgClockOrSync:
       OnRegistryNotification(static_cast<int>(wparam));
       return 0;
+    case kMsgDesktopKey:
+      OnDesktopKey(static_cast<DesktopShortcut>(wparam));
+      return 0;
     case kMsgSwitchView: {
       const bool ok = viewManager_.SwitchTo(ViewIdOf(static_cast<int>(wparam)), true);
       Trace("switch " + std::to_string(static_cast<int>(wparam)) + (ok ? "" : " (failed)"));
@@ -1322,7 +1326,11 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   if (!ChooseStartView()) return 0;
   StartFirstLoad();
   const std::uint32_t splashDelay = StartTimers(main);
+  desktopKeys_ = std::make_unique<CDesktopKeys>(main);
   RunMessageLoop(main, options, splashDelay);
+  desktopKeys_.reset();
+  undo_.Detach();
+  if (display && !display->Headless() && !options.fixedDevice) RememberScreenSize(ui::ScreenSize());
   CloseRegistryNotifications();
   if (instance_) instance_->StopListening();
   return 1;
@@ -1382,6 +1390,12 @@ std::unique_ptr<plat::display::Display> CApplication::OpenScreen(const AppRunOpt
     d.width = profile.screenWidth;
     d.height = profile.screenHeight;
     d.headless = options.headless;
+    d.resizable = !options.fixedDevice;
+    if (d.resizable && !d.headless && !plat::display::NoGraphicalSession()) {
+      const gdi::Size last = RememberedScreenSize(gdi::Size{d.width, d.height});
+      d.width = last.cx;
+      d.height = last.cy;
+    }
     plat::handoff::SetHeadless(options.headless);
     display = plat::display::OpenDisplay(d);
   }
@@ -1425,6 +1439,7 @@ void CApplication::ConnectStore() {
   if (loggedOn_) pim_.SetAllNotifications(3);
   lists_->Appointments().SetPropertyFlags(0xD3);
   lists_->ObserveChanges();
+  undo_.Attach(pim_.GetStore());
   if (!loggedOn_) Trace("pim logon failed");
   if (StoreReadOnly()) {
     std::fprintf(stderr, "daymire: %s is read-only: it is shown as it is, changes are refused\n",

@@ -24,11 +24,13 @@
 
 #include "app/CommandLine.h"
 #include "app/ExchangeCommands.h"
+#include "app/DesktopKeys.h"
 #include "app/SyncRunner.h"
 #include "appearance/ColorScheme.h"
 #include "appearance/ImageCache.h"
 #include "base/CeString.h"
 #include "base/Version.h"
+#include "pim/UndoJournal.h"
 #include "editing/editors/PimPreviewDialog.h"
 #include "integration/AddInMenus.h"
 #include "integration/DeviceInfo.h"
@@ -88,6 +90,10 @@ struct AppRunOptions {
   // Called once this process is the running instance of its root (not when
   // it forwarded its line or ran a verb alone), before the window is made.
   std::function<void()> announce;
+  // A device profile was named: the real window keeps that device's screen
+  // (no resizing). Otherwise the window may take any size and starts at the
+  // size it had last time.
+  bool fixedDevice = false;
 };
 
 // Start-up, loading and shutdown events in order ("switch 3", "load tasks",
@@ -223,6 +229,9 @@ class CApplication {
   void Trace(const std::string& text);
   void StartSync();
   void OnSyncEnded();
+  // The desktop's shortcuts (DesktopKeyCommands.cpp).
+  void OnDesktopKey(DesktopShortcut shortcut);
+  void UndoLastChange();
 
   // In construction order.
   CSettingsStore settings_;
@@ -233,6 +242,8 @@ class CApplication {
   CPimConnection pim_;
   std::unique_ptr<CPimLists> lists_;
   CSyncRunner sync_;  // after the store: ends (cancelled) before it closes
+  CUndoJournal undo_;  // after the store: stops watching it before it closes
+  std::unique_ptr<CDesktopKeys> desktopKeys_;
   CCommandLine commandLine_;
   CImageCache images_;
   std::unique_ptr<CShellIntegration> shell_;

@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
       std::fflush(stderr);
     };
   }
+  options.fixedDevice = !device.empty();
   options.importFiles = importFiles;
   // The desktop's files follow the default-program choice in a desktop
   // session, and in headless runs only when their folders are given.

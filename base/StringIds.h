@@ -77,6 +77,19 @@
   X(kStrReminderMissed, 23000)                    \
   X(kStrReminderTaskDue, 23001)                   \
   X(kStrReminderTask, 23002)                      \
+  X(kStrKeysTitle, 24600)                         \
+  X(kStrKeysSoftKeys, 24601)                      \
+  X(kStrKeysNoSoftKey, 24602)                     \
+  X(kStrKeysEveryView, 24603)                     \
+  X(kStrUndoNothing, 24604)                       \
+  X(kStrUndoFailed, 24605)                        \
+  X(kStrKeysToday, 24610)                         \
+  X(kStrKeysAgenda, 24611)                        \
+  X(kStrKeysWeek, 24612)                          \
+  X(kStrKeysMonth, 24613)                         \
+  X(kStrKeysTasks, 24614)                         \
+  X(kStrKeysContacts, 24615)                      \
+  X(kStrKeysSearch, 24616)                        \
   X(kStrReminderAt, 23003)                        \
   X(kStrReminderAllDay, 23004)                    \
   X(kStrReminderMissedDue, 23005)                 \

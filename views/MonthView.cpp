@@ -508,6 +508,10 @@ std::intptr_t CView_Month::OnMessage(std::uint32_t message, std::uintptr_t wpara
     case kMsgColoursReloaded:
       Reload();
       break;
+    case ui::msg::MouseWheel:
+      // A week a notch, as the Up and Down keys move.
+      MoveDate(-7 * ui::WheelNotches(wparam), true);
+      break;
     default:
       return 0;
   }

@@ -14,13 +14,6 @@
 namespace ui = plat::ui;
 namespace gdi = plat::gdi;
 
-namespace {
-
-// The setting change of a screen turned to another orientation.
-constexpr std::uintptr_t kSettingOrientation = 0x3002;
-
-}  // namespace
-
 int CViewSelectDialog::IconSizeFor(int dpi, int screenHeight, int viewCount) {
   int size = dpi >= 192 ? 64 : (dpi >= 131 ? 44 : 32);
   if (viewCount > 6 && (screenHeight < 240 || (screenHeight <= 240 && size >= 44))) {
@@ -110,7 +103,7 @@ void CViewSelectDialog::OnCommand(ui::WindowId, std::uint32_t id, ui::WindowId, 
 }
 
 void CViewSelectDialog::OnSettingChange(ui::WindowId w, std::uintptr_t wparam, std::intptr_t lparam) {
-  if (wparam == kSettingOrientation) {
+  if (wparam == ui::kSettingScreenSize) {
     Rebuild(picker_.Selected());
     return;
   }

@@ -562,6 +562,11 @@ std::intptr_t CView_Week::OnMessage(std::uint32_t message, std::uintptr_t wparam
     case kMsgColoursReloaded:
       Reload();
       break;
+    case ui::msg::MouseWheel:
+      // The wheel moves as the Up and Down keys do, once a notch.
+      for (int n = ui::WheelNotches(wparam); n != 0; n += n > 0 ? -1 : 1)
+        OnKeyUp(n > 0 ? ui::key::Up : ui::key::Down, 0);
+      break;
     default:
       return 0;
   }

@@ -268,7 +268,11 @@ std::intptr_t CWindow::Route(std::uint32_t message, std::uintptr_t wparam, std::
       OnHotKey(static_cast<int>(wparam), LowWord(static_cast<std::uintptr_t>(lparam)),
                HighWord(static_cast<std::uintptr_t>(lparam)));
       break;
-    case msg::KeyDown: OnKeyDown(static_cast<std::uint32_t>(wparam), lparam); break;
+    case msg::KeyDown:
+      // A list with its scroll bar shown pages with the desktop's page keys.
+      if (ScrollByKey(self, static_cast<std::uint32_t>(wparam))) return 0;
+      OnKeyDown(static_cast<std::uint32_t>(wparam), lparam);
+      break;
     case msg::KeyUp: OnKeyUp(static_cast<std::uint32_t>(wparam), lparam); break;
     case msg::Char: OnChar(static_cast<char16_t>(wparam), lparam); break;
     case msg::Help: OnHelp(); break;

@@ -159,6 +159,21 @@ void Reveal(WindowId w, EditData& d, const std::u16string& text) {
     d.scrollX = x - view + 1;
 }
 
+// The wheel scrolls a multi-line edit three lines a notch (the caret stays).
+void WheelScroll(WindowId w, int distance) {
+  EditData d = Get(w);
+  const std::u16string text = Text(w);
+  auto font = FontOf(d);
+  const int lh = std::max(font->Metrics().height, 1);
+  const int lines = static_cast<int>(Lines(w, text, *font).size());
+  const int view = ClientRect(w).Height() - 2 * Margin();
+  const int most = std::max(0, lines * lh - view);
+  const int step = -distance * 3 * lh / kWheelNotch;
+  d.scrollY = std::clamp(d.scrollY + step, 0, most);
+  Put(w, d);
+  Invalidate(w);
+}
+
 void Changed(WindowId w) {
   Invalidate(w);
   if (WindowId p = Parent(w))
@@ -400,6 +415,10 @@ std::intptr_t EditProc(WindowId w, std::uint32_t m, std::uintptr_t wp, std::intp
       return 0;
     case msg::GetDialogCode:
       return dlgcode::WantArrows | dlgcode::WantChars;
+    case msg::MouseWheel:
+      if (!Multi(w)) return DefaultProc(w, m, wp, lp);
+      WheelScroll(w, SignedHigh(static_cast<std::intptr_t>(wp)));
+      return 0;
     case msg::KeyDown:
       if (wp == key::Delete) {
         Erase(w, false);

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <cstring>
@@ -43,15 +44,14 @@ class SdlDisplay final : public Display {
       scale_ = 1;
       while (o.height * (scale_ + 1) <= 800 && o.width * (scale_ + 1) <= 1000) ++scale_;
     }
+    resizable_ = o.resizable;
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               o.width * scale_, o.height * scale_, 0);
+                               o.width * scale_, o.height * scale_, resizable_ ? SDL_WINDOW_RESIZABLE : 0);
     if (!window_) return false;
+    if (resizable_) SDL_SetWindowMinimumSize(window_, 120 * scale_, 120 * scale_);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_) {
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                   o.width, o.height);
-    }
+    MakeTexture();
     SDL_StartTextInput();
     // Cut, copy and paste reach the desktop's clipboard while the window runs.
     ui::ClipboardBackend clip;
@@ -75,12 +75,52 @@ class SdlDisplay final : public Display {
   bool Headless() const override { return false; }
 
  private:
+  // The streaming texture the screen is copied into, as large as the screen.
+  void MakeTexture() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = renderer_ ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                             size_.cx, size_.cy)
+                         : nullptr;
+  }
+
+  // The window took a new size: the screen follows it.
+  void Resized(int windowWidth, int windowHeight) {
+    if (!resizable_) return;
+    const gdi::Size screen = ScreenForWindow(windowWidth, windowHeight, scale_);
+    if (screen.cx == size_.cx && screen.cy == size_.cy) return;
+    size_ = screen;
+    MakeTexture();
+    ui::ResizeScreen(screen.cx, screen.cy);
+  }
+
+  void ToggleFullScreen() {
+    if (!resizable_) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+
+  void Wheel(int notches) {
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    ui::InputEvent e;
+    e.kind = ui::InputKind::Wheel;
+    e.x = x / scale_;
+    e.y = y / scale_;
+    e.wheel = notches * ui::kWheelNotch;
+    ui::InjectInput(e);
+  }
+
   void Present() {
     gdi::Bitmap* screen = ui::Screen();
     if (!screen) return;
     auto lock = screen->Lock();
     const std::uint32_t* px = screen->Pixels();
     if (!px) return;
+    // The screen changed size (the window's resize, or a script's): a texture of the new size.
+    if (screen->Width() != size_.cx || screen->Height() != size_.cy) {
+      size_ = gdi::Size{screen->Width(), screen->Height()};
+      MakeTexture();
+    }
     int stride = screen->Stride();
     if (renderer_ && texture_) {
       SDL_UpdateTexture(texture_, nullptr, px, stride);
@@ -126,7 +166,14 @@ class SdlDisplay final : public Display {
           break;
         case SDL_WINDOWEVENT:
           if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) Present();
+          if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resized(ev.window.data1, ev.window.data2);
           break;
+        case SDL_MOUSEWHEEL: {
+          int notches = ev.wheel.y;
+          if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+          if (notches != 0) Wheel(notches);
+          break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
           if (ev.button.button == SDL_BUTTON_LEFT && stylus_) {
@@ -150,7 +197,12 @@ class SdlDisplay final : public Display {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
           bool down = ev.type == SDL_KEYDOWN;
-          std::uint32_t k = DeviceKeyForSdl(ev.key.keysym.sym, ev.key.keysym.mod);
+          if (ev.key.keysym.sym == SDLK_F11) {
+            if (down && !ev.key.repeat) ToggleFullScreen();
+            break;
+          }
+          std::uint32_t k = DesktopKeyForSdl(ev.key.keysym.sym);
+          if (k == 0) k = DeviceKeyForSdl(ev.key.keysym.sym, ev.key.keysym.mod);
           // Back released after Alt: still the Back key's release.
           if (!down && ev.key.keysym.sym == SDLK_LEFT && backHeld_) k = ui::key::Back;
           if (ev.key.keysym.sym == SDLK_LEFT) backHeld_ = down && k == ui::key::Back;
@@ -202,6 +254,7 @@ class SdlDisplay final : public Display {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int scale_ = 1;
+  bool resizable_ = false;
   bool down_ = false;
   bool stylus_ = true;
   bool backHeld_ = false;  // Alt+Left (the Back key) is down
@@ -262,6 +315,22 @@ std::uint32_t DeviceKeyForSdl(int k, int modifiers) {
   if (k == SDLK_KP_0) return ui::key::Digit0;
   if (k >= SDLK_a && k <= SDLK_z) return 'A' + static_cast<std::uint32_t>(k - SDLK_a);
   return 0;
+}
+
+std::uint32_t DesktopKeyForSdl(int k) {
+  switch (k) {
+    case SDLK_PAGEUP: return ui::key::PageUp;
+    case SDLK_PAGEDOWN: return ui::key::PageDown;
+    case SDLK_F1: return ui::key::Help;
+    case SDLK_COMMA: return ui::key::Comma;
+    default: return 0;
+  }
+}
+
+gdi::Size ScreenForWindow(int windowWidth, int windowHeight, int scale) {
+  constexpr int kSmallest = 120;
+  const int s = scale > 0 ? scale : 1;
+  return gdi::Size{std::max(kSmallest, windowWidth / s), std::max(kSmallest, windowHeight / s)};
 }
 
 std::unique_ptr<Display> OpenDisplay(const DisplayOptions& options) {

@@ -8,7 +8,13 @@
 // Keys of the real window: arrows, Enter (action), F1 and F2 (left and right
 // soft keys), Escape (Back), F3 (Talk), F4 (hang up), digits, * and #, and
 // typed characters. The mouse's left button is the stylus (a press held still
-// is a tap-and-hold).
+// is a tap-and-hold). On top of them the desktop's keys (DesktopKeyForSdl):
+// Page Up and Page Down, F1 (help), the comma; F11 switches a resizable
+// window between full screen and a window. The wheel and a touchpad's scroll
+// reach the window under the pointer.
+//
+// A resizable window is a screen of any size: each new size of the window
+// (divided by the scale) becomes the screen's size (plat::ui::ResizeScreen).
 #pragma once
 
 #include <memory>
@@ -24,6 +30,7 @@ struct DisplayOptions {
   bool headless = false;  // force the framebuffer
   int scale = 0;          // window pixels per device pixel; 0 = fit a comfortable size
   bool stylus = true;     // false on keypad-only devices: the mouse does nothing
+  bool resizable = false; // the window may take any size (the screen follows it)
   std::string title = "Daymire";
 };
 
@@ -54,5 +61,14 @@ std::unique_ptr<Display> OpenDisplay(const DisplayOptions& options);
 // device's Back key, F9 the left soft key, F10 and the Menu key the right one.
 // Exposed for tests.
 std::uint32_t DeviceKeyForSdl(int sdlKey, int sdlModifiers = 0);
+
+// The desktop keyboard's own keys that the window hands on beside the device
+// keys (0 for any other key): Page Up, Page Down, F1 (plat::ui::key::Help)
+// and the comma. Consulted before DeviceKeyForSdl. Exposed for tests.
+std::uint32_t DesktopKeyForSdl(int sdlKey);
+
+// The screen size in device pixels that a resizable window shows for a window of
+// `windowWidth` x `windowHeight` pixels at `scale` (at least 120 x 120).
+gdi::Size ScreenForWindow(int windowWidth, int windowHeight, int scale);
 
 }  // namespace plat::display

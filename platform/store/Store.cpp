@@ -1503,25 +1503,63 @@ Status Store::SetProps(ItemId id, const std::vector<PropValue>& values) {
   Status s;
   Conn* c = impl_->GetConn(s);
   if (!c) return s;
+  const WriteObserver observe = impl_->Observer();
   Tx tx(c, true);
   if (!(s = tx.Begin())) return s;
   Item item;
   if (!(s = impl_->LoadItem(c, id, item))) return s;
+  std::optional<Item> prior;
+  if (observe) prior = item;
   if (!(s = item.SetProps(values))) return s;
   if (!(s = impl_->SaveItemTx(c, item))) return s;
-  return tx.Commit();
+  if (!(s = tx.Commit())) return s;
+  if (observe) observe(ItemWrite{ItemWrite::Kind::kChanged, id, std::move(prior)});
+  return s;
+}
+
+WriteObserver Store::Impl::Observer() {
+  std::lock_guard lock(observerMutex);
+  return observer;
+}
+
+std::optional<Item> Store::Impl::Before(Conn* c, ItemId id, const WriteObserver& observe) {
+  if (!observe || id == 0) return std::nullopt;
+  Item prior;
+  if (!LoadItem(c, id, prior)) return std::nullopt;
+  return prior;
+}
+
+void Store::SetWriteObserver(WriteObserver observer) {
+  std::lock_guard lock(impl_->observerMutex);
+  impl_->observer = std::move(observer);
 }
 
 Status Store::SaveItem(Item& item) {
   Status s;
   Conn* c = impl_->GetConn(s);
   if (!c) return s;
+  const WriteObserver observe = impl_->Observer();
   Tx tx(c, true);
   if (!(s = tx.Begin())) return s;
   ItemId before = item.Id();
+  std::optional<Item> prior = impl_->Before(c, before, observe);
   s = impl_->SaveItemTx(c, item);
   if (s) s = tx.Commit();
   if (!s) Item::Access::SetId(item, before);
+  if (s && observe)
+    observe(ItemWrite{before == 0 ? ItemWrite::Kind::kCreated : ItemWrite::Kind::kChanged, item.Id(),
+                      std::move(prior)});
+  return s;
+}
+
+Status Store::RestoreItem(const Item& image, ItemId over, ItemId& restored) {
+  restored = 0;
+  Item item = image;
+  if (over != 0) Item::Access::SetId(item, over);
+  ItemKind stored = ItemKind::kNone;
+  if (item.Id() != 0 && (!GetItemKind(item.Id(), stored) || stored != item.Kind())) Item::Access::SetId(item, 0);
+  Status s = SaveItem(item);
+  if (s) restored = item.Id();
   return s;
 }
 
@@ -1529,20 +1567,27 @@ Status Store::DeleteItem(ItemId id) {
   Status s;
   Conn* c = impl_->GetConn(s);
   if (!c) return s;
+  const WriteObserver observe = impl_->Observer();
   Tx tx(c, true);
   if (!(s = tx.Begin())) return s;
+  std::optional<Item> prior = impl_->Before(c, id, observe);
   if (!(s = impl_->DeleteItemTx(c, id))) return s;
-  return tx.Commit();
+  if (!(s = tx.Commit())) return s;
+  if (observe) observe(ItemWrite{ItemWrite::Kind::kDeleted, id, std::move(prior)});
+  return s;
 }
 
 Status Store::DeleteOccurrence(ItemId series, OleDate originalStart) {
   Status s;
   Conn* c = impl_->GetConn(s);
   if (!c) return s;
+  const WriteObserver observe = impl_->Observer();
   Tx tx(c, true);
   if (!(s = tx.Begin())) return s;
   Item item;
   if (!(s = impl_->LoadItem(c, series, item))) return s;
+  std::optional<Item> prior;
+  if (observe) prior = item;
   Item occ;
   if (!(s = impl_->FindOccurrence(item, originalStart, occ))) return s;
   RecurrenceException ex;
@@ -1551,7 +1596,9 @@ Status Store::DeleteOccurrence(ItemId series, OleDate originalStart) {
   ex.start = ex.end = ex.originalStart;
   PutException(item, ex);
   if (!(s = impl_->SaveItemTx(c, item))) return s;
-  return tx.Commit();
+  if (!(s = tx.Commit())) return s;
+  if (observe) observe(ItemWrite{ItemWrite::Kind::kChanged, series, std::move(prior)});
+  return s;
 }
 
 Status Store::GetOccurrence(ItemId series, OleDate start, Item& out) {
@@ -1581,6 +1628,7 @@ Status Store::CopyItem(ItemId id, ItemId& copy, bool withNotes) {
   if (!(s = impl_->SaveItemTx(c, item))) return s;
   if (!(s = tx.Commit())) return s;
   copy = item.Id();
+  if (const WriteObserver observe = impl_->Observer()) observe(ItemWrite{ItemWrite::Kind::kCreated, copy, {}});
   return Status::Ok();
 }
 

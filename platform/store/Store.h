@@ -62,6 +62,15 @@ struct FolderEntry {
   std::vector<PropValue> values;  // one per asked tag, in order (found or not)
 };
 
+// One item change written through a Store object (see SetWriteObserver).
+struct ItemWrite {
+  enum class Kind { kCreated, kChanged, kDeleted };
+  Kind kind = Kind::kChanged;
+  ItemId id = 0;               // the item written (a series for its occurrences)
+  std::optional<Item> before;  // the item as it was before (none when created)
+};
+using WriteObserver = std::function<void(const ItemWrite& write)>;
+
 struct StoreOptions {
   int busyTimeoutMs = 5000;
   int watchIntervalMs = 40;  // how often the watcher polls the change log
@@ -137,6 +146,17 @@ class Store {
   // a new item of the same kind and returns its id. Like the device's store, the
   // copy does NOT carry the notes (body and rich notes) unless withNotes.
   Status CopyItem(ItemId id, ItemId& copy, bool withNotes = false);
+  // Puts an item back as `image` holds it (an ItemWrite's `before`): over the
+  // stored item `over` (0: the image's own id) when there is one, else as a
+  // new item; `restored` gets the id it is stored under. Told to the write
+  // observer like any save.
+  Status RestoreItem(const Item& image, ItemId over, ItemId& restored);
+  // Told after each item write through this object committed (SaveItem,
+  // SetProps, DeleteItem, DeleteOccurrence, CopyItem, RestoreItem), on the
+  // writing thread, with no lock of the store held; the item's former state is
+  // read in the write's own transaction, and only while an observer is set.
+  // Writes of other processes are not told. Empty: none.
+  void SetWriteObserver(WriteObserver observer);
   // The kind of a stored item (kNone with kNotFound when it does not exist).
   Status GetItemKind(ItemId id, ItemKind& kind);
 

@@ -115,6 +115,11 @@ struct Store::Impl {
   std::pair<dev_t, ino_t> fileKey{};
   // Connections of threads used after their own connection list was destroyed
   // (a store used from a static or thread-local destructor); closed with the store.
+  std::mutex observerMutex;  // guards observer
+  WriteObserver observer;
+  WriteObserver Observer();
+  // The item's state before a write when an observer waits for it (none otherwise).
+  std::optional<Item> Before(detail::Conn* c, ItemId id, const WriteObserver& observe);
   std::mutex lateMutex;  // guards lateConns
   std::vector<std::pair<std::thread::id, std::unique_ptr<detail::Conn>>> lateConns;
 

@@ -71,7 +71,13 @@ std::uint32_t KeyByName(std::string_view name) {
       {"home", k::Home},       {"end", k::End},             {"tab", k::Tab},
       {"shift", k::Shift},     {"ctrl", k::Control},        {"control", k::Control},
   };
+  // The desktop keyboard's keys.
+  static const Named kDesktopNames[] = {
+      {"pageup", k::PageUp}, {"pagedown", k::PageDown}, {"help", k::Help}, {"comma", k::Comma},
+  };
   for (const auto& e : kNames)
+    if (n == e.name) return e.key;
+  for (const auto& e : kDesktopNames)
     if (n == e.name) return e.key;
   if (n.size() == 1 && n[0] >= '0' && n[0] <= '9') return k::Digit0 + static_cast<std::uint32_t>(n[0] - '0');
   if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') return 'A' + static_cast<std::uint32_t>(n[0] - 'a');
@@ -177,6 +183,25 @@ bool ParseScript(std::string_view script, std::vector<Step>& steps, std::string&
         return fail("wait-box needs seconds (1 to 3600)");
       st.kind = Step::Kind::WaitBox;
       st.minutes = seconds;
+    } else if (cmd == "wheel") {
+      // wheel NOTCHES [X Y]: at the screen's centre when no point is given.
+      long long notches = 0, x = -1, y = -1;
+      if ((words.size() != 2 && words.size() != 4) || !ParseInt(words[1], notches) || notches == 0 ||
+          notches < -100 || notches > 100 ||
+          (words.size() == 4 && (!ParseInt(words[2], x) || !ParseInt(words[3], y) || x < 0 || y < 0)))
+        return fail("wheel needs notches (-100 to 100, not 0) and an optional point X Y");
+      st.kind = Step::Kind::Wheel;
+      st.notches = static_cast<int>(notches);
+      st.x = static_cast<int>(x);
+      st.y = static_cast<int>(y);
+    } else if (cmd == "resize") {
+      long long width = 0, height = 0;
+      if (words.size() != 3 || !ParseInt(words[1], width) || !ParseInt(words[2], height) || width < 120 ||
+          height < 120 || width > 8192 || height > 8192)
+        return fail("resize needs a width and a height (120 to 8192)");
+      st.kind = Step::Kind::Resize;
+      st.x = static_cast<int>(width);
+      st.y = static_cast<int>(height);
     } else if (cmd == "dump") {
       if (words.size() != 1) return fail("dump takes nothing");
       st.kind = Step::Kind::Dump;
@@ -308,6 +333,27 @@ bool Driver::Type(const std::u16string& text) {
   return WaitIdle();
 }
 
+bool Driver::Wheel(int x, int y, int notches) {
+  if (x < 0 || y < 0) {
+    const ui::Size screen = ui::ScreenSize();
+    x = screen.cx / 2;
+    y = screen.cy / 2;
+  }
+  ui::InputEvent e;
+  e.kind = ui::InputKind::Wheel;
+  e.x = x;
+  e.y = y;
+  e.wheel = -notches * ui::kWheelNotch;
+  ui::InjectInput(e);
+  return WaitIdle();
+}
+
+bool Driver::Resize(int width, int height) {
+  if (!WaitIdle()) return false;
+  ui::ResizeScreen(width, height);
+  return WaitIdle();
+}
+
 bool Driver::Answer(int a) {
   ui::AnswerMessageBox(a);
   return WaitIdle();
@@ -353,6 +399,8 @@ bool Driver::Run(const std::vector<Step>& steps, std::ostream& out, std::string&
       case Step::Kind::ClockAdvance: ok = AdvanceClock(st.minutes); break;
       case Step::Kind::ClockSet: ok = SetClock(st.text); break;
       case Step::Kind::WaitBox: ok = WaitForBox(static_cast<int>(st.minutes)); break;
+      case Step::Kind::Wheel: ok = Wheel(st.x, st.y, st.notches); break;
+      case Step::Kind::Resize: ok = Resize(st.x, st.y); break;
     }
     if (!ok) {
       error = "line " + std::to_string(st.line) + ": " +

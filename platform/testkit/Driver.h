@@ -6,7 +6,8 @@
 //   tap X Y        hold X Y        key NAME        type TEXT
 //   wait-idle      answer ID       screenshot FILE dump
 //   clock advance MINUTES          clock set YYYY-MM-DDTHH:MM
-//   wait-box SECONDS
+//   wait-box SECONDS               wheel NOTCHES [X Y]
+//   resize WIDTH HEIGHT
 //
 // one command a line ('#' starts a comment). Key names: up, down, left,
 // right, enter (action), softleft (f9), softright (f10), back (the device's
@@ -22,7 +23,10 @@
 // clock commands need a fixed clock (--clock): they move it as if that time
 // had passed (timers due meanwhile run) or set it anew. `wait-box` waits in
 // real time, at most SECONDS, until a message box is open (work that ends on
-// another thread, such as a download, asks its question then).
+// another thread, such as a download, asks its question then). `wheel` turns
+// the wheel NOTCHES down (negative: up) at X Y, or at the screen's centre;
+// `resize` changes the display's size as a resized window does. The desktop
+// keyboard's pageup, pagedown, help (F1) and comma are keys too.
 //
 // The driver runs on a thread other than the input thread, whose message
 // loop must be running (see UiThread for tests).
@@ -44,10 +48,12 @@ std::uint32_t KeyByName(std::string_view name);
 int AnswerByName(std::string_view name);
 
 struct Step {
-  enum class Kind { Tap, Hold, Key, Type, WaitIdle, Answer, Screenshot, Dump, ClockAdvance, ClockSet, WaitBox };
+  enum class Kind { Tap, Hold, Key, Type, WaitIdle, Answer, Screenshot, Dump, ClockAdvance, ClockSet, WaitBox,
+                    Wheel, Resize };
   Kind kind = Kind::WaitIdle;
-  int x = 0;
-  int y = 0;
+  int x = 0;  // Tap, Hold, Wheel: the point; Resize: the width
+  int y = 0;  // Resize: the height
+  int notches = 0;  // Wheel: notches down (negative: up)
   std::uint32_t key = 0;
   std::vector<std::uint32_t> held;  // Key: keys held around it ("ctrl+a", "shift+left")
   int answer = 0;
@@ -75,6 +81,11 @@ class Driver {
   // The key pressed and released while the others (key::Shift, key::Control) are held.
   bool KeyWith(const std::vector<std::uint32_t>& held, std::uint32_t vk);
   bool Type(const std::u16string& text);
+  // Turns the wheel at a screen point: notches down (toward the end of a
+  // list), negative ones up.
+  bool Wheel(int x, int y, int notches);
+  // The display changes size (plat::ui::ResizeScreen).
+  bool Resize(int width, int height);
   bool WaitIdle();
   bool Answer(int answer);
   // Waits (real time) until a message box is open, then for idle.

@@ -244,16 +244,50 @@ bool RoutePointer(const InputEvent& e, Message& out) {
   return true;
 }
 
+bool RouteWheel(const InputEvent& e, Message& out) {
+  State& s = S();
+  std::lock_guard lk(s.mu);
+  WindowId target = HitLocked(s, s.tops, Point{e.x, e.y});
+  Win* t = Find(s, target);
+  Win* top = t ? Find(s, TopOf(s, target)) : nullptr;
+  if (!t || !EnabledChain(s, t) || !top || !top->enabled) {
+    target = s.focus ? s.focus : s.active;
+    if (!Find(s, target)) return false;
+  }
+  out = Message{target, msg::MouseWheel, static_cast<std::uintptr_t>(MakeParam(0, e.wheel)) & 0xFFFFFFFFu,
+                MakeParam(e.x, e.y), Now()};
+  return true;
+}
+
 }  // namespace
 
+void SetKeyFilter(KeyFilter filter) {
+  State& s = S();
+  std::lock_guard lk(s.mu);
+  s.keyFilter = std::move(filter);
+}
+
 namespace detail {
+
+bool FilterTakes(const Message& m) {
+  if (m.id != msg::KeyDown && m.id != msg::KeyUp && m.id != msg::Char) return false;
+  KeyFilter filter;
+  {
+    State& s = S();
+    std::lock_guard lk(s.mu);
+    filter = s.keyFilter;
+  }
+  return filter && filter(m);
+}
 
 bool RouteInput(const InputEvent& e, Message& out) {
   switch (e.kind) {
     case InputKind::KeyDown:
     case InputKind::KeyUp:
     case InputKind::Char:
-      return RouteKey(e, out);
+      return RouteKey(e, out) && !FilterTakes(out);
+    case InputKind::Wheel:
+      return RouteWheel(e, out);
     default:
       return RoutePointer(e, out);
   }

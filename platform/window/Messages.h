@@ -55,6 +55,11 @@ inline constexpr std::uint32_t CtlColorStatic = 0x0138;
 inline constexpr std::uint32_t MouseMove = 0x0200;
 inline constexpr std::uint32_t LButtonDown = 0x0201;
 inline constexpr std::uint32_t LButtonUp = 0x0202;
+// The wheel or a touchpad's scroll: high word of the first parameter the
+// distance (kWheelNotch a notch, positive away from the user: up), the second
+// the pointer's screen position. A window that does not take it passes it to
+// its parent; one with a shown vertical scroll bar scrolls three lines a notch.
+inline constexpr std::uint32_t MouseWheel = 0x020A;
 inline constexpr std::uint32_t EnterMenuLoop = 0x0211;
 inline constexpr std::uint32_t ExitMenuLoop = 0x0212;
 inline constexpr std::uint32_t CaptureChanged = 0x0215;
@@ -86,6 +91,8 @@ inline constexpr std::uint32_t Shift = 0x10;   // held with the arrows: selects 
 inline constexpr std::uint32_t Control = 0x11; // held with A, C, X, V: select all, copy, cut, paste
 inline constexpr std::uint32_t Back = 0x1B;    // the device's Back key: accepts a dialog, leaves a view
 inline constexpr std::uint32_t Space = 0x20;
+inline constexpr std::uint32_t PageUp = 0x21;
+inline constexpr std::uint32_t PageDown = 0x22;
 inline constexpr std::uint32_t End = 0x23;
 inline constexpr std::uint32_t Home = 0x24;
 inline constexpr std::uint32_t Left = 0x25;
@@ -93,6 +100,7 @@ inline constexpr std::uint32_t Up = 0x26;
 inline constexpr std::uint32_t Right = 0x27;
 inline constexpr std::uint32_t Down = 0x28;
 inline constexpr std::uint32_t Delete = 0x2E;
+inline constexpr std::uint32_t Help = 0x2F;    // the desktop's help key (F1)
 inline constexpr std::uint32_t Digit0 = 0x30;  // '0'..'9' are 0x30..0x39
 inline constexpr std::uint32_t SoftLeft = 0x70;
 inline constexpr std::uint32_t SoftRight = 0x71;
@@ -103,7 +111,11 @@ inline constexpr std::uint32_t Hash = 0x78;
 // The desktop keyboard's Esc (no device key): cancels the modal dialog or
 // message box it reaches; where no window takes it, it acts as Back.
 inline constexpr std::uint32_t Escape = 0x0100;
+inline constexpr std::uint32_t Comma = 0xBC;   // held with Control: the options
 }  // namespace key
+
+// The wheel distance of one notch (msg::MouseWheel).
+inline constexpr int kWheelNotch = 120;
 
 // Modifiers carried by a hot key in the low word of its second parameter.
 inline constexpr std::uint32_t kHotKeyUp = 4096;
@@ -148,5 +160,11 @@ constexpr std::uint32_t LowWord(std::uintptr_t v) { return static_cast<std::uint
 constexpr std::uint32_t HighWord(std::uintptr_t v) { return static_cast<std::uint32_t>((v >> 16) & 0xFFFF); }
 constexpr int SignedLow(std::intptr_t v) { return static_cast<std::int16_t>(v & 0xFFFF); }
 constexpr int SignedHigh(std::intptr_t v) { return static_cast<std::int16_t>((v >> 16) & 0xFFFF); }
+// The notches of a msg::MouseWheel (positive up; a part of a notch counts as one).
+constexpr int WheelNotches(std::uintptr_t wparam) {
+  const int distance = SignedHigh(static_cast<std::intptr_t>(wparam));
+  const int notches = distance / kWheelNotch;
+  return notches != 0 ? notches : (distance > 0 ? 1 : distance < 0 ? -1 : 0);
+}
 
 }  // namespace plat::ui

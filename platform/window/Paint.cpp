@@ -1,5 +1,6 @@
 // Invalidation and paint, screen Dcs and the screen itself.
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/window/WindowState.h"
 
@@ -216,6 +217,66 @@ void MakeScreen(int width, int height, ColorRef desktop) {
   s.damage = Rect{0, 0, width, height};
   for (auto& [id, w] : s.wins)
     if (!w->parent && VisibleChain(s, w.get())) InvalidateTreeLocked(s, *w);
+}
+
+namespace {
+
+// One side of a top-level window after the screen's side went from `was` to
+// `now` (see ResizeScreen). An edge within an eighth of the screen from the
+// far side counts as touching it (bars above a bottom bar); a window with
+// equal margins on both sides is centred.
+void RefitSide(int& low, int& high, int was, int now) {
+  const int d = now - was;
+  const bool atLow = low <= 0;
+  const bool atHigh = high >= was - was / 8;
+  const bool centred = !atLow && std::abs(low - (was - high)) <= 1;
+  if (atLow && atHigh) {
+    high += d;
+  } else if (atHigh && !centred) {
+    low += d;
+    high += d;
+  } else if (!atLow) {
+    low += d / 2;
+    high += d / 2;
+  }
+  if (high > now) {
+    low -= high - now;
+    high = now;
+  }
+  if (low < 0) low = 0;
+  if (high <= low) high = low + 1;
+}
+
+}  // namespace
+
+void ResizeScreen(int width, int height) {
+  State& s = S();
+  std::vector<std::pair<WindowId, Rect>> places;
+  {
+    std::lock_guard lk(s.mu);
+    if (!s.screen || width <= 0 || height <= 0) return;
+    const Size was{s.screen->Width(), s.screen->Height()};
+    if (was.cx == width && was.cy == height) return;
+    auto bmp = std::make_unique<gdi::Bitmap>(width, height);
+    if (!bmp->Valid()) return;
+    bmp->Fill(s.desktop);
+    s.retiredScreens.push_back(std::move(s.screen));
+    s.screen = std::move(bmp);
+    s.damage = Rect{0, 0, width, height};
+    for (WindowId t : s.tops) {
+      Win* w = Find(s, t);
+      if (!w) continue;
+      Rect r = w->rect;
+      RefitSide(r.left, r.right, was.cx, width);
+      RefitSide(r.top, r.bottom, was.cy, height);
+      places.emplace_back(t, r);
+    }
+    for (auto& [id, w] : s.wins)
+      if (!w->parent && VisibleChain(s, w.get())) InvalidateTreeLocked(s, *w);
+    KickInput(s);
+  }
+  for (const auto& [w, r] : places) Place(w, r);
+  for (const auto& [w, r] : places) Post(w, msg::SettingChange, kSettingScreenSize, 0);
 }
 
 Size ScreenSize() {

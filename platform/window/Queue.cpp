@@ -2,6 +2,7 @@
 // message loops, timers and modal loops.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "platform/time/Clock.h"
 #include "platform/window/WindowState.h"
@@ -247,6 +248,21 @@ int RunMessageLoop() {
   return static_cast<int>(m.wparam);
 }
 
+bool ScrollByKey(WindowId w, std::uint32_t vk) {
+  std::uint32_t code;
+  switch (vk) {
+    case key::PageUp: code = scroll::PageUp; break;
+    case key::PageDown: code = scroll::PageDown; break;
+    case key::Home: code = scroll::Top; break;
+    case key::End: code = scroll::Bottom; break;
+    default: return false;
+  }
+  if (!ScrollBarShown(w, Bar::Vertical)) return false;
+  Send(w, msg::VScroll, code, 0);
+  Send(w, msg::VScroll, scroll::EndScroll, 0);
+  return true;
+}
+
 std::intptr_t DefaultProc(WindowId w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam) {
   switch (id) {
     case msg::Paint: {
@@ -295,6 +311,21 @@ std::intptr_t DefaultProc(WindowId w, std::uint32_t id, std::uintptr_t wparam, s
       if (p) return Send(p, id, wparam, lparam);
       return 0;
     }
+    case msg::MouseWheel: {
+      if (ScrollBarShown(w, Bar::Vertical)) {
+        const int distance = SignedHigh(static_cast<std::intptr_t>(wparam));
+        const int lines = std::max(1, 3 * std::abs(distance) / kWheelNotch);
+        for (int i = 0; i < lines; ++i) Send(w, msg::VScroll, distance > 0 ? scroll::LineUp : scroll::LineDown, 0);
+        Send(w, msg::VScroll, scroll::EndScroll, 0);
+        return 0;
+      }
+      WindowId p = Parent(w);
+      if (p) return Send(p, id, wparam, lparam);
+      return 0;
+    }
+    case msg::KeyDown:
+      ScrollByKey(w, static_cast<std::uint32_t>(wparam));
+      return 0;
     default:
       return 0;
   }

@@ -115,6 +115,10 @@ void PutBack(const Message& m);
 bool PumpPending();
 // The classic loop: NextMessage/Dispatch until quit; returns the quit code.
 int RunMessageLoop();
+// The desktop's page keys on a window with a shown vertical scroll bar:
+// PageUp and PageDown scroll it a page, Home and End to its top and bottom
+// (msg::VScroll). False, and nothing happens, for other keys or without the bar.
+bool ScrollByKey(WindowId w, std::uint32_t vk);
 // What a window does with a message it does not handle.
 std::intptr_t DefaultProc(WindowId w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam);
 // Calls a procedure (the previous one of a subclassed window, say).
@@ -215,6 +219,15 @@ std::unique_ptr<gdi::Dc> WindowDc(WindowId w);
 // display (or by tests) with the device's screen size.
 void MakeScreen(int width, int height, ColorRef desktop = 0x404040);
 Size ScreenSize();
+// The display changed size (a resized window, a rotated screen): the screen
+// takes the new size and every top-level window keeps to the screen edges it
+// touches (one that spans the screen stretches with it, one at the bottom edge
+// moves with that edge, any other keeps its centre), which sends it msg::Size
+// when its size changed; then each top-level window is posted
+// msg::SettingChange with kSettingScreenSize. Nothing happens for the current
+// size or a size that cannot be made. Any thread.
+inline constexpr std::uintptr_t kSettingScreenSize = 0x3002;
+void ResizeScreen(int width, int height);
 gdi::Bitmap* Screen();
 // The part of the screen changed since the last call (empty when none).
 Rect TakeScreenDamage();
@@ -277,7 +290,7 @@ WindowId SoftKeyTarget(WindowId topLevel);
 bool IsKeyDown(std::uint32_t vk);
 
 // ---- Input (from the display and the scripted driver; any thread) --------------
-enum class InputKind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Char };
+enum class InputKind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Char, Wheel };
 struct InputEvent {
   InputKind kind = InputKind::PointerDown;
   int x = 0, y = 0;         // screen
@@ -286,8 +299,16 @@ struct InputEvent {
   // reaches the window that had the key only while that window still has the
   // focus: a key that closed a dialog or moved on does not type as well.
   bool ofKey = false;
+  int wheel = 0;            // Wheel: the distance (kWheelNotch a notch, positive up)
 };
+// Wheel input goes as msg::MouseWheel to the enabled window under the pointer
+// (the focused window when the pointer is on none).
 void InjectInput(const InputEvent& e);
+// Looks at every key message (KeyDown, KeyUp, Char) routed from the input
+// before its window gets it, on the input thread with no lock held; a true
+// answer takes the message away. Empty: none.
+using KeyFilter = std::function<bool(const Message& m)>;
+void SetKeyFilter(KeyFilter filter);
 // Names the input thread (the calling thread when none is given).
 void SetInputThread();
 // Waits until the input thread has nothing left to do (queue empty, no paint,

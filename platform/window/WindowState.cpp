@@ -98,8 +98,10 @@ void ResetForTests() {
   s.classes.clear();
   s.focus = s.active = s.capture = WindowId{};
   s.screen.reset();
+  s.retiredScreens.clear();
   s.damage = Rect{};
   s.hooks = DisplayHooks{};
+  s.keyFilter = nullptr;
   s.inputThreadSet = false;
   s.inputIdle = false;
   s.drag = ScrollDrag{};

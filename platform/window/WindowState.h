@@ -98,6 +98,9 @@ struct State {
   bool inputThreadSet = false;
   WindowId focus, active, capture;
   std::unique_ptr<gdi::Bitmap> screen;
+  // Screens replaced by ResizeScreen: a thread may still hold a Dc on one
+  // (taken before the change), so they live until the next reset.
+  std::vector<std::unique_ptr<gdi::Bitmap>> retiredScreens;
   ColorRef desktop = 0x404040;
   Rect damage;
   DisplayHooks hooks;
@@ -107,6 +110,7 @@ struct State {
   std::set<std::uint32_t> ignoreRelease;
   std::set<std::uint32_t> keysDown;  // device keys pressed and not yet released
   WindowId keyFocus;                 // where the last key press went (its text goes there only)
+  KeyFilter keyFilter;
 };
 
 State& S();

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/Application.h"
+#include "AppRunFixture.h"
 #include "app/Install.h"
 #include "base/Language.h"
 #include "editing/LinkOpener.h"
@@ -109,44 +110,20 @@ bool WaitDialog() {
   return false;
 }
 
-class ApplicationTest : public ::testing::Test {
+class ApplicationTest : public AppRunFixture {
  protected:
   void SetUp() override {
-    plat::fs::SetRoot(dir_.str());
-    plat::device::SeedRegistry();
-    ASSERT_NE(InstallProgramFiles(CeString(std::u16string_view(plat::fs::ProgramFilePath()))),
-              InstallResult::Failed);
-    plat::LocalTime t;
-    t.year = 2026; t.month = 3; t.day = 10; t.hour = 9; t.minute = 30;
-    ASSERT_TRUE(plat::Clock::Fix(t));
-    ui::ResetForTests();
-    const auto& profile = plat::device::Current();
-    ui::MakeScreen(profile.screenWidth, profile.screenHeight);
+    AppRunFixture::SetUp();
     SetAppTrace([this](const std::string& line) { trace_.Add(line); });
   }
   void TearDown() override {
     SetAppTrace(nullptr);
-    FreeLanguageModule();
-    plat::Clock::UseRealTime();
-    ui::ResetForTests();
+    AppRunFixture::TearDown();
   }
   void WriteSettings(const std::string& lines) {
     dir_.Write("Program Files/Daymire/daymire.dat", lines);
   }
-  // Runs the program with a driver on the script thread; returns the routine's code.
-  int RunApp(const std::u16string& line, std::function<void(CApplication&)> drive) {
-    auto app = std::make_unique<CApplication>();
-    AppRunOptions options;
-    options.root = dir_.str();
-    options.makeDisplay = false;
-    CApplication* raw = app.get();
-    options.driver = [raw, drive] { drive(*raw); };
-    const int code = app->Run(line, options);
-    app.reset();
-    return code;
-  }
 
-  dmtest::TempDir dir_;
   TraceLog trace_;
 };
 
