@@ -44,9 +44,11 @@
 #include "platform/gdi/Dpi.h"
 #include "platform/handoff/Handoff.h"
 #include "platform/notify/Spawn.h"
+#include "platform/controls/MessageBox.h"
 #include "platform/controls/MessageBoxStyle.h"
 #include "platform/net/WebClient.h"
 #include "platform/registry/SyncMark.h"
+#include "platform/sound/Sound.h"
 #include "platform/testkit/Driver.h"
 #include "platform/text/Print.h"
 #include "platform/text/Utf.h"
@@ -82,6 +84,16 @@ std::atomic<CApplication*> g_current{nullptr};
 std::atomic<bool> g_closeRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+// One line to the trace, when one is set (any thread).
+void TraceLine(const std::string& text) {
+  AppTrace trace;
+  {
+    std::lock_guard lock(g_traceLock);
+    trace = g_trace;
+  }
+  if (trace) trace(text);
+}
+
 
 // The main window covers the screen (the device profile's size when no
 // screen is open).
@@ -101,14 +113,7 @@ void SetAppTrace(AppTrace trace) {
   g_trace = std::move(trace);
 }
 
-void CApplication::Trace(const std::string& text) {
-  AppTrace trace;
-  {
-    std::lock_guard lock(g_traceLock);
-    trace = g_trace;
-  }
-  if (trace) trace(text);
-}
+void CApplication::Trace(const std::string& text) { TraceLine(text); }
 
 // Posts the lists' and the connection's messages to the main window.
 class CApplication::NotifyTarget : public CPimNotifyTarget {
@@ -834,12 +839,7 @@ void CApplication::SetUpViewServices() {
   plat::handoff::SetTrace([](const plat::handoff::Result& r) {
     const std::string line = plat::handoff::TraceLine(r);
     LogText(plat::FromUtf8(line).c_str());
-    AppTrace trace;
-    {
-      std::lock_guard lock(g_traceLock);
-      trace = g_trace;
-    }
-    if (trace) trace(line);
+    TraceLine(line);
   });
   // The web client's requests and the update's steps go to the trace; the
   // update's steps to the log as well (neither ever holds a password or a body).
@@ -1184,6 +1184,7 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
     }
     case kMsgColoursReloaded:
       colours_.LoadScheme();
+      plat::sound::Play(plat::sound::Event::Information);
       if (view) ui::Post(view, kMsgColoursReloaded, 0, 0);
       Trace("colours reloaded");
       return 0;
@@ -1199,7 +1200,11 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
       Trace("settings saved");
       return 0;
     case kMsgReloadSettings:
+      plat::sound::Play(plat::sound::Event::Information);
       settings_.Load();
+      // The reloaded file's fonts and view order take effect as at start-up.
+      ApplyFontOptions();
+      viewManager_.SetOrderFromText(viewManager_.CurrentId(), settings_.TextValue(u"App.ViewOrder"));
       images_.ReleaseBitmap(4);
       if (view) ui::Post(view, kMsgColoursReloaded, 0, 0);
       Trace("settings reloaded");
@@ -1264,7 +1269,16 @@ void CApplication::RunScript(const AppRunOptions& options, ui::WindowId closeTar
       settle();
       if (!driver.Run({step}, out, error)) break;
     }
-    if (!error.empty()) std::cerr << "daymire: script: " << error << "\n";
+    if (error.empty()) {
+      settle();
+      // An answer given for a box that never opened is a step that did not happen.
+      if (const std::size_t left = ui::TakeUnusedAnswers(); left > 0)
+        error = options.scriptPath + ": " + std::to_string(left) + " answer(s) with no message box";
+    }
+    if (!error.empty()) {
+      std::cerr << "daymire: script: " << error << "\n";
+      scriptFailed_.store(true);
+    }
   }
   settle();
   ui::Post(closeTarget, ui::msg::Close);
@@ -1276,7 +1290,7 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   FindProgramFolder();
   if (!LoadLanguage()) return 0;
   // "open", "edit" and "new" need no window.
-  if (ParseCommandLine(commandLineText, options)) return 0;
+  if (ParseCommandLine(commandLineText, options)) return scriptFailed_.load() ? kExitScriptFailed : 0;
   desktopIntegration_ = options.desktopIntegration;
   if (!options.importFiles.empty()) {
     importsQueued_ = QueueImports(options.importFiles);
@@ -1299,7 +1313,10 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   SetUpSettingsPages();
   std::unique_ptr<plat::display::Display> display = OpenScreen(options);
   const ui::WindowId main = MakeMainWindow();
-  if (!main) return 0;
+  if (!main) {
+    plat::sound::Play(plat::sound::Event::Error);
+    return 0;
+  }
   AttachViews(main);
   ConnectStore();
   DressMainWindow(main);
@@ -1310,7 +1327,7 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   RunMessageLoop(main, options, splashDelay);
   CloseRegistryNotifications();
   if (instance_) instance_->StopListening();
-  return 1;
+  return scriptFailed_.load() ? kExitScriptFailed : 1;
 }
 
 // ---- The start-up steps, in the order Run takes them -------------------------------------
@@ -1361,6 +1378,11 @@ void CApplication::RegisterViews() {
 
 std::unique_ptr<plat::display::Display> CApplication::OpenScreen(const AppRunOptions& options) {
   std::unique_ptr<plat::display::Display> display;
+  // A headless run's sounds go to the trace ("sound dialog-question").
+  plat::sound::SetSink(options.headless ? plat::sound::Sink([](plat::sound::Event e) {
+    TraceLine("sound " + std::string(plat::sound::ThemeName(e)));
+  })
+                                        : plat::sound::Sink());
   if (options.makeDisplay) {
     const auto& profile = plat::device::Current();
     plat::display::DisplayOptions d;

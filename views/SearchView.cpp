@@ -13,6 +13,7 @@
 #include "platform/controls/MessageBoxStyle.h"
 #include "platform/controls/TapAndHold.h"
 #include "platform/device/Device.h"
+#include "platform/sound/Sound.h"
 #include "platform/threads/CriticalSection.h"
 #include "platform/threads/Thread.h"
 #include "platform/window/Messages.h"
@@ -549,6 +550,7 @@ void CView_Search::LoadData() {
       connection && connection->EnsureLoggedOn(true) ? connection->GetStore() : nullptr;
   if (!store) {
     LogText(u"Search: the PIM store could not be opened.");
+    plat::sound::Play(plat::sound::Event::Exclamation);
     const std::u16string text = Str(21005, u"The PIM store could not be opened.");
     SetStatus(text);
     plat::CriticalSectionGuard guard(DataLock());

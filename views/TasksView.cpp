@@ -12,6 +12,7 @@
 #include "pim/PimLists.h"
 #include "platform/controls/TapAndHold.h"
 #include "platform/text/Print.h"
+#include "platform/sound/Sound.h"
 #include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "settings/SettingsStore.h"
@@ -308,6 +309,7 @@ bool CView_Tasks::ToggleSelectedCompletion() {
     ReplaceTaskLocked(copy);  // may free the task t points to
   }
   Redraw();
+  if (complete) plat::sound::Play(plat::sound::Event::Completion);
   // The explicit new state travels with the message: handled twice, it stays.
   if (id != 0 && Handle()) ui::Post(Handle(), kMsgTaskCompletion, id, complete ? 1 : 0);
   return true;
