@@ -233,9 +233,11 @@ bool CApplication::SetUpDataFiles() {
   colours_.SetUp(std::u16string(folders.DataFile(CDataFolders::kColoursFile).View()));
   colours_.SetEventColourSink(
       [this](std::uint32_t colour) { categories_.SetSpecialColour(CCategoryRegistry::kSpecialEvents, colour); });
-  colours_.LoadScheme();
   categories_.Load(&pim_, folders.DataFile(CDataFolders::kCategoryFile).View(),
                    folders.FolderPath(CDataFolders::kAssigned).View());
+  // After the categories: loading them resets the contact events' entry, which
+  // takes its colour from the scheme (a fresh device's too).
+  colours_.LoadScheme();
   if (folders.DeleteLeftOverUpdate()) Trace("removed a left-over update package");
   return true;
 }

@@ -506,7 +506,7 @@ void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
       }
       break;
     case CCalendarFilter::kCmdChooseCategories:
-      if (filter_.Choose(Handle(), {})) OnFilterChanged();
+      if (filter_.Choose(Handle(), std::u16string(GetName().View()))) OnFilterChanged();
       break;
     default:
       if (!commands_.Run(commandId, SelectedTarget(), s, Handle())) return;

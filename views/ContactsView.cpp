@@ -854,7 +854,7 @@ void CView_Contacts::ChooseCategories() {
     std::lock_guard lock(filterLock_);
     chosen.AssignFrom(categoryFilter_);
   }
-  if (!ChooseViewCategories(Handle(), chosen, {})) return;
+  if (!ChooseViewCategories(Handle(), chosen, std::u16string(GetName().View()))) return;
   {
     std::lock_guard lock(filterLock_);
     categoryFilter_.AssignFrom(chosen);

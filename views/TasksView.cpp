@@ -673,7 +673,7 @@ void CView_Tasks::ChooseCategories() {
     std::lock_guard lock(filterLock_);
     chosen.AssignFrom(categoryFilter_);
   }
-  if (!ChooseViewCategories(Handle(), chosen, {})) return;
+  if (!ChooseViewCategories(Handle(), chosen, std::u16string(GetName().View()))) return;
   {
     std::lock_guard lock(filterLock_);
     categoryFilter_.AssignFrom(chosen);

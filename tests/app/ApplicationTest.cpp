@@ -188,9 +188,14 @@ TEST_F(ApplicationTest, StartsLoadsInOrderAndWritesTheFilesAtClose) {
   // The first run on a touch device leaves the view shortcuts.
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "Program Files" / "Daymire" / "Daymire-month.lnk"));
   // The last view is remembered.
-  std::string wide;  // the file is UTF-16LE
-  for (char c : std::string("App.ViewLast=6\r")) wide += std::string{c, '\0'};
-  EXPECT_NE(dir_.Read("Program Files/Daymire/daymire.dat").find(wide), std::string::npos);
+  auto wide = [](const std::string& text) {  // the files are UTF-16LE
+    std::string out;
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+  };
+  EXPECT_NE(dir_.Read("Program Files/Daymire/daymire.dat").find(wide("App.ViewLast=6\r")), std::string::npos);
+  // A fresh device's contact events have the scheme's colour (#254F81), not none.
+  EXPECT_NE(dir_.Read("Program Files/Daymire/categoryinfo.dat").find(wide("_Event_=00814f25\r")), std::string::npos);
 }
 
 TEST_F(ApplicationTest, ShortRangesLoadAroundTheViewAndTasksStartTheChain) {

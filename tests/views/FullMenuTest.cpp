@@ -15,6 +15,7 @@
 #include "platform/testkit/Driver.h"
 #include "platform/threads/Thread.h"
 #include "views/AgendaView.h"
+#include "views/CategoryChoice.h"
 #include "views/ContactsView.h"
 #include "views/FilterStatusWindow.h"
 #include "views/MonthView.h"
@@ -242,6 +243,36 @@ TEST_P(FullMenuTest, EveryViewOpensItsOwnItemsAboveOptionsAndExit) {
     EXPECT_FALSE(MainMenu());
     EXPECT_EQ(Commands(), (std::vector<int>{kCmdOptions}));
   }
+}
+
+TEST_P(FullMenuTest, TheCategoryChoiceOfEveryViewIsSubtitledWithTheViewsName) {
+  struct Case {
+    std::function<CView*()> make;
+    const char16_t* name;
+  } const cases[] = {
+      {[] { return new CView_Agenda(); }, u"Agenda"}, {[] { return new CView_Today(); }, u"Today"},
+      {[] { return new CView_Week(); }, u"Week"},     {[] { return new CView_Month(); }, u"Month"},
+      {[] { return new CView_Tasks(); }, u"Tasks"},   {[] { return new CView_Contacts(); }, u"Contacts"},
+  };
+  std::u16string subtitle = u"(not asked)";
+  SetCategoryChoiceHook([&](ui::WindowId, CCategoryItemsBase&, const std::u16string& s) {
+    subtitle = s;
+    return false;  // cancelled
+  });
+  for (const Case& c : cases) {
+    uiThread->Call([&] {
+      if (view) view->Stop();
+      view.reset();
+      if (main) ui::Destroy(main);
+    });
+    Show(c.make);
+    subtitle = u"(not asked)";
+    uiThread->Call([&] { ui::Post(view->Handle(), ui::msg::Command, ui::MakeParam(14025, 1), 0); });
+    ASSERT_TRUE(driver.WaitIdle());
+    uiThread->Call([] {});
+    EXPECT_EQ(subtitle, c.name);
+  }
+  SetCategoryChoiceHook(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, FullMenuTest, ::testing::Values("ppc-480x640", "sp-240x320"));

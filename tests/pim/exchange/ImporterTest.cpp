@@ -268,7 +268,7 @@ TEST_F(ImporterTest, CalendarItemsLandInTheStore) {
     EXPECT_EQ(uid.rfind("daymire-", 0), 0u);  // made from the content
     EXPECT_TRUE(task.BoolProp(tag::kComplete));
     EXPECT_EQ(task.U32(tag::kImportance), 0u);
-    EXPECT_NEAR(task.Date(tag::kDateCompleted), Ole(2024, 3, 1), 1e-6);
+    EXPECT_NEAR(task.Date(tag::kDateCompleted), Ole(2024, 3, 1, 12), 1e-6);  // 12:00 UTC, its time kept
   }
 }
 
