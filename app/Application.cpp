@@ -1124,6 +1124,12 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
     case ui::msg::InitMenuPopup:
       if (view) ui::Post(view, message, wparam, lparam);
       return 0;
+    case ui::msg::ExitMenuLoop: {
+      // Default processing first, then the current view hears of it (OnExitMenuLoop).
+      const std::intptr_t result = ui::DefaultProc(w, message, wparam, lparam);
+      if (view) ui::Send(view, message, wparam, lparam);
+      return result;
+    }
     case ui::msg::Timer:
       if (wparam == kSplashTimer) {
         ui::StopTimer(w, kSplashTimer);
@@ -1212,6 +1218,8 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
       Trace("settings reloaded");
       return 0;
     case kMsgBringToFront:
+      // A contact card in front is closed first (as with OK).
+      if (const ui::WindowId card = ShownContactCard()) ui::EndModal(card, 1);
       ui::BringToTop(w);
       ui::Activate(w);
       return 0;
@@ -1420,6 +1428,12 @@ ui::WindowId CApplication::MakeMainWindow() {
 void CApplication::AttachViews(ui::WindowId main) {
   // The views' parent and the user's order.
   viewManager_.SetParent(main);
+  // Back past the oldest view hands control to the previous program: on the
+  // desktop the window is minimised, and the program runs on as it would on
+  // the device (a headless screen has no window to minimise).
+  viewManager_.SetLeaveHandler([this] {
+    Trace(ui::MinimiseScreen() ? "leave: minimised" : "leave: no window to minimise");
+  });
   viewManager_.SetOrderFromText(viewManager_.CurrentId(), settings_.TextValue(u"App.ViewOrder"));
 }
 

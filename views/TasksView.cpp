@@ -572,6 +572,7 @@ ui::MenuPtr CView_Tasks::BuildFullMenu() {
       const COutlookMobileTask* t = SelectedTaskLocked();
       menuTarget_ = t ? t->id : 0;
       actions = TaskActions(t, false);
+      if (t) AppendAddInEntries(*actions, menuTarget_, 25000, 3);
       inUse = inUse_;
     } else {
       actions = ui::Menu::Make();

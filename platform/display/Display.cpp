@@ -68,6 +68,7 @@ class SdlDisplay final : public Display {
     ui::DisplayHooks hooks;
     hooks.present = [this](const gdi::Rect&) { Present(); };
     hooks.poll = [this](int) { Poll(); };
+    hooks.minimise = [this] { SDL_MinimizeWindow(window_); };
     ui::SetDisplayHooks(std::move(hooks));
     return true;
   }

@@ -253,6 +253,10 @@ TEST_F(ApplicationTest, BackWalksTheViewsAndNextPrevPostsSwitch) {
     EXPECT_TRUE(WaitShown("DM:Agenda"));
     driver.Key(ui::key::Back);
     EXPECT_TRUE(WaitShown("DM:Week7"));
+    // Back past the oldest view leaves for the previous program; the view stays.
+    driver.Key(ui::key::Back);
+    EXPECT_TRUE(trace_.WaitFor("leave: no window to minimise"));
+    EXPECT_EQ(ShownView(), "DM:Week7");
     // Next and previous follow the order Today, Agenda, Week, Month ...
     ui::Post(main, kMsgNextPrevView, 1, 0);
     EXPECT_TRUE(WaitShown("DM:Month"));
@@ -517,6 +521,21 @@ TEST_F(ApplicationTest, TheContactsViewOpensAContactInItsCard) {
     }
     EXPECT_NE(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos) << tk::DumpWindowTree();
     driver.Key(ui::key::Back);
+    EXPECT_EQ(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos);
+    // Open again, then a second start: the card closes, the program comes forward.
+    driver.Key(ui::key::Return);
+    ASSERT_NE(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos);
+    {
+      CApplication second;
+      AppRunOptions options;
+      options.root = dir_.str();
+      options.makeDisplay = false;
+      EXPECT_EQ(second.Run(u"", options), 0);
+    }
+    for (int i = 0; i < 200 && tk::DumpWindowTree().find("DM:ContactHead") != std::string::npos; ++i) {
+      driver.WaitIdle();
+      plat::Thread::SleepReal(10);
+    }
     EXPECT_EQ(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos);
   });
   EXPECT_EQ(trace_.With("open item"), std::vector<std::string>{"open item " + std::to_string(id) + " kind 2"});

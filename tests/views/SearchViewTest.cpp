@@ -207,6 +207,8 @@ TEST_F(SearchViewTest, FewerThanThreeCharactersShowTheMessageAndSearchNothing) {
   // An empty box does nothing at all.
   Search(u"");
   EXPECT_EQ(g_messageStyles.size(), 1u);
+  // No calendar navigation bar, even where the calendar views show one.
+  EXPECT_FALSE(view->NavBarShown());
 }
 
 TEST_F(SearchViewTest, TrailingBlanksAreTrimmedInTheBoxBeforeSearching) {

@@ -447,6 +447,25 @@ TEST_F(TasksViewTest, PriorityByLeftAndByTheMenu) {
   EXPECT_EQ(stored.importance, 0u);
 }
 
+TEST_F(TasksViewTest, TheTaskPopupOfTheFullMenuAndTheContextMenuOfferTheAddIns) {
+  SetAddInMenuSource([](ui::Menu& menu, std::uint32_t, int first, int set) {
+    if (set != 3) return 0;
+    menu.Append(first, u"Send to add-in");
+    return 1;
+  });
+  Load();
+  Select(RowOf(u"Later"));
+  auto full = view->BuildFullMenu();
+  const ui::MenuItem* popup = nullptr;
+  for (std::size_t i = 0; i < full->Count(); ++i)
+    if (full->At(i).submenu && full->At(i).submenu->FindById(14010)) popup = &full->At(i);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_NE(popup->submenu->FindById(25000), nullptr);
+  EXPECT_EQ(popup->submenu->At(popup->submenu->Count() - 1).id, 25000u);  // last, after the actions
+  EXPECT_NE(view->BuildContextMenu()->FindById(25000), nullptr);
+  SetAddInMenuSource(nullptr);
+}
+
 TEST_F(TasksViewTest, GroupsOpenAndCloseByKeysAndTaps) {
   Set(u"Tasks.Grouping", u"5");
   Set(u"Tasks.Sort1", u"1");
