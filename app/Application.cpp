@@ -1432,7 +1432,7 @@ void CApplication::AttachViews(ui::WindowId main) {
   // desktop the window is minimised, and the program runs on as it would on
   // the device (a headless screen has no window to minimise).
   viewManager_.SetLeaveHandler([this] {
-    Trace(ui::MinimiseScreen() ? "leave: minimised" : "leave: no window to minimise");
+    Trace(plat::display::MinimiseWindow() ? "leave: minimised" : "leave: no window to minimise");
   });
   viewManager_.SetOrderFromText(viewManager_.CurrentId(), settings_.TextValue(u"App.ViewOrder"));
 }

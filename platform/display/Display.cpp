@@ -17,6 +17,8 @@ namespace plat::display {
 
 namespace {
 
+SDL_Window* g_shownWindow = nullptr;  // the open display's window (its thread)
+
 class HeadlessDisplay final : public Display {
  public:
   explicit HeadlessDisplay(gdi::Size size) { size_ = size; }
@@ -28,6 +30,7 @@ class SdlDisplay final : public Display {
   ~SdlDisplay() override {
     ui::SetDisplayHooks({});
     ui::SetClipboardBackend({});
+    if (g_shownWindow == window_) g_shownWindow = nullptr;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -46,6 +49,7 @@ class SdlDisplay final : public Display {
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                o.width * scale_, o.height * scale_, 0);
     if (!window_) return false;
+    g_shownWindow = window_;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_) {
@@ -68,7 +72,6 @@ class SdlDisplay final : public Display {
     ui::DisplayHooks hooks;
     hooks.present = [this](const gdi::Rect&) { Present(); };
     hooks.poll = [this](int) { Poll(); };
-    hooks.minimise = [this] { SDL_MinimizeWindow(window_); };
     ui::SetDisplayHooks(std::move(hooks));
     return true;
   }
@@ -251,6 +254,12 @@ std::uint32_t DeviceKeyForSdl(int k) {
   if (k == SDLK_KP_0) return ui::key::Digit0;
   if (k >= SDLK_a && k <= SDLK_z) return 'A' + static_cast<std::uint32_t>(k - SDLK_a);
   return 0;
+}
+
+bool MinimiseWindow() {
+  if (!g_shownWindow) return false;
+  SDL_MinimizeWindow(g_shownWindow);
+  return true;
 }
 
 std::unique_ptr<Display> OpenDisplay(const DisplayOptions& options) {

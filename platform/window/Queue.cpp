@@ -453,16 +453,4 @@ void SetDisplayHooks(DisplayHooks hooks) {
   s.hooks = std::move(hooks);
 }
 
-bool MinimiseScreen() {
-  std::function<void()> minimise;
-  {
-    State& s = S();
-    std::lock_guard lk(s.mu);
-    minimise = s.hooks.minimise;
-  }
-  if (!minimise) return false;
-  minimise();
-  return true;
-}
-
 }  // namespace plat::ui

@@ -330,13 +330,8 @@ std::intptr_t DialogDefaultProc(WindowId w, std::uint32_t id, std::uintptr_t wpa
 struct DisplayHooks {
   std::function<void(const Rect& damage)> present;
   std::function<void(int waitMs)> poll;
-  std::function<void()> minimise;  // a real window only
 };
 void SetDisplayHooks(DisplayHooks hooks);
-// Minimises the desktop window that shows the screen (the desktop's way of
-// handing control to the previous program); false when the screen has no
-// window (headless). Input thread.
-bool MinimiseScreen();
 
 // Forgets every window, class, queue and the screen (tests).
 void ResetForTests();

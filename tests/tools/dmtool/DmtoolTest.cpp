@@ -1,5 +1,7 @@
-// dmtool store add and store edit: every key they take is stored as given or
-// the command fails naming it; commands that write need --root.
+// dmtool run as scripts run it: store add and store edit store every key
+// they take as given or fail naming it; commands that write need --root;
+// view contacts shows what the Contacts view shows (its category filter and
+// smart search included).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -184,6 +186,35 @@ TEST_F(DmtoolStoreKeys, CommandsThatWriteNeedARoot) {
     EXPECT_EQ(r.code, 2) << args[0];
     EXPECT_NE(r.out.find("--root"), std::string::npos) << r.out;
   }
+}
+
+TEST_F(DmtoolStoreKeys, ViewContactsFollowsTheCategoryFilterAndSmartSearch) {
+  for (const std::vector<std::string>& keys :
+       {std::vector<std::string>{"fileas=Ann", "email=ann@example.org", "company=Zebra Works", "categories=Friends"},
+        std::vector<std::string>{"fileas=Bob", "email=bob@example.org", "categories=Work"}}) {
+    std::vector<std::string> args = {"--root", Root(), "store", "add", "contact"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    ASSERT_EQ(Dmtool(args).code, 0);
+  }
+  auto view = [&](const std::string& keys) {
+    return Dmtool({"--root", Root(), "--device", "ppc-480x640", "view", "contacts", "--keys", keys}).out;
+  };
+  auto set = [&](const std::string& key, const std::string& value) {
+    ASSERT_EQ(Dmtool({"--root", Root(), "settings", "set", key, value}).code, 0);
+  };
+  EXPECT_NE(view("").find("rows\t2\t2"), std::string::npos) << view("");
+  set("Contacts.Categories", "Friends");
+  const std::string filtered = view("");
+  EXPECT_NE(filtered.find("rows\t1\t"), std::string::npos) << filtered;
+  EXPECT_NE(filtered.find("\tAnn\t"), std::string::npos) << filtered;
+  set("Contacts.Categories", "");
+  // "zeb" is in Ann's company only: found with smart search on the company field.
+  EXPECT_NE(view("zeb").find("rows\t0\t"), std::string::npos) << view("zeb");
+  set("Contacts.SmartSearch", "1");
+  set("Contacts.ExSrch1", "1");
+  const std::string smart = view("zeb");
+  EXPECT_NE(smart.find("rows\t1\t"), std::string::npos) << smart;
+  EXPECT_NE(smart.find("extra 0 Zeb"), std::string::npos) << smart;
 }
 
 }  // namespace
