@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "base/Message.h"
 #include "base/WindowMessages.h"
+#include "editing/InputMode.h"
 #include "pim/PimConnection.h"
 #include "platform/controls/Edit.h"
 #include "platform/controls/MessageBoxStyle.h"
@@ -170,6 +171,7 @@ bool CView_Search::Activate(WindowId parent) {
     box_ = ui::MakeEdit(Handle(), ui::Rect{0, 0, 10, 10}, kBoxId, ui::style::Border | ui::style::TabStop);
     if (!box_) return false;
     ui::Send(box_, ui::editmsg::LimitText, kMaxText, 0);
+    ApplyInputMode(box_, CurrentSettings());  // the keypad's input mode (nothing on touch devices)
     if (gdi::FontPtr font = BoxFont()) ui::SetEditFont(box_, font);
     previousBoxProc_ = ui::SetProc(box_, [this](WindowId w, std::uint32_t m, std::uintptr_t wp,
                                                 std::intptr_t lp) { return BoxProc(w, m, wp, lp); });
