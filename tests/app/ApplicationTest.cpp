@@ -541,8 +541,10 @@ TEST_F(ApplicationTest, TheContactsViewOpensAContactInItsCard) {
     }
     EXPECT_EQ(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos);
   });
-  EXPECT_EQ(trace_.With("open item"), std::vector<std::string>{"open item " + std::to_string(id) + " kind 2"});
-  EXPECT_EQ(trace_.With("item closed"), std::vector<std::string>{"item closed"});
+  // Opened twice, closed twice (by Back, then by the second start).
+  const std::string opened = "open item " + std::to_string(id) + " kind 2";
+  EXPECT_EQ(trace_.With("open item"), (std::vector<std::string>{opened, opened}));
+  EXPECT_EQ(trace_.With("item closed"), (std::vector<std::string>{"item closed", "item closed"}));
 }
 
 TEST(ApplicationScaleTest, DesignPixels) {
