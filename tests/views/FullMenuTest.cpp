@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "DayViewFixture.h"
+#include "base/Language.h"
+#include "platform/fs/DeviceFs.h"
+#include "platform/resources/StringTable.h"
+#include "platform/text/Utf.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/SoftKeyBar.h"
@@ -254,6 +258,12 @@ TEST_P(FullMenuTest, TheCategoryChoiceOfEveryViewIsSubtitledWithTheViewsName) {
       {[] { return new CView_Week(); }, u"Week"},     {[] { return new CView_Month(); }, u"Month"},
       {[] { return new CView_Tasks(); }, u"Tasks"},   {[] { return new CView_Contacts(); }, u"Contacts"},
   };
+  // The views' names come from the language module.
+  ASSERT_TRUE(plat::fs::CreateDirectories(u"\\Program Files\\Daymire"));
+  for (const auto& module : plat::resources::ShippedLanguageModules())
+    ASSERT_TRUE(
+        plat::fs::WriteFileAtomic(u"\\Program Files\\Daymire\\" + plat::FromUtf8(module.name), module.bytes));
+  ASSERT_TRUE(LoadLanguageModule(u"\\Program Files\\Daymire\\", 0x0409));
   std::u16string subtitle = u"(not asked)";
   SetCategoryChoiceHook([&](ui::WindowId, CCategoryItemsBase&, const std::u16string& s) {
     subtitle = s;
@@ -273,6 +283,7 @@ TEST_P(FullMenuTest, TheCategoryChoiceOfEveryViewIsSubtitledWithTheViewsName) {
     EXPECT_EQ(subtitle, c.name);
   }
   SetCategoryChoiceHook(nullptr);
+  FreeLanguageModule();
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, FullMenuTest, ::testing::Values("ppc-480x640", "sp-240x320"));

@@ -274,8 +274,8 @@ TEST_F(TasksViewTest, EachGroupingShowsItsGroupsAndMembers) {
       {u"10", u"0", "[Work] Done Overdue Next week [Home] Done Tomorrow []"},
       {u"10", u"1", "[] [Home] Done Tomorrow [Work] Done Overdue Next week"},
       {u"11", u"0", "[All] Undated Done Overdue Today Tomorrow Week Next week Later"},
-      // Values outside the known groupings show every task.
-      {u"12", u"0", "[All] Undated Done Overdue Today Tomorrow Week Next week Later"},
+      // Values above the last grouping group by category; the gaps show every task.
+      {u"12", u"0", "[Work] Done Overdue Next week [Home] Done Tomorrow []"},
       {u"0", u"0", "[All] Undated Done Overdue Today Tomorrow Week Next week Later"},
   };
   for (const Case& c : cases) {
