@@ -47,9 +47,11 @@
 #include "platform/gdi/Dpi.h"
 #include "platform/handoff/Handoff.h"
 #include "platform/notify/Spawn.h"
+#include "platform/controls/MessageBox.h"
 #include "platform/controls/MessageBoxStyle.h"
 #include "platform/net/WebClient.h"
 #include "platform/registry/SyncMark.h"
+#include "platform/sound/Sound.h"
 #include "platform/testkit/Driver.h"
 #include "platform/text/Print.h"
 #include "platform/text/Utf.h"
@@ -86,6 +88,16 @@ std::atomic<CApplication*> g_current{nullptr};
 std::atomic<bool> g_closeRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+// One line to the trace, when one is set (any thread).
+void TraceLine(const std::string& text) {
+  AppTrace trace;
+  {
+    std::lock_guard lock(g_traceLock);
+    trace = g_trace;
+  }
+  if (trace) trace(text);
+}
+
 
 // The main window covers the screen (the device profile's size when no
 // screen is open).
@@ -105,14 +117,7 @@ void SetAppTrace(AppTrace trace) {
   g_trace = std::move(trace);
 }
 
-void CApplication::Trace(const std::string& text) {
-  AppTrace trace;
-  {
-    std::lock_guard lock(g_traceLock);
-    trace = g_trace;
-  }
-  if (trace) trace(text);
-}
+void CApplication::Trace(const std::string& text) { TraceLine(text); }
 
 // Posts the lists' and the connection's messages to the main window.
 class CApplication::NotifyTarget : public CPimNotifyTarget {
@@ -233,9 +238,11 @@ bool CApplication::SetUpDataFiles() {
   colours_.SetUp(std::u16string(folders.DataFile(CDataFolders::kColoursFile).View()));
   colours_.SetEventColourSink(
       [this](std::uint32_t colour) { categories_.SetSpecialColour(CCategoryRegistry::kSpecialEvents, colour); });
-  colours_.LoadScheme();
   categories_.Load(&pim_, folders.DataFile(CDataFolders::kCategoryFile).View(),
                    folders.FolderPath(CDataFolders::kAssigned).View());
+  // After the categories: loading them resets the contact events' entry, which
+  // takes its colour from the scheme (a fresh device's too).
+  colours_.LoadScheme();
   if (folders.DeleteLeftOverUpdate()) Trace("removed a left-over update package");
   return true;
 }
@@ -835,12 +842,7 @@ void CApplication::SetUpViewServices() {
   plat::handoff::SetTrace([](const plat::handoff::Result& r) {
     const std::string line = plat::handoff::TraceLine(r);
     LogText(plat::FromUtf8(line).c_str());
-    AppTrace trace;
-    {
-      std::lock_guard lock(g_traceLock);
-      trace = g_trace;
-    }
-    if (trace) trace(line);
+    TraceLine(line);
   });
   // The web client's requests and the update's steps go to the trace; the
   // update's steps to the log as well (neither ever holds a password or a body).
@@ -1134,6 +1136,12 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
     case ui::msg::InitMenuPopup:
       if (view) ui::Post(view, message, wparam, lparam);
       return 0;
+    case ui::msg::ExitMenuLoop: {
+      // Default processing first, then the current view hears of it (OnExitMenuLoop).
+      const std::intptr_t result = ui::DefaultProc(w, message, wparam, lparam);
+      if (view) ui::Send(view, message, wparam, lparam);
+      return result;
+    }
     case ui::msg::Timer:
       if (wparam == kSplashTimer) {
         ui::StopTimer(w, kSplashTimer);
@@ -1199,6 +1207,7 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
     }
     case kMsgColoursReloaded:
       colours_.LoadScheme();
+      plat::sound::Play(plat::sound::Event::Information);
       if (view) ui::Post(view, kMsgColoursReloaded, 0, 0);
       Trace("colours reloaded");
       return 0;
@@ -1217,12 +1226,18 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
       Trace("settings saved");
       return 0;
     case kMsgReloadSettings:
+      plat::sound::Play(plat::sound::Event::Information);
       settings_.Load();
+      // The reloaded file's fonts and view order take effect as at start-up.
+      ApplyFontOptions();
+      viewManager_.SetOrderFromText(viewManager_.CurrentId(), settings_.TextValue(u"App.ViewOrder"));
       images_.ReleaseBitmap(4);
       if (view) ui::Post(view, kMsgColoursReloaded, 0, 0);
       Trace("settings reloaded");
       return 0;
     case kMsgBringToFront:
+      // A contact card in front is closed first (as with OK).
+      if (const ui::WindowId card = ShownContactCard()) ui::EndModal(card, 1);
       ui::BringToTop(w);
       ui::Activate(w);
       return 0;
@@ -1282,7 +1297,16 @@ void CApplication::RunScript(const AppRunOptions& options, ui::WindowId closeTar
       settle();
       if (!driver.Run({step}, out, error)) break;
     }
-    if (!error.empty()) std::cerr << "daymire: script: " << error << "\n";
+    if (error.empty()) {
+      settle();
+      // An answer given for a box that never opened is a step that did not happen.
+      if (const std::size_t left = ui::TakeUnusedAnswers(); left > 0)
+        error = options.scriptPath + ": " + std::to_string(left) + " answer(s) with no message box";
+    }
+    if (!error.empty()) {
+      std::cerr << "daymire: script: " << error << "\n";
+      scriptFailed_.store(true);
+    }
   }
   settle();
   ui::Post(closeTarget, ui::msg::Close);
@@ -1294,7 +1318,7 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   FindProgramFolder();
   if (!LoadLanguage()) return 0;
   // "open", "edit" and "new" need no window.
-  if (ParseCommandLine(commandLineText, options)) return 0;
+  if (ParseCommandLine(commandLineText, options)) return scriptFailed_.load() ? kExitScriptFailed : 0;
   desktopIntegration_ = options.desktopIntegration;
   if (!options.importFiles.empty()) {
     importsQueued_ = QueueImports(options.importFiles);
@@ -1318,7 +1342,10 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   SetUpSettingsPages();
   std::unique_ptr<plat::display::Display> display = OpenScreen(options);
   const ui::WindowId main = MakeMainWindow();
-  if (!main) return 0;
+  if (!main) {
+    plat::sound::Play(plat::sound::Event::Error);
+    return 0;
+  }
   AttachViews(main);
   ConnectStore();
   DressMainWindow(main);
@@ -1333,7 +1360,7 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   if (display && !display->Headless() && !options.fixedDevice) RememberScreenSize(ui::ScreenSize());
   CloseRegistryNotifications();
   if (instance_) instance_->StopListening();
-  return 1;
+  return scriptFailed_.load() ? kExitScriptFailed : 1;
 }
 
 // ---- The start-up steps, in the order Run takes them -------------------------------------
@@ -1384,6 +1411,11 @@ void CApplication::RegisterViews() {
 
 std::unique_ptr<plat::display::Display> CApplication::OpenScreen(const AppRunOptions& options) {
   std::unique_ptr<plat::display::Display> display;
+  // A headless run's sounds go to the trace ("sound dialog-question").
+  plat::sound::SetSink(options.headless ? plat::sound::Sink([](plat::sound::Event e) {
+    TraceLine("sound " + std::string(plat::sound::ThemeName(e)));
+  })
+                                        : plat::sound::Sink());
   if (options.makeDisplay) {
     const auto& profile = plat::device::Current();
     plat::display::DisplayOptions d;
@@ -1427,6 +1459,12 @@ ui::WindowId CApplication::MakeMainWindow() {
 void CApplication::AttachViews(ui::WindowId main) {
   // The views' parent and the user's order.
   viewManager_.SetParent(main);
+  // Back past the oldest view hands control to the previous program: on the
+  // desktop the window is minimised, and the program runs on as it would on
+  // the device (a headless screen has no window to minimise).
+  viewManager_.SetLeaveHandler([this] {
+    Trace(plat::display::MinimiseWindow() ? "leave: minimised" : "leave: no window to minimise");
+  });
   viewManager_.SetOrderFromText(viewManager_.CurrentId(), settings_.TextValue(u"App.ViewOrder"));
 }
 

@@ -68,6 +68,9 @@ inline constexpr unsigned kStartedTasks = 0x4000;
 
 // Run's answer when the command line's verb needs a running instance and none runs.
 inline constexpr int kExitNoInstance = 3;
+// Run's answer when the script (--script) failed: a bad line, a step that did
+// not finish in time, or an answer no message box took.
+inline constexpr int kExitScriptFailed = 4;
 
 struct AppRunOptions {
   std::string root;          // the device root (Linux folder); the instance lock lives there
@@ -263,6 +266,7 @@ class CApplication {
   std::unique_ptr<plat::registry::FileWatch> registryFiles_;
   plat::registry::WatchId syncWatch_ = 0;
   std::atomic<bool> started_{false};
+  std::atomic<bool> scriptFailed_{false};
   bool settingsLoaded_ = false;
   bool importsQueued_ = false;
   bool desktopIntegration_ = false;

@@ -56,7 +56,9 @@ int TaskGroupTree::NormalizeMode(int mode) {
     case kModeAll:
       return mode;
     default:
-      return kModeAll;
+      // Values above the last grouping group by category; the gaps (0, 8, 9)
+      // and negative values have no grouping of their own and show all tasks.
+      return mode > kModeAll ? kModeCategory : kModeAll;
   }
 }
 

@@ -7,7 +7,8 @@
 //
 // Groupings ("Tasks.Grouping"): 1 subject, 2 due date, 3 start date,
 // 4 completion, 5 importance, 6 sensitivity, 7 completion date, 10 category,
-// 11 all tasks. Any other value shows all tasks. "Tasks.GroupOrder" 1 reverses
+// 11 all tasks. Values above 11 group by category; 0, 8, 9 and negative
+// values show all tasks. "Tasks.GroupOrder" 1 reverses
 // the fixed groups and sorts subject and category groups from A to Z (from Z
 // to A otherwise).
 //

@@ -10,6 +10,7 @@
 #include "pim/CategoryRegistry.h"
 #include "pim/PimLists.h"
 #include "platform/controls/TapAndHold.h"
+#include "platform/sound/Sound.h"
 #include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "settings/SettingsStore.h"
@@ -319,9 +320,9 @@ void CView_Agenda::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
     Redraw();
   }
   if (pressed_ < 0) return;
-  // A hold on the row opens its item menu (OnContextMenu at the stylus); the
-  // lifting stylus then neither opens nor completes the item. The question
-  // sound that goes with a hold is left out: the platform has no sounds.
+  // A hold on the row sounds the question and opens its item menu
+  // (OnContextMenu at the stylus); the lifting stylus then neither opens nor
+  // completes the item.
   const int gesture = ui::RecognizeTapAndHold(Handle(), ui::Point{x, y}, ui::kHoldNotify);
   holdMenu_.reset();
   if (gesture == ui::kGestureHold) pressed_ = -1;
@@ -347,19 +348,20 @@ void CView_Agenda::OnLButtonUp(std::uintptr_t, int x, int y, int, int) {
     OpenSelected();
 }
 
-void CView_Agenda::CompleteSelectedTask() {
+bool CView_Agenda::CompleteSelectedTask() {
   std::uint32_t id = 0;
   int state = -1;
   {
     plat::TryCriticalSectionGuard guard(DataLock());
-    if (!guard) return;
+    if (!guard) return false;
     ListRow* row = painter_.Selected();
-    if (!row || row->rowType != kRowTask) return;
+    if (!row || row->rowType != kRowTask) return false;
     state = SetRowTaskComplete(*row, Now());
     id = row->ItemId();
   }
   Redraw();
   if (state >= 0 && id != 0 && Handle()) ui::Post(Handle(), kMsgTaskCompletion, id, state);
+  return state >= 0;
 }
 
 void CView_Agenda::OpenSelected() {
@@ -473,6 +475,8 @@ ui::MenuPtr CView_Agenda::BuildFullMenu() {
 }
 
 void CView_Agenda::OnContextMenu(WindowId, int x, int y, int, int, bool) {
+  // A hold (its menu made at the press) is recognised with the question sound.
+  if (holdMenu_) plat::sound::Play(plat::sound::Event::Question);
   auto menu = holdMenu_ ? holdMenu_ : BuildItemMenu();
   if (menu->Count() > 0) ui::TrackPopup(menu, 0, x, y, Handle());
   SetHandled(0);
@@ -501,12 +505,12 @@ void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
     case kCmdToggleComplete:
       if (code != 1) {
         ui::Post(Handle(), ui::msg::Command, ui::MakeParam(kCmdToggleComplete, 1), 0);
-      } else {
-        CompleteSelectedTask();
+      } else if (CompleteSelectedTask()) {
+        plat::sound::Play(plat::sound::Event::Exclamation);
       }
       break;
     case CCalendarFilter::kCmdChooseCategories:
-      if (filter_.Choose(Handle(), {})) OnFilterChanged();
+      if (filter_.Choose(Handle(), std::u16string(GetName().View()))) OnFilterChanged();
       break;
     default:
       if (!commands_.Run(commandId, SelectedTarget(), s, Handle())) return;

@@ -110,7 +110,8 @@ class CView_Agenda : public CView {
   // target while another thread has the data).
   ItemTarget SelectedTarget();
   // Gives the selected task row its new completion state and tells the store.
-  void CompleteSelectedTask();
+  // Whether a task's completion was toggled.
+  bool CompleteSelectedTask();
   void FilterCommand(int commandId);
   std::vector<std::u16string> CategoriesInUse();
 

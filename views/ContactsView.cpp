@@ -3,8 +3,6 @@
 #include "views/CategoryChoice.h"
 
 #include <algorithm>
-#include <array>
-#include <unordered_map>
 
 #include "base/Log.h"
 #include "base/WindowMessages.h"
@@ -18,6 +16,7 @@
 #include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "settings/SettingsStore.h"
+#include "views/ContactQuery.h"
 #include "views/ItemDelete.h"
 #include "views/KeypadMatch.h"
 #include "views/ServiceSlot.h"
@@ -59,23 +58,6 @@ constexpr int kCmdBeam = 14030;
 constexpr int kCmdNoSelection = 9999;
 // The recent categories the filter menu offers.
 constexpr std::size_t kMenuCategories = 5;
-
-ContactRowOptions RowOptions(const CViewResources& res, std::uint32_t (&labels)[kContactExtraFields]) {
-  ContactRowOptions o;
-  o.smartSearch = res.YesNo(u"Contacts.SmartSearch", false);
-  static const char16_t* const kKeys[kContactExtraFields] = {u"Contacts.ExSrch1", u"Contacts.ExSrch2",
-                                                             u"Contacts.ExSrch3"};
-  for (int i = 0; i < kContactExtraFields; ++i) {
-    std::uint32_t tag = 0, label = 0;
-    if (ExtraSearchField(static_cast<int>(res.Number(kKeys[i], 0)), tag, label)) {
-      o.extraTags[i] = tag;
-      labels[i] = label;
-    } else {
-      labels[i] = 0;
-    }
-  }
-  return o;
-}
 
 // The device can place calls: a keypad device, or a phone library.
 bool CanCall() {
@@ -207,7 +189,7 @@ void CView_Contacts::LoadData() {
   const CViewResources& res = Res();
   const ContactsServices services = Services();
   std::uint32_t labels[kContactExtraFields] = {0, 0, 0};
-  const ContactRowOptions options = RowOptions(res, labels);
+  const ContactRowOptions options = ContactRowOptionsOf(res, labels);
   bool timeFilter = false;
   {
     std::lock_guard lock(filterLock_);
@@ -260,23 +242,10 @@ void CView_Contacts::LoadData() {
   // Smart search: the extra fields the list does not hold are read here,
   // outside the view's lock.
   ContactRowOptions rowOptions = options;
-  std::unordered_map<std::uint32_t, std::array<std::u16string, kContactExtraFields>> extras;
+  CContactExtras extras;
   if (options.smartSearch && store) {
-    std::vector<std::uint32_t> tags;
-    for (std::uint32_t t : options.extraTags) tags.push_back(t != 0 ? t : plat::store::tag::kFileAs);
-    std::vector<plat::store::PropValue> values;
-    for (const auto& item : items) {
-      if (!item || item->deleted || !store->GetProps(item->id, tags, values).ok()) continue;
-      auto& texts = extras[item->id];
-      for (int i = 0; i < kContactExtraFields && i < static_cast<int>(values.size()); ++i) {
-        if (options.extraTags[i] != 0 && values[static_cast<std::size_t>(i)].found)
-          texts[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)].text;
-      }
-    }
-    rowOptions.extraText = [&extras](std::uint32_t id, int field) {
-      auto it = extras.find(id);
-      return it == extras.end() ? std::u16string() : it->second[static_cast<std::size_t>(field)];
-    };
+    extras.Read(*store, items, options);
+    rowOptions.extraText = [&extras](std::uint32_t id, int field) { return extras.Text(id, field); };
   }
 
   std::uint64_t gen = 0;
@@ -651,7 +620,7 @@ bool CView_Contacts::RereadSelected() {
   auto contact = std::make_shared<COutlookMobileContact>();
   if (!contact->LoadFromStore(item, tags.data(), static_cast<int>(tags.size()), false, 0)) return true;
   std::uint32_t labels[kContactExtraFields] = {0, 0, 0};
-  const ContactRowOptions options = RowOptions(Res(), labels);
+  const ContactRowOptions options = ContactRowOptionsOf(Res(), labels);
   auto extraText = [&item, &options](std::uint32_t, int field) {
     const plat::store::PropValue* v = item.Find(options.extraTags[field]);
     return v && v->found ? v->text : std::u16string();
@@ -854,7 +823,7 @@ void CView_Contacts::ChooseCategories() {
     std::lock_guard lock(filterLock_);
     chosen.AssignFrom(categoryFilter_);
   }
-  if (!ChooseViewCategories(Handle(), chosen, {})) return;
+  if (!ChooseViewCategories(Handle(), chosen, std::u16string(GetName().View()))) return;
   {
     std::lock_guard lock(filterLock_);
     categoryFilter_.AssignFrom(chosen);

@@ -73,6 +73,10 @@ ui::MenuPtr CItemCommands::MenuFor(const ListRow* row) {
       AppendAddInEntries(*menu, row->ItemId(), 25000, 3);
       break;
     }
+    case kRowEvent:
+      // The contact's add-in entries only: no menu when there are none.
+      AppendAddInEntries(*menu, row->ItemId(), 30000, 2);
+      break;
     case kRowHeader:
       menu->Append(kCmdNewAppointment, Str(480, u"New Appointment"));
       menu->Append(kCmdNewTask, Str(481, u"New Task"));

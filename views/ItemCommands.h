@@ -52,8 +52,8 @@ class CItemCommands {
 
   explicit CItemCommands(TaskOrder order) : order_(order) {}
 
-  // The item menu of a row (empty for no row and for a contact event); the
-  // row becomes the menu's target.
+  // The item menu of a row (empty for no row, and for a contact event
+  // without contact add-ins); the row becomes the menu's target.
   plat::ui::MenuPtr MenuFor(const ListRow* row);
   const ItemTarget& MenuTarget() const { return menuTarget_; }
 

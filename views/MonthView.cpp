@@ -593,7 +593,7 @@ void CView_Month::OnCommand(int commandId, WindowId control, int code) {
       Reload();
       break;
     case CCalendarFilter::kCmdChooseCategories:
-      if (filter_.Choose(Handle(), {})) OnFilterChanged();
+      if (filter_.Choose(Handle(), std::u16string(GetName().View()))) OnFilterChanged();
       break;
     default:
       return;

@@ -9,11 +9,13 @@
 #include "base/Message.h"
 #include "base/StringIds.h"
 #include "base/WindowMessages.h"
+#include "editing/InputMode.h"
 #include "pim/PimConnection.h"
 #include "platform/controls/Edit.h"
 #include "platform/controls/MessageBoxStyle.h"
 #include "platform/controls/TapAndHold.h"
 #include "platform/device/Device.h"
+#include "platform/sound/Sound.h"
 #include "platform/threads/CriticalSection.h"
 #include "platform/text/Print.h"
 #include "platform/threads/Thread.h"
@@ -182,6 +184,7 @@ bool CView_Search::Activate(WindowId parent) {
     box_ = ui::MakeEdit(Handle(), ui::Rect{0, 0, 10, 10}, kBoxId, ui::style::Border | ui::style::TabStop);
     if (!box_) return false;
     ui::Send(box_, ui::editmsg::LimitText, kMaxText, 0);
+    ApplyInputMode(box_, CurrentSettings());  // the keypad's input mode (nothing on touch devices)
     if (gdi::FontPtr font = BoxFont()) ui::SetEditFont(box_, font);
     previousBoxProc_ = ui::SetProc(box_, [this](WindowId w, std::uint32_t m, std::uintptr_t wp,
                                                 std::intptr_t lp) { return BoxProc(w, m, wp, lp); });
@@ -592,6 +595,7 @@ void CView_Search::LoadData() {
       connection && connection->EnsureLoggedOn(true) ? connection->GetStore() : nullptr;
   if (!store) {
     LogText(u"Search: the PIM store could not be opened.");
+    plat::sound::Play(plat::sound::Event::Exclamation);
     const std::u16string text = Str(21005, u"The PIM store could not be opened.");
     SetStatus(text);
     plat::CriticalSectionGuard guard(DataLock());

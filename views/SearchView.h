@@ -76,6 +76,8 @@ class CView_Search : public CView {
   static void SetServices(const SearchServices& services);
 
   void InitIdentity() override;
+  // No calendar navigation bar: its previous, next and today mean nothing here.
+  bool WantsNavBar() const override { return false; }
   bool Activate(WindowId parent) override;
   void Deactivate() override;
   void OnItemChanged(int kindCode, std::uint32_t itemId, std::uint32_t change) override;

@@ -12,6 +12,7 @@
 #include "pim/PimLists.h"
 #include "platform/controls/TapAndHold.h"
 #include "platform/text/Print.h"
+#include "platform/sound/Sound.h"
 #include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "settings/SettingsStore.h"
@@ -315,6 +316,7 @@ bool CView_Tasks::ToggleSelectedCompletion() {
     ReplaceTaskLocked(copy);  // may free the task t points to
   }
   Redraw();
+  if (complete) plat::sound::Play(plat::sound::Event::Completion);
   // The explicit new state travels with the message: handled twice, it stays.
   if (id != 0 && Handle()) ui::Post(Handle(), kMsgTaskCompletion, id, complete ? 1 : 0);
   return true;
@@ -577,6 +579,7 @@ ui::MenuPtr CView_Tasks::BuildFullMenu() {
       const COutlookMobileTask* t = SelectedTaskLocked();
       menuTarget_ = t ? t->id : 0;
       actions = TaskActions(t, false);
+      if (t) AppendAddInEntries(*actions, menuTarget_, 25000, 3);
       inUse = inUse_;
     } else {
       actions = ui::Menu::Make();
@@ -678,7 +681,7 @@ void CView_Tasks::ChooseCategories() {
     std::lock_guard lock(filterLock_);
     chosen.AssignFrom(categoryFilter_);
   }
-  if (!ChooseViewCategories(Handle(), chosen, {})) return;
+  if (!ChooseViewCategories(Handle(), chosen, std::u16string(GetName().View()))) return;
   {
     std::lock_guard lock(filterLock_);
     categoryFilter_.AssignFrom(chosen);

@@ -546,7 +546,7 @@ void CView_Today::OnCommand(int commandId, WindowId control, int code) {
       CompleteSelectedTask();
       break;
     case CCalendarFilter::kCmdChooseCategories:
-      if (filter_.Choose(Handle(), {})) OnFilterChanged();
+      if (filter_.Choose(Handle(), std::u16string(GetName().View()))) OnFilterChanged();
       break;
     default:
       if (!commands_.Run(commandId, SelectedTarget(), Services(), Handle())) return;

@@ -180,8 +180,8 @@ class CView : public CWindow {
   void OpenFullMenu();
 
   // ---- Navigation bar, title and filter status ----------------------------------
-  // Whether this view has a navigation bar on touch devices (the calendar
-  // views and Search: the views whose main kind is appointments).
+  // Whether this view has a navigation bar on touch devices (by default the
+  // views whose main kind is appointments: the calendar views).
   virtual bool WantsNavBar() const;
   // Touch device with "App.PPCNavBar" on; always on devices without a touch
   // screen, where the bar is a title strip (NavBarTitleOnly).

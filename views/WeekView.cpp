@@ -612,7 +612,7 @@ void CView_Week::OnCommand(int commandId, WindowId control, int code) {
   }
   switch (commandId) {
     case CCalendarFilter::kCmdChooseCategories:
-      if (filter_.Choose(Handle(), {})) OnFilterChanged();
+      if (filter_.Choose(Handle(), std::u16string(GetName().View()))) OnFilterChanged();
       break;
     default:
       return;

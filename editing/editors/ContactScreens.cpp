@@ -1,6 +1,7 @@
 #include "editing/editors/ContactScreens.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "appearance/ImageCache.h"
 #include "base/Language.h"
@@ -193,6 +194,12 @@ std::vector<ContactCardLine> ContactCardLines(const plat::store::Item& c) {
   return lines;
 }
 
+namespace {
+ui::WindowId g_shownCard;  // input thread
+}  // namespace
+
+ui::WindowId ShownContactCard() { return g_shownCard; }
+
 bool ShowContactCard(ui::WindowId parent, const PreviewServices& services, std::uint32_t id) {
   CPIMDlg_ContactCard card(services, id);
   return card.Show(parent);
@@ -244,6 +251,7 @@ bool CPIMDlg_ContactCard::Show(ui::WindowId parent) {
 std::intptr_t CPIMDlg_ContactCard::OnInitDialog(ui::WindowId w, std::uintptr_t wparam, std::intptr_t lparam,
                                                 unsigned initFlags) {
   CSettingsDlg_Base::OnInitDialog(w, wparam, lparam, initFlags);
+  shownBefore_ = std::exchange(g_shownCard, w);
   ui::Rect client = ui::ClientRect(w);
   if (strip_) client.top += CurrentTitleStripMetrics().height;
   LayoutControls(w, client);
@@ -415,6 +423,7 @@ void CPIMDlg_ContactCard::OnCommand(ui::WindowId w, std::uint32_t id, ui::Window
 }
 
 void CPIMDlg_ContactCard::OnDestroy(ui::WindowId w) {
+  if (g_shownCard == w) g_shownCard = shownBefore_;
   if (head_ && ui::Exists(head_)) ui::SetUserData(head_, 0);
   head_ = ui::WindowId{};
   CSettingsDlg_Base::OnDestroy(w);

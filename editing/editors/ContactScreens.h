@@ -41,6 +41,8 @@ inline constexpr int kContactNotFound = -1;  // no such contact in the store
 
 // Shows the contact's card; false when the contact cannot be read.
 bool ShowContactCard(plat::ui::WindowId parent, const PreviewServices& services, std::uint32_t id);
+// The card on screen (the innermost one), or none. Input thread.
+plat::ui::WindowId ShownContactCard();
 // Edits the contact (id 0: a new one). newId gets the id of the contact
 // saved. kContactSaved, kContactNotSaved or kContactNotFound.
 int EditContact(plat::ui::WindowId parent, const PreviewServices& services, std::uint32_t id,
@@ -102,6 +104,7 @@ class CPIMDlg_ContactCard : public CSettingsDlg_Base {
   plat::ui::WindowId head_;
   plat::ui::Rect pictureRect_{};
   plat::ui::MenuPtr actions_;
+  plat::ui::WindowId shownBefore_;  // the card that was on screen when this one opened
 };
 
 class CPIMDlg_ContactEditor : public CSettingsDlg_Base {

@@ -661,7 +661,8 @@ bool CExchangeImporter::SaveTodo(const ical::Item& t, ImportFileReport& report) 
   item.SetDate(tag::kDueDate, dueDay);
   const bool complete = t.IsComplete();
   item.SetBool(tag::kComplete, complete);
-  item.SetDate(tag::kDateCompleted, complete && t.completed ? Day(Ole(t.completed->local)) : store::kNoDate);
+  // The completion keeps its time of day, as the program's own completions do.
+  item.SetDate(tag::kDateCompleted, complete && t.completed ? Ole(t.completed->local) : store::kNoDate);
   // PRIORITY 1-4 high, 5 or none normal, 6-9 low.
   const std::uint32_t importance = t.priority == 0 || t.priority == 5 ? 1 : t.priority < 5 ? 2 : 0;
   item.SetU32(tag::kImportance, importance);

@@ -299,6 +299,13 @@ WindowId OpenMessageBox() {
   return g_open.empty() ? WindowId{} : g_open.back().window;
 }
 
+std::size_t TakeUnusedAnswers() {
+  std::lock_guard lk(g_mu);
+  const std::size_t left = g_queued.size();
+  g_queued.clear();
+  return left;
+}
+
 void AnswerMessageBox(int a) {
   WindowId open;
   {

@@ -9,6 +9,7 @@
 // the open box or queued for the next one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,5 +45,7 @@ WindowId OpenMessageBox();
 // Answers the open box, or, when none is open, the next one to open (which
 // then ends as soon as it has been shown). Any thread.
 void AnswerMessageBox(int answer);
+// Forgets the answers no box has taken yet and says how many there were.
+std::size_t TakeUnusedAnswers();
 
 }  // namespace plat::ui

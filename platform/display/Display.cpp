@@ -18,6 +18,8 @@ namespace plat::display {
 
 namespace {
 
+SDL_Window* g_shownWindow = nullptr;  // the open display's window (its thread)
+
 class HeadlessDisplay final : public Display {
  public:
   explicit HeadlessDisplay(gdi::Size size) { size_ = size; }
@@ -29,6 +31,7 @@ class SdlDisplay final : public Display {
   ~SdlDisplay() override {
     ui::SetDisplayHooks({});
     ui::SetClipboardBackend({});
+    if (g_shownWindow == window_) g_shownWindow = nullptr;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -49,6 +52,7 @@ class SdlDisplay final : public Display {
                                o.width * scale_, o.height * scale_, resizable_ ? SDL_WINDOW_RESIZABLE : 0);
     if (!window_) return false;
     if (resizable_) SDL_SetWindowMinimumSize(window_, 120 * scale_, 120 * scale_);
+    g_shownWindow = window_;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     MakeTexture();
@@ -331,6 +335,12 @@ gdi::Size ScreenForWindow(int windowWidth, int windowHeight, int scale) {
   constexpr int kSmallest = 120;
   const int s = scale > 0 ? scale : 1;
   return gdi::Size{std::max(kSmallest, windowWidth / s), std::max(kSmallest, windowHeight / s)};
+}
+
+bool MinimiseWindow() {
+  if (!g_shownWindow) return false;
+  SDL_MinimizeWindow(g_shownWindow);
+  return true;
 }
 
 std::unique_ptr<Display> OpenDisplay(const DisplayOptions& options) {

@@ -56,6 +56,11 @@ bool NoGraphicalSession();
 // the screen in place but stops showing it.
 std::unique_ptr<Display> OpenDisplay(const DisplayOptions& options);
 
+// Minimises the desktop window of the open display (the desktop's way of
+// handing control to the previous program); false when there is none (a
+// headless display, or none open). The thread that opened the display.
+bool MinimiseWindow();
+
 // The device key for an SDL key code and the modifiers held (0 when the key
 // is not a device key): Esc is the desktop's Esc (Cancel), Alt+Left the
 // device's Back key, F9 the left soft key, F10 and the Menu key the right one.

@@ -135,6 +135,15 @@ class ApplicationSettingsTest : public ::testing::TestWithParam<const char*> {
     app.reset();
     return code;
   }
+  // Runs the program with its script file (options.scriptPath); returns the routine's code.
+  int RunScript(const std::u16string& line, AppRunOptions options) {
+    auto app = std::make_unique<CApplication>();
+    options.root = dir_.str();
+    options.makeDisplay = false;
+    const int code = app->Run(line, options);
+    app.reset();
+    return code;
+  }
   dmtest::TempDir dir_;
   Trace trace_;
   tk::Driver driver_;
@@ -462,4 +471,65 @@ TEST_P(DeviceHandTest, TheKeyThatChoosesAViewDoesNotTypeIntoIt) {
     ASSERT_TRUE(driver_.Type(u"7"));
     EXPECT_EQ(ui::Text(box), u"7");
   });
+
+TEST_P(ApplicationSettingsTest, EverySoundEventOfAHeadlessRunReachesTheTrace) {
+  // Open tasks fill the Agenda, so the script's hold lands on a task row.
+  {
+    CPimConnection pim;
+    ASSERT_TRUE(pim.Logon(nullptr, false, nullptr, 0, nullptr));
+    for (int i = 1; i <= 16; ++i) {
+      plat::store::Item task;
+      ASSERT_TRUE(pim.CreateStoreItem(plat::store::ItemKind::kTask, task).ok());
+      task.SetText(plat::store::tag::kSubject, plat::FromUtf8("Task " + std::to_string(i)));
+      ASSERT_TRUE(pim.GetStore()->SaveItem(task).ok());
+    }
+  }
+  AppRunOptions options;
+  options.headless = true;
+  // "refresh" and "load" sent to the running program: the information beep each.
+  RunApp(u"goto agenda", options, [&](CApplication&) {
+    ASSERT_TRUE(trace_.WaitFor("splash ended"));
+    for (const char16_t* verb : {u"refresh", u"load"}) {
+      CApplication helper;
+      AppRunOptions forward;
+      forward.root = dir_.str();
+      forward.makeDisplay = false;
+      EXPECT_EQ(helper.Run(verb, forward), 0);
+    }
+    ASSERT_TRUE(trace_.WaitFor("colours reloaded"));
+    ASSERT_TRUE(trace_.WaitFor("settings reloaded"));
+  });
+  // The example script: a hold, Mark Complete, a task completed in the Tasks view.
+  options.scriptPath = DM_RESOURCE_DIR "/examples/sounds.script";
+  EXPECT_EQ(RunScript(u"goto agenda", options), 1);
+  EXPECT_EQ(trace_.With("sound "),
+            (std::vector<std::string>{"sound dialog-information", "sound dialog-information", "sound dialog-question",
+                                      "sound dialog-warning", "sound complete"}));
+}
+
+TEST_P(ApplicationSettingsTest, AFailingScriptEndsTheRunWithItsOwnCode) {
+  struct Case {
+    const char* name;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"unknown command", "wait-idle\nfrobnicate\n"},
+      {"answer no box took", "wait-idle\nanswer ok\n"},
+      {"no box in time", "wait-box 1\n"},
+      {"missing file", nullptr},
+  };
+  for (const Case& c : cases) {
+    AppRunOptions options;
+    options.headless = true;
+    options.scriptPath = (dir_.path() / "steps.script").string();
+    std::filesystem::remove(options.scriptPath);
+    if (c.script) dir_.Write("steps.script", c.script);
+    EXPECT_EQ(RunScript(u"goto agenda", options), kExitScriptFailed) << c.name;
+  }
+  // A script that runs to its end: the usual answer.
+  AppRunOptions options;
+  options.headless = true;
+  options.scriptPath = (dir_.path() / "steps.script").string();
+  dir_.Write("steps.script", "wait-idle\nkey down\n");
+  EXPECT_EQ(RunScript(u"goto agenda", options), 1);
 }

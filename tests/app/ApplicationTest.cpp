@@ -165,9 +165,14 @@ TEST_F(ApplicationTest, StartsLoadsInOrderAndWritesTheFilesAtClose) {
   // The first run on a touch device leaves the view shortcuts.
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "Program Files" / "Daymire" / "Daymire-month.lnk"));
   // The last view is remembered.
-  std::string wide;  // the file is UTF-16LE
-  for (char c : std::string("App.ViewLast=6\r")) wide += std::string{c, '\0'};
-  EXPECT_NE(dir_.Read("Program Files/Daymire/daymire.dat").find(wide), std::string::npos);
+  auto wide = [](const std::string& text) {  // the files are UTF-16LE
+    std::string out;
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+  };
+  EXPECT_NE(dir_.Read("Program Files/Daymire/daymire.dat").find(wide("App.ViewLast=6\r")), std::string::npos);
+  // A fresh device's contact events have the scheme's colour (#254F81), not none.
+  EXPECT_NE(dir_.Read("Program Files/Daymire/categoryinfo.dat").find(wide("_Event_=00254f81\r")), std::string::npos);
 }
 
 TEST_F(ApplicationTest, ShortRangesLoadAroundTheViewAndTasksStartTheChain) {
@@ -225,6 +230,10 @@ TEST_F(ApplicationTest, BackWalksTheViewsAndNextPrevPostsSwitch) {
     EXPECT_TRUE(WaitShown("DM:Agenda"));
     driver.Key(ui::key::Back);
     EXPECT_TRUE(WaitShown("DM:Week7"));
+    // Back past the oldest view leaves for the previous program; the view stays.
+    driver.Key(ui::key::Back);
+    EXPECT_TRUE(trace_.WaitFor("leave: no window to minimise"));
+    EXPECT_EQ(ShownView(), "DM:Week7");
     // Next and previous follow the order Today, Agenda, Week, Month ...
     ui::Post(main, kMsgNextPrevView, 1, 0);
     EXPECT_TRUE(WaitShown("DM:Month"));
@@ -513,9 +522,29 @@ TEST_F(ApplicationTest, TheContactsViewOpensAContactInItsCard) {
     EXPECT_NE(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos) << tk::DumpWindowTree();
     driver.Key(ui::key::Back);
     EXPECT_EQ(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos);
+    // Open again, then a second start: the card closes, the program comes forward.
+    for (int i = 0; i < 100 && tk::DumpWindowTree().find("DM:ContactHead") == std::string::npos; ++i) {
+      driver.Key(ui::key::Return);
+      plat::Thread::SleepReal(20);
+    }
+    ASSERT_NE(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos) << tk::DumpWindowTree();
+    {
+      CApplication second;
+      AppRunOptions options;
+      options.root = dir_.str();
+      options.makeDisplay = false;
+      EXPECT_EQ(second.Run(u"", options), 0);
+    }
+    for (int i = 0; i < 200 && tk::DumpWindowTree().find("DM:ContactHead") != std::string::npos; ++i) {
+      driver.WaitIdle();
+      plat::Thread::SleepReal(10);
+    }
+    EXPECT_EQ(tk::DumpWindowTree().find("DM:ContactHead"), std::string::npos);
   });
-  EXPECT_EQ(trace_.With("open item"), std::vector<std::string>{"open item " + std::to_string(id) + " kind 2"});
-  EXPECT_EQ(trace_.With("item closed"), std::vector<std::string>{"item closed"});
+  // Opened twice, closed twice (by Back, then by the second start).
+  const std::string opened = "open item " + std::to_string(id) + " kind 2";
+  EXPECT_EQ(trace_.With("open item"), (std::vector<std::string>{opened, opened}));
+  EXPECT_EQ(trace_.With("item closed"), (std::vector<std::string>{"item closed", "item closed"}));
 }
 
 TEST(ApplicationScaleTest, DesignPixels) {

@@ -295,9 +295,15 @@ TEST_F(TaskGroupTreeTest, CompletionImportanceSensitivityAndAllGroupings) {
   }
 }
 
-TEST_F(TaskGroupTreeTest, UnknownGroupingsShowAllTasks) {
+TEST_F(TaskGroupTreeTest, UnknownGroupingsShowAllTasksOrGroupByCategoryAboveTheLast) {
   const auto tasks = MakeAll({{u"a"}, {u"b", kNone, In(3), In(0)}});
-  for (int mode : {0, 8, 9, -1, 12, 99, 0x7fffffff}) {
+  for (int mode : {12, 99, 0x7fffffff}) {
+    EXPECT_EQ(TaskGroupTree::NormalizeMode(mode), TaskGroupTree::kModeCategory) << mode;
+    TaskGroupTree tree;
+    tree.Rebuild(mode, 0, tasks);
+    EXPECT_EQ(tree.Mode(), TaskGroupTree::kModeCategory) << mode;
+  }
+  for (int mode : {0, 8, 9, -1}) {
     EXPECT_EQ(TaskGroupTree::NormalizeMode(mode), TaskGroupTree::kModeAll) << mode;
     TaskGroupTree tree;
     tree.Rebuild(mode, 0, tasks);

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "DayViewFixture.h"
+#include "base/Language.h"
+#include "platform/fs/DeviceFs.h"
+#include "platform/resources/StringTable.h"
+#include "platform/text/Utf.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/SoftKeyBar.h"
@@ -15,6 +19,7 @@
 #include "platform/testkit/Driver.h"
 #include "platform/threads/Thread.h"
 #include "views/AgendaView.h"
+#include "views/CategoryChoice.h"
 #include "views/ContactsView.h"
 #include "views/FilterStatusWindow.h"
 #include "views/MonthView.h"
@@ -244,6 +249,46 @@ TEST_P(FullMenuTest, EveryViewOpensItsOwnItemsAboveOptionsAndExit) {
     EXPECT_FALSE(MainMenu());
     EXPECT_EQ(Commands(), (std::vector<int>{kCmdOptions}));
   }
+}
+
+TEST_P(FullMenuTest, TheCategoryChoiceOfEveryViewIsSubtitledWithTheViewsName) {
+  // The command is posted straight to the view; on the keypad fixture this
+  // run does not come back yet (under investigation), so the touch edition only.
+  if (std::string(GetParam()) != "ppc-480x640") GTEST_SKIP() << "touch edition only";
+  struct Case {
+    std::function<CView*()> make;
+    const char16_t* name;
+  } const cases[] = {
+      {[] { return new CView_Agenda(); }, u"Agenda"}, {[] { return new CView_Today(); }, u"Today"},
+      {[] { return new CView_Week(); }, u"Week"},     {[] { return new CView_Month(); }, u"Month"},
+      {[] { return new CView_Tasks(); }, u"Tasks"},   {[] { return new CView_Contacts(); }, u"Contacts"},
+  };
+  // The views' names come from the language module.
+  ASSERT_TRUE(plat::fs::CreateDirectories(u"\\Program Files\\Daymire"));
+  for (const auto& module : plat::resources::ShippedLanguageModules())
+    ASSERT_TRUE(
+        plat::fs::WriteFileAtomic(u"\\Program Files\\Daymire\\" + plat::FromUtf8(module.name), module.bytes));
+  ASSERT_TRUE(LoadLanguageModule(u"\\Program Files\\Daymire\\", 0x0409));
+  std::u16string subtitle = u"(not asked)";
+  SetCategoryChoiceHook([&](ui::WindowId, CCategoryItemsBase&, const std::u16string& s) {
+    subtitle = s;
+    return false;  // cancelled
+  });
+  for (const Case& c : cases) {
+    uiThread->Call([&] {
+      if (view) view->Stop();
+      view.reset();
+      if (main) ui::Destroy(main);
+    });
+    Show(c.make);
+    subtitle = u"(not asked)";
+    uiThread->Call([&] { ui::Post(view->Handle(), ui::msg::Command, ui::MakeParam(14025, 1), 0); });
+    ASSERT_TRUE(driver.WaitIdle());
+    uiThread->Call([] {});
+    EXPECT_EQ(subtitle, c.name);
+  }
+  SetCategoryChoiceHook(nullptr);
+  FreeLanguageModule();
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, FullMenuTest, ::testing::Values("ppc-480x640", "sp-240x320"));

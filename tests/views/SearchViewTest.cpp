@@ -10,6 +10,7 @@
 #include "ListFixture.h"
 #include "base/Message.h"
 #include "platform/controls/Edit.h"
+#include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/store/Tags.h"
 #include "platform/storegen/Generator.h"
@@ -208,6 +209,17 @@ TEST_F(SearchViewTest, FewerThanThreeCharactersShowTheMessageAndSearchNothing) {
   // An empty box does nothing at all.
   Search(u"");
   EXPECT_EQ(g_messageStyles.size(), 1u);
+  // No calendar navigation bar, even where the calendar views show one.
+  EXPECT_FALSE(view->NavBarShown());
+}
+
+TEST_F(SearchViewTest, TheSearchBoxTakesTheKeypadInputModeOfTheSettings) {
+  ASSERT_TRUE(plat::device::Select("sp-240x320"));
+  ASSERT_TRUE(r.settings.SetFromText(u"App.InputModePref", u"3"));  // predictive
+  Open();
+  const int mode = static_cast<int>(ui::Send(view->Box(), ui::editmsg::GetInputMode) & 0xFF);
+  plat::device::Select("ppc-480x640");
+  EXPECT_EQ(mode, ui::inputmode::Predictive);
 }
 
 TEST_F(SearchViewTest, TrailingBlanksAreTrimmedInTheBoxBeforeSearching) {

@@ -274,8 +274,8 @@ TEST_F(TasksViewTest, EachGroupingShowsItsGroupsAndMembers) {
       {u"10", u"0", "[Work] Done Overdue Next week [Home] Done Tomorrow []"},
       {u"10", u"1", "[] [Home] Done Tomorrow [Work] Done Overdue Next week"},
       {u"11", u"0", "[All] Undated Done Overdue Today Tomorrow Week Next week Later"},
-      // Values outside the known groupings show every task.
-      {u"12", u"0", "[All] Undated Done Overdue Today Tomorrow Week Next week Later"},
+      // Values above the last grouping group by category; the gaps show every task.
+      {u"12", u"0", "[Work] Done Overdue Next week [Home] Done Tomorrow []"},
       {u"0", u"0", "[All] Undated Done Overdue Today Tomorrow Week Next week Later"},
   };
   for (const Case& c : cases) {
@@ -445,6 +445,25 @@ TEST_F(TasksViewTest, PriorityByLeftAndByTheMenu) {
   Command(14043);
   ASSERT_TRUE(Stored(u"Later", stored));
   EXPECT_EQ(stored.importance, 0u);
+}
+
+TEST_F(TasksViewTest, TheTaskPopupOfTheFullMenuAndTheContextMenuOfferTheAddIns) {
+  SetAddInMenuSource([](ui::Menu& menu, std::uint32_t, int first, int set) {
+    if (set != 3) return 0;
+    menu.Append(first, u"Send to add-in");
+    return 1;
+  });
+  Load();
+  Select(RowOf(u"Later"));
+  auto full = view->BuildFullMenu();
+  const ui::MenuItem* popup = nullptr;
+  for (std::size_t i = 0; i < full->Count(); ++i)
+    if (full->At(i).submenu && full->At(i).submenu->FindById(14010)) popup = &full->At(i);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_NE(popup->submenu->FindById(25000), nullptr);
+  EXPECT_EQ(popup->submenu->At(popup->submenu->Count() - 1).id, 25000u);  // last, after the actions
+  EXPECT_NE(view->BuildContextMenu()->FindById(25000), nullptr);
+  SetAddInMenuSource(nullptr);
 }
 
 TEST_F(TasksViewTest, GroupsOpenAndCloseByKeysAndTaps) {

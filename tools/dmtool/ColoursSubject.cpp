@@ -15,7 +15,11 @@ namespace {
 
 std::string Utf8(std::u16string_view text) { return plat::ToUtf8(text); }
 
-int RunColours(const dmtool::GlobalOptions&, const dmtool::Args& args) {
+int RunColours(const dmtool::GlobalOptions& options, const dmtool::Args& args) {
+  // Without arguments the file is written anew, with "set" changed.
+  if (args.empty() || args[0] == "set") {
+    if (const int rc = dmtool::NeedRoot(options, args.empty() ? "colours" : "colours set"); rc != 0) return rc;
+  }
   CDataFolders folders;
   const std::u16string programFile = plat::fs::ProgramFilePath();
   folders.BuildPaths(programFile.c_str());

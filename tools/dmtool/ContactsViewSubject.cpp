@@ -18,6 +18,7 @@
 #include "base/DataFolders.h"
 #include "base/Version.h"
 #include "integration/DeviceInfo.h"
+#include "pim/CategoryItems.h"
 #include "pim/PimLists.h"
 #include "platform/device/Device.h"
 #include "platform/fs/DeviceFs.h"
@@ -28,8 +29,10 @@
 #include "tools/dmtool/Subcommand.h"
 #include "views/ContactListPainter.h"
 #include "views/ContactPictureStrip.h"
+#include "views/ContactQuery.h"
 #include "views/ContactRows.h"
 #include "views/KeypadMatch.h"
+#include "views/TasksSupport.h"
 #include "views/ViewResources.h"
 
 namespace {
@@ -87,7 +90,6 @@ int RunContactsView(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   CPimLists lists(&c);
   lists.Contacts().SetPauses(false);
   if (lists.Contacts().Load(false, nullptr, 0) < 0) return Fail("the contacts could not be loaded");
-  lists.Contacts().MarkFiltered(nullptr, 0, nullptr, true);
 
   CDataFolders folders;
   folders.BuildPaths(plat::fs::ProgramFilePath().c_str());
@@ -103,11 +105,21 @@ int RunContactsView(const dmtool::GlobalOptions&, const dmtool::Args& args) {
   res.dpiX = profile.dpiX > 0 ? profile.dpiX : 96;
   res.dpiY = profile.dpiY > 0 ? profile.dpiY : 96;
 
+  // The view's category filter and smart search, as the settings have them.
+  CCategoryItemsVariable categories;
+  categories.Parse(res.TextOption(u"Contacts.Categories"));
+  const TasksFilter filter = ChooseTasksFilter(nullptr, categories, res.YesNo(u"Contacts.NoCategories", false));
+  lists.Contacts().MarkFiltered(filter.set, filter.mode, nullptr, true);
+  const auto items = lists.Contacts().Snapshot();
+  std::uint32_t labels[kContactExtraFields] = {0, 0, 0};
+  ContactRowOptions options = ContactRowOptionsOf(res, labels);
+  CContactExtras extras;
+  extras.Read(*c.GetStore(), items, options);
+  options.extraText = [&extras](std::uint32_t id, int field) { return extras.Text(id, field); };
+
   const CKeypadMap& keypad = KeypadMap();
   CContactRows rows(&keypad);
-  ContactRowOptions options;
-  options.smartSearch = res.YesNo(u"Contacts.SmartSearch", false);
-  rows.Rebuild(lists.Contacts().Snapshot(), options, [](const COutlookMobilePIMItem&) { return true; });
+  rows.Rebuild(items, options, [&](const COutlookMobilePIMItem& item) { return lists.Contacts().IsShown(item.id); });
   for (char16_t k : plat::FromUtf8(keys)) {
     if (const char16_t reduced = keypad.ReduceTyped(k)) rows.Type(reduced);
   }
@@ -127,6 +139,7 @@ int RunContactsView(const dmtool::GlobalOptions&, const dmtool::Args& args) {
 
   CContactListPainter painter(&res);
   painter.SetStyle(ContactListStyleFrom(res));
+  painter.SetExtraLabels(labels);
   const plat::gdi::Rect area{0, 0, width, height};
   const bool stripOn = res.YesNo(u"Contacts.PictureBar", true) && strip.Count() > 0;
   painter.Layout(area, rows.ShownCount(), stripOn ? strip.Count() : 0);

@@ -61,7 +61,8 @@ bool Logon(CPimConnection& c, const char* subject) {
   return false;
 }
 
-int RunImport(const dmtool::GlobalOptions&, const dmtool::Args& args) {
+int RunImport(const dmtool::GlobalOptions& options, const dmtool::Args& args) {
+  if (const int rc = dmtool::NeedRoot(options, "import"); rc != 0) return rc;
   if (args.empty()) return dmtool::UsageError("import needs one or more files");
   for (const std::string& a : args)
     if (a.size() > 1 && a[0] == '-' && a[1] == '-') return dmtool::UsageError("import: unknown option " + a);

@@ -13,7 +13,8 @@
 
 namespace {
 
-int RunLog(const dmtool::GlobalOptions&, const dmtool::Args& args) {
+int RunLog(const dmtool::GlobalOptions& options, const dmtool::Args& args) {
+  if (const int rc = dmtool::NeedRoot(options, "log"); rc != 0) return rc;
   if (args.empty()) return dmtool::UsageError("log needs texts or --fill N");
   const std::u16string path = CLogFile::DefaultPath();
   plat::fs::CreateDirectories(path.substr(0, path.rfind(u'\\')));

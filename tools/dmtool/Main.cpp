@@ -22,6 +22,11 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
+int NeedRoot(const GlobalOptions& options, const std::string& command) {
+  if (!options.root.empty()) return 0;
+  return UsageError(command + " writes into a device folder: name it with --root DIR");
+}
+
 bool TakeValue(const Args& args, std::size_t& i, std::string& out) {
   if (i + 1 >= args.size()) return false;
   out = args[++i];

@@ -16,7 +16,9 @@ void PrintPath(const char* kind, int index, const CeString& path) {
   std::printf("%s %d\t%s\t%s\t%s\n", kind, index, device.c_str(), linux.c_str(), exists ? "exists" : "-");
 }
 
-int RunPaths(const dmtool::GlobalOptions&, const dmtool::Args& args) {
+int RunPaths(const dmtool::GlobalOptions& options, const dmtool::Args& args) {
+  // It makes the start-up folders.
+  if (const int rc = dmtool::NeedRoot(options, "paths"); rc != 0) return rc;
   if (!args.empty()) return dmtool::UsageError("paths takes no arguments");
   CDataFolders folders;
   const std::u16string programFile = plat::fs::ProgramFilePath();

@@ -38,7 +38,11 @@ void SetUpStore(CSettingsStore& store, CDataFolders& folders) {
   store.SetDeviceLine(std::u16string(device.Description().View()));
 }
 
-int RunSettings(const dmtool::GlobalOptions&, const dmtool::Args& args) {
+int RunSettings(const dmtool::GlobalOptions& options, const dmtool::Args& args) {
+  // Without arguments the file is written anew, with "set" changed.
+  if (args.empty() || args[0] == "set") {
+    if (const int rc = dmtool::NeedRoot(options, args.empty() ? "settings" : "settings set"); rc != 0) return rc;
+  }
   CDataFolders folders;
   CSettingsStore store;
   SetUpStore(store, folders);

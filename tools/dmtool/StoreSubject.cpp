@@ -47,6 +47,7 @@
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Time.h"
+#include "tools/dmtool/StoredKeys.h"
 #include "tools/dmtool/Subcommand.h"
 
 namespace {
@@ -254,11 +255,8 @@ bool ApplyTask(const std::string& key, const std::string& value, COutlookMobileT
 }
 
 bool ApplyContact(const std::string& key, const std::string& value, store::Item& item, std::string& error) {
-  static const std::map<std::string, store::PropTag> texts = {
-      {"fileas", tag::kFileAs},   {"first", tag::kFirstName}, {"last", tag::kLastName},
-      {"company", tag::kCompany}, {"email", tag::kEmail1},    {"mobile", tag::kMobilePhone},
-      {"work", tag::kWorkPhone},  {"home", tag::kHomePhone},  {"web", tag::kWebPage}};
-  if (auto it = texts.find(key); it != texts.end()) return item.SetText(it->second, Unescape(value)).ok();
+  if (const store::PropTag text = dmtool::ContactTextTag(key); text != 0)
+    return item.SetText(text, Unescape(value)).ok();
   if (key == "birthday" || key == "anniversary") {
     double d = 0;
     std::string why;
@@ -301,7 +299,59 @@ bool ApplyAll(const dmtool::Args& args, std::size_t first, COutlookMobilePIMItem
       return false;
     }
   }
+  // A pattern's keys belong to a recurring item.
+  if (wrapper && !wrapper->recurrence.recurring) {
+    for (std::size_t i = first; i < args.size(); ++i) {
+      const std::string key = args[i].substr(0, args[i].find('='));
+      const std::vector<std::string> fields = dmtool::FieldsOfKey(wrapper->GetItemType(), key);
+      if (key != "recur" && !fields.empty() && fields[0].rfind("recurrence.", 0) == 0)
+        return error = key + " needs a recurring item (recur=...)", false;
+    }
+  }
+  // The category text the save writes.
+  if (wrapper) wrapper->categoryText = CeString(wrapper->CategoryTextForSave());
   return true;
+}
+
+// What `store show` prints of an item of the store; empty when it cannot be read.
+PimFieldList StoredFields(CPimConnection& c, std::uint32_t id) {
+  auto w = NewWrapper(c.GetItemType(id));
+  store::Item item;
+  if (!w || !c.GetStoreItem(id, item).ok() || !w->LoadFull(item, false, true, 0)) return {};
+  return ItemFields(*w);
+}
+
+// The fields of `store show` that contact keys set, of a contact as it is in
+// memory (saved or not).
+PimFieldList ContactFields(const store::Item& item) {
+  PimFieldList f;
+  for (std::uint32_t t : COutlookMobileContact::FullTags()) {
+    if (store::TypeOf(t) != store::kTypeText || t == tag::kBody) continue;
+    const std::u16string v(item.Text(t));
+    if (!v.empty()) f.emplace_back("field." + Hex(t), EscapePimText(v));
+  }
+  f.emplace_back("birthday", FormatPimDate(item.Date(tag::kBirthday)));
+  f.emplace_back("anniversary", FormatPimDate(item.Date(tag::kAnniversary)));
+  f.emplace_back("categories", EscapePimText(item.Text(tag::kCategories)));
+  f.emplace_back("notes", EscapePimText(item.Text(tag::kBody)));
+  return f;
+}
+
+// What the store holds of the item, in the fields of its kind's check.
+PimFieldList StoredCheckFields(CPimConnection& c, store::ItemKind kind, std::uint32_t id) {
+  if (kind != store::ItemKind::kContact) return StoredFields(c, id);
+  store::Item item;
+  return c.GetStoreItem(id, item).ok() ? ContactFields(item) : PimFieldList{};
+}
+
+// Fails naming the first key the store did not keep as the arguments set it.
+int CheckStored(CPimConnection& c, store::ItemKind kind, std::uint32_t id, const dmtool::Args& args,
+                std::size_t first, const PimFieldList& wanted, bool added) {
+  const std::string key = dmtool::UnstoredKey(kind, args, first, wanted, StoredCheckFields(c, kind, id));
+  if (key.empty()) return 0;
+  // A new item that lacks what was asked for is not left behind.
+  if (added) c.GetStore()->DeleteItem(id);
+  return Fail("not stored: " + key + (added ? "; nothing was added" : ""));
 }
 
 const char* SaveResultName(PimSaveResult r);
@@ -401,11 +451,10 @@ bool ParseId(const std::string& text, std::uint32_t& id) {
 int Show(CPimConnection& c, const dmtool::Args& args) {
   std::uint32_t id = 0;
   if (args.size() != 2 || !ParseId(args[1], id)) return dmtool::UsageError("store show ID");
-  auto w = NewWrapper(c.GetItemType(id));
-  if (!w) return Fail("no item " + Hex(id));
-  store::Item item;
-  if (!c.GetStoreItem(id, item).ok() || !w->LoadFull(item, false, true, 0)) return Fail("cannot read " + Hex(id));
-  for (const auto& [k, v] : ItemFields(*w)) std::printf("%s\t%s\n", k.c_str(), v.c_str());
+  if (c.GetItemType(id) == store::ItemKind::kNone) return Fail("no item " + Hex(id));
+  const PimFieldList fields = StoredFields(c, id);
+  if (fields.empty()) return Fail("cannot read " + Hex(id));
+  for (const auto& [k, v] : fields) std::printf("%s\t%s\n", k.c_str(), v.c_str());
   return 0;
 }
 
@@ -416,8 +465,11 @@ int Add(CPimConnection& c, const dmtool::Args& args) {
     store::Item item;
     if (!c.CreateStoreItem(store::ItemKind::kContact, item).ok()) return Fail("cannot create a contact");
     if (!ApplyAll(args, 2, nullptr, &item, error)) return dmtool::UsageError(error);
+    const PimFieldList wanted = ContactFields(item);
     const store::Status st = c.GetStore()->SaveItem(item);
     if (!st.ok()) return Fail(std::string(store::ErrorName(st.error)) + ": " + st.message);
+    if (const int rc = CheckStored(c, store::ItemKind::kContact, item.Id(), args, 2, wanted, true); rc != 0)
+      return rc;
     std::printf("id\t%s\n", Hex(item.Id()).c_str());
     return 0;
   }
@@ -433,9 +485,16 @@ int Add(CPimConnection& c, const dmtool::Args& args) {
     a->end = now + 1.0 / 24;
   }
   if (!ApplyAll(args, 2, w.get(), nullptr, error)) return dmtool::UsageError(error);
-  if (auto* a = dynamic_cast<COutlookMobileAppointment*>(w.get()); a && a->end < a->start) a->end = a->start;
+  if (auto* a = dynamic_cast<COutlookMobileAppointment*>(w.get()); a && a->end < a->start) {
+    // An end given before the start is refused; the default hour follows a later start.
+    for (std::size_t i = 2; i < args.size(); ++i)
+      if (args[i].rfind("end=", 0) == 0) return dmtool::UsageError("end is before start");
+    a->end = a->start;
+  }
+  const PimFieldList wanted = ItemFields(*w);
   const PimSaveResult r = w->Save(&c, nullptr, true);
   if (r != PimSaveResult::kSaved) return Fail(SaveFailureText(r, *w));
+  if (const int rc = CheckStored(c, kind, w->id, args, 2, wanted, true); rc != 0) return rc;
   std::printf("id\t%s\n", Hex(w->id).c_str());
   return 0;
 }
@@ -460,8 +519,10 @@ int Edit(CPimConnection& c, const dmtool::Args& args) {
     store::Item item;
     if (!c.GetStoreItem(id, item).ok()) return Fail("no item " + Hex(id));
     if (!ApplyAll(args, i + 1, nullptr, &item, error)) return dmtool::UsageError(error);
+    const PimFieldList wanted = ContactFields(item);
     const store::Status st = c.GetStore()->SaveItem(item);
     if (!st.ok()) return Fail(st.message);
+    if (const int rc = CheckStored(c, kind, id, args, i + 1, wanted, false); rc != 0) return rc;
     std::printf("result\tsaved\n");
     return 0;
   }
@@ -470,7 +531,11 @@ int Edit(CPimConnection& c, const dmtool::Args& args) {
   if (auto* a = dynamic_cast<COutlookMobileAppointment*>(w.get())) a->openFlags = 0;  // the series
   if (w->Open(&c, nullptr, id, 0, 0, NoDate) != 1) return Fail("cannot open " + Hex(id));
   if (!ApplyAll(args, i + 1, w.get(), nullptr, error)) return dmtool::UsageError(error);
+  const PimFieldList wanted = ItemFields(*w);
   const PimSaveResult r = w->Save(&c, nullptr, false);
+  if (r == PimSaveResult::kSaved) {
+    if (const int rc = CheckStored(c, kind, id, args, i + 1, wanted, false); rc != 0) return rc;
+  }
   std::printf("result\t%s\n", SaveResultName(r));
   if (r != PimSaveResult::kSaved && r != PimSaveResult::kCancelled) Fail(SaveFailureText(r, *w));
   return r == PimSaveResult::kSaved ? 0 : 1;
@@ -621,12 +686,15 @@ int Gen(CPimConnection& c, const dmtool::Args& args) {
   return 0;
 }
 
-int RunStore(const dmtool::GlobalOptions&, const dmtool::Args& args) {
+int RunStore(const dmtool::GlobalOptions& options, const dmtool::Args& args) {
   if (args.empty()) return dmtool::UsageError("store list|show|add|edit|delete|watch|gen ...");
   const std::string& verb = args[0];
   if (verb == "watch") return Watch(args);
   if (verb != "list" && verb != "show" && verb != "add" && verb != "edit" && verb != "delete" && verb != "gen")
     return dmtool::UsageError("unknown store command '" + verb + "'");
+  if (verb != "list" && verb != "show") {
+    if (const int rc = dmtool::NeedRoot(options, "store " + verb); rc != 0) return rc;
+  }
   CPimConnection c;
   if (!Logon(c)) return 1;
   if (verb == "list") return List(c, args);

@@ -44,6 +44,10 @@ struct ViewRegistration {
 
 // Prints "dmtool: <message>" to standard error and returns 2.
 int UsageError(const std::string& message);
+// A command that writes into the device folder needs it named (--root): the
+// user's own device is never changed by a forgotten option. Returns 0, or 2
+// after saying which command needs it.
+int NeedRoot(const GlobalOptions& options, const std::string& command);
 
 // The value after args[i], moving i on to it; false when none is left.
 bool TakeValue(const Args& args, std::size_t& i, std::string& out);

@@ -30,7 +30,8 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-int RunSync(const dmtool::GlobalOptions&, const dmtool::Args& args) {
+int RunSync(const dmtool::GlobalOptions& options, const dmtool::Args& args) {
+  if (const int rc = dmtool::NeedRoot(options, "sync"); rc != 0) return rc;
   std::string url, user, passwordFile;
   bool haveUser = false;
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -15,6 +15,7 @@
 #include "platform/storegen/Generator.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
+#include "platform/time/Time.h"
 #include "support/TempDir.h"
 #include "tools/support/SampleCalendar.h"
 
@@ -269,7 +270,17 @@ TEST_F(ImporterTest, CalendarItemsLandInTheStore) {
     EXPECT_EQ(uid.rfind("daymire-", 0), 0u);  // made from the content
     EXPECT_TRUE(task.BoolProp(tag::kComplete));
     EXPECT_EQ(task.U32(tag::kImportance), 0u);
-    EXPECT_NEAR(task.Date(tag::kDateCompleted), Ole(2024, 3, 1), 1e-6);
+    // COMPLETED:20240301T120000Z with its time of day, in local time.
+    plat::LocalTime utc;
+    utc.year = 2024;
+    utc.month = 3;
+    utc.day = 1;
+    utc.hour = 12;
+    plat::FileTime ft{};
+    ASSERT_TRUE(plat::UtcToFileTime(utc, ft));
+    plat::LocalTime local;
+    ASSERT_TRUE(plat::FileTimeToLocal(ft, local));
+    EXPECT_NEAR(task.Date(tag::kDateCompleted), Ole(2024, 3, 1, local.hour, local.minute), 1e-6);
   }
 }
 
