@@ -252,8 +252,9 @@ TEST_P(FullMenuTest, EveryViewOpensItsOwnItemsAboveOptionsAndExit) {
 }
 
 TEST_P(FullMenuTest, TheCategoryChoiceOfEveryViewIsSubtitledWithTheViewsName) {
-  // The command is posted straight to the view; on the keypad fixture this
-  // run does not come back yet (under investigation), so the touch edition only.
+  // The command is posted straight to the view. On the keypad fixture that
+  // post does not come back (its cause is not found yet), so the subtitles,
+  // the same on both editions, are checked on the touch edition.
   if (std::string(GetParam()) != "ppc-480x640") GTEST_SKIP() << "touch edition only";
   struct Case {
     std::function<CView*()> make;
