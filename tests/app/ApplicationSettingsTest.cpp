@@ -471,6 +471,7 @@ TEST_P(DeviceHandTest, TheKeyThatChoosesAViewDoesNotTypeIntoIt) {
     ASSERT_TRUE(driver_.Type(u"7"));
     EXPECT_EQ(ui::Text(box), u"7");
   });
+}
 
 TEST_P(ApplicationSettingsTest, EverySoundEventOfAHeadlessRunReachesTheTrace) {
   // Open tasks fill the Agenda, so the script's hold lands on a task row.
