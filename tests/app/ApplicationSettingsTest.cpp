@@ -503,9 +503,11 @@ TEST_P(ApplicationSettingsTest, EverySoundEventOfAHeadlessRunReachesTheTrace) {
   // The example script: a hold, Mark Complete, a task completed in the Tasks view.
   options.scriptPath = DM_RESOURCE_DIR "/examples/sounds.script";
   EXPECT_EQ(RunScript(u"goto agenda", options), 1);
-  EXPECT_EQ(trace_.With("sound "),
-            (std::vector<std::string>{"sound dialog-information", "sound dialog-information", "sound dialog-question",
-                                      "sound dialog-warning", "sound complete"}));
+  // The keypad device has no touch screen: its script's hold touches nothing.
+  std::vector<std::string> heard{"sound dialog-information", "sound dialog-information", "sound dialog-question",
+                                 "sound dialog-warning", "sound complete"};
+  if (!plat::device::Current().hasStylus) heard.erase(heard.begin() + 2);
+  EXPECT_EQ(trace_.With("sound "), heard);
 }
 
 TEST_P(ApplicationSettingsTest, AFailingScriptEndsTheRunWithItsOwnCode) {
