@@ -101,6 +101,9 @@ void CColorScheme::SetUp(const std::u16string& path) {
 }
 
 std::uint32_t CColorScheme::Colour(std::u16string_view key) const {
+  // The views' load and paint threads read colours while the window thread
+  // may load the scheme again (a reload, a theme).
+  const auto lock = ReadLock();
   COption* o = FindByKey(key);
   if (!o || o->Kind() != kKindColor) return 0;
   return static_cast<COptionColor*>(o)->GetValue();

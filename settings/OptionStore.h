@@ -104,6 +104,11 @@ class COptionStore {
   // false, with the value unchanged, when the key is unknown or the text does not convert.
   bool SetFromText(std::u16string_view key, std::u16string_view value);
 
+ protected:
+  // For a subclass's own readers of option values from other threads: the
+  // values lock, shared, for as long as the result lives.
+  std::shared_lock<std::shared_mutex> ReadLock() const { return std::shared_lock(valuesLock_); }
+
  private:
   // The values lock is held (exclusively) by the callers of these three.
   // only: when given, the options that may take a value (others are skipped).

@@ -252,10 +252,6 @@ TEST_P(FullMenuTest, EveryViewOpensItsOwnItemsAboveOptionsAndExit) {
 }
 
 TEST_P(FullMenuTest, TheCategoryChoiceOfEveryViewIsSubtitledWithTheViewsName) {
-  // The command is posted straight to the view. On the keypad fixture that
-  // post does not come back (its cause is not found yet), so the subtitles,
-  // the same on both editions, are checked on the touch edition.
-  if (std::string(GetParam()) != "ppc-480x640") GTEST_SKIP() << "touch edition only";
   struct Case {
     std::function<CView*()> make;
     const char16_t* name;
@@ -276,8 +272,10 @@ TEST_P(FullMenuTest, TheCategoryChoiceOfEveryViewIsSubtitledWithTheViewsName) {
     return false;  // cancelled
   });
   for (const Case& c : cases) {
+    // The workers stop here, not on the window thread: a load may be sending
+    // to the window thread (its scroll bar) and must be answered to end.
+    if (view) view->Stop();
     uiThread->Call([&] {
-      if (view) view->Stop();
       view.reset();
       if (main) ui::Destroy(main);
     });
