@@ -1248,31 +1248,29 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
 
 // ---- The script ----------------------------------------------------------------------
 
+bool CApplication::BackgroundBusy() {
+  // Until the splash ends the first view is not there to take the keys.
+  bool any = !started_.load();
+  for (auto& v : views_) any = any || v->IsLoading() || v->IsPainting();
+  if (lists_) {
+    any = any || lists_->Tasks().IsLoading() || lists_->Contacts().IsLoading() || !lists_->Appointments().WaitIdle(0);
+  }
+  // A change the program wrote (a tap that completed a task) reaches the lists
+  // and views through the store's change log (delivered only to a connection
+  // that receives changes).
+  if (plat::store::Store* store = pim_.GetStore(); store && pim_.MadeNotifyWindow()) {
+    any = any || !store->ChangesDelivered();
+  }
+  return any;
+}
+
 void CApplication::RunScript(const AppRunOptions& options, ui::WindowId closeTarget) {
   plat::testkit::Driver driver;
-  // Views draw on their own threads, the lists load on theirs and store
-  // changes arrive on the store's, and each posts to the window thread when
-  // done: a step waits until all of them are idle at once, so a picture shows
-  // what the user sees once things have settled.
-  auto busy = [this] {
-    bool any = false;
-    for (auto& v : views_) any = any || v->IsLoading() || v->IsPainting();
-    if (lists_) {
-      any = any || lists_->Tasks().IsLoading() || lists_->Contacts().IsLoading() ||
-            !lists_->Appointments().WaitIdle(0);
-    }
-    // A change the program wrote (a tap that completed a task) reaches the
-    // lists and views through the store's change log.
-    // (Only a connection that receives the changes has them delivered.)
-    if (plat::store::Store* store = pim_.GetStore(); store && pim_.MadeNotifyWindow()) {
-      any = any || !store->ChangesDelivered();
-    }
-    return any;
-  };
+  // A step waits until things have settled, so a picture shows what the user sees.
   auto settle = [&] {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (driver.WaitIdle() && !busy() && driver.WaitIdle() && !busy()) return;
+      if (driver.WaitIdle() && !BackgroundBusy() && driver.WaitIdle() && !BackgroundBusy()) return;
       plat::Thread::SleepReal(10);
     }
   };

@@ -135,6 +135,11 @@ class CApplication {
   unsigned LoadFlags() const { return loadFlags_; }
   ViewId StartViewId() const { return startViewId_; }
   bool Started() const { return started_; }
+  // Whether background work is under way: the splash, a view's load or paint,
+  // a list's load, or a store change not yet delivered to the lists and views
+  // (each posts to the window thread when done). Scripts and tests wait until
+  // this is false and the window thread is idle, both at once.
+  bool BackgroundBusy();
   bool WritesFiles() const { return writesFiles_; }
 
   // ---- Operations ----------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "views/CalendarListWnd.h"
 #include "views/DateTimeFormat.h"
 #include "views/ServiceSlot.h"
+#include "views/ViewDataGuard.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
 
@@ -99,7 +100,7 @@ void CView_Agenda::SetCategoryFilter(const CCategoryItemsBase& set, bool noCateg
 void CView_Agenda::GetNewAppointmentTimes(double& start, double& end, double) {
   double rowDate = NoDate;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) {
       const ListRow* row = painter_.Selected();
       if (AppointmentFollowUpTimes(row, start, end)) return;
@@ -111,7 +112,7 @@ void CView_Agenda::GetNewAppointmentTimes(double& start, double& end, double) {
 
 void CView_Agenda::GetNewTaskDates(double& start, double& due) {
   double date = NoDate;
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (guard) date = painter_.SelectedDate();
   start = due = (date == NoDate ? Now() : date);
 }
@@ -124,7 +125,7 @@ void CView_Agenda::RequestLoadWhenVisible() {
 void CView_Agenda::OnItemChanged(int, std::uint32_t itemId, std::uint32_t change) {
   SetDataReady(false);
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     // An item the user just made is selected once the list has it.
     if (guard && change == plat::store::kMsgCreatedLocal && itemId != 0)
       painter_.ForgetSelection(itemId);
@@ -163,7 +164,7 @@ void CView_Agenda::OnDateChanged(double) {
 
 void CView_Agenda::Reload() {
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) painter_.RememberSelection(false);
   }
   UpdateTitle();
@@ -231,19 +232,19 @@ void CView_Agenda::LoadData() {
 
 bool CView_Agenda::Paint(plat::gdi::Dc& dc) {
   if (!DataReady()) return false;
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return false;
   painter_.Paint(dc);
   return true;
 }
 
 void CView_Agenda::OnSize(int, int, int) {
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (guard && painter_.LaidOut()) painter_.Layout(kLayoutRemembered, 0, 0);
 }
 
 void CView_Agenda::OnVScroll(WindowId, int code, int position, const ui::ScrollState&) {
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (guard) painter_.Scroll(code, position);
   SetHandled(0);
 }
@@ -277,7 +278,7 @@ void CView_Agenda::OnKeyDown(std::uint32_t key, std::intptr_t) {
       break;
     case ui::key::Up:
     case ui::key::Down: {
-      plat::TryCriticalSectionGuard guard(DataLock());
+      CViewDataGuard guard(DataLock());
       if (!guard) break;
       if (key == ui::key::Up)
         painter_.SelectPrevious();
@@ -310,7 +311,7 @@ void CView_Agenda::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
   ResetMenu(false);
   SetHandled(0);
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) return;
     bool onBox = false;
     pressed_ = painter_.HitAndSelect(x, y, &onBox);
@@ -336,7 +337,7 @@ void CView_Agenda::OnLButtonUp(std::uintptr_t, int x, int y, int, int) {
   int index = -1;
   int rowType = 0;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) return;
     index = painter_.HitTest(x, y, &onBox);
     rowType = painter_.SelectedKind();
@@ -352,7 +353,7 @@ bool CView_Agenda::CompleteSelectedTask() {
   std::uint32_t id = 0;
   int state = -1;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) return false;
     ListRow* row = painter_.Selected();
     if (!row || row->rowType != kRowTask) return false;
@@ -369,7 +370,7 @@ void CView_Agenda::OpenSelected() {
   std::uint32_t id = 0;
   double date = NoDate, start = NoDate, end = NoDate;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) return;
     const ListRow* row = painter_.Selected(&id, &kind, &start, &end);
     if (!row) return;
@@ -436,7 +437,7 @@ std::vector<std::u16string> CView_Agenda::CategoriesInUse() {
 }
 
 ui::MenuPtr CView_Agenda::BuildItemMenu() {
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return ui::Menu::Make();
   return commands_.MenuFor(painter_.Selected());
 }
@@ -457,7 +458,7 @@ ui::MenuPtr CView_Agenda::BuildFullMenu() {
   auto item = BuildItemMenu();
   bool taskSelected = false;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) taskSelected = painter_.SelectedKind() == kRowTask;
   }
   menu->Append(kCmdToggleComplete, Str(12002, u"Complete"), taskSelected ? 0 : ui::menuflag::Grayed);
@@ -487,7 +488,7 @@ void CView_Agenda::FilterCommand(int commandId) {
 }
 
 ItemTarget CView_Agenda::SelectedTarget() {
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   return guard ? ItemTarget::Of(painter_.Selected()) : commands_.MenuTarget();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/threads/CriticalSection.h"
 #include "platform/window/Messages.h"
 #include "views/DateTimeFormat.h"
+#include "views/ViewDataGuard.h"
 #include "views/ViewResources.h"
 
 int SetRowTaskComplete(ListRow& row, double now) {
@@ -27,8 +28,7 @@ bool CCalendarListWnd::WithData(Fn&& fn) {
     fn();
     return true;
   }
-  // The window thread never waits for the view's lock.
-  plat::TryCriticalSectionGuard guard(owner_->DataLock());
+  CViewDataGuard guard(owner_->DataLock());
   if (!guard) return false;
   fn();
   return true;

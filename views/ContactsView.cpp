@@ -21,6 +21,7 @@
 #include "views/KeypadMatch.h"
 #include "views/ServiceSlot.h"
 #include "views/TasksSupport.h"
+#include "views/ViewDataGuard.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
 
@@ -319,7 +320,7 @@ void CView_Contacts::UpdateScrollBar() {
 
 void CView_Contacts::OnVScroll(WindowId, int code, int position, const ui::ScrollState&) {
   SetHandled(0);
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return;
   const ContactListGeometry& g = painter_.Geometry();
   int top = g.top;
@@ -356,14 +357,14 @@ void CView_Contacts::OnVScroll(WindowId, int code, int position, const ui::Scrol
 
 bool CView_Contacts::Paint(plat::gdi::Dc& dc) {
   if (!DataReady()) return false;
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return false;
   painter_.Paint(dc, rows_, &strip_, stripFocus_);
   return true;
 }
 
 void CView_Contacts::OnSize(int, int, int) {
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (guard && painter_.LaidOut()) LayoutLocked();
 }
 
@@ -405,7 +406,7 @@ void CView_Contacts::ClearTyped() {
 
 void CView_Contacts::ApplyTyped() {
   UpdateTitle();
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) {
     // The load holding the lock matches the sequence when it ends; a paint
     // holds it only briefly: try again after it.
@@ -435,7 +436,7 @@ void CView_Contacts::ApplyTyped() {
 // ---- Actions ----------------------------------------------------------------------
 
 bool CView_Contacts::SelectedTarget(Target& out, bool fromStrip) {
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return false;
   int index = painter_.Selected();
   if (fromStrip) {
@@ -522,7 +523,7 @@ void CView_Contacts::OnKeyDown(std::uint32_t key, std::intptr_t keyData) {
     SetHandled(0);
     return;
   }
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return;
   const bool vertical = strip_.Vertical();
   const bool stripShown = !painter_.Geometry().strip.IsEmpty();
@@ -605,7 +606,7 @@ void CView_Contacts::OnHotKey(int id, std::uint32_t modifiers, std::uint32_t key
 bool CView_Contacts::RereadSelected() {
   std::uint32_t id = 0;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) return false;
     const int index = painter_.Selected();
     if (index >= 0 && index < rows_.ShownCount()) id = rows_.Shown(index).id;
@@ -626,7 +627,7 @@ bool CView_Contacts::RereadSelected() {
     return v && v->found ? v->text : std::u16string();
   };
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) return false;
     rows_.Refresh(std::move(contact), extraText);
   }
@@ -641,7 +642,7 @@ void CView_Contacts::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
   Target target;
   bool onDetail = false, open = false;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) return;
     const int picture = strip_.HitTest(x, y);
     if (picture >= 0) {
@@ -723,7 +724,7 @@ void CView_Contacts::OnContextMenu(WindowId, int x, int y, int, int, bool fromKe
   if (menu->Count() == 0) return;
   if (fromKeyboard && Handle()) {
     // From the keyboard: at the centre of the selected row.
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) {
       const ContactListGeometry& g = painter_.Geometry();
       const ui::Point centre{(g.list.left + g.list.right) / 2,
@@ -754,7 +755,7 @@ ui::MenuPtr CView_Contacts::BuildFullMenu() {
 
   std::vector<std::u16string> inUse;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) inUse = inUse_;
   }
   const bool noCategories = res.YesNo(u"Contacts.NoCategories", false);

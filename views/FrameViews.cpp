@@ -6,6 +6,7 @@
 #include "platform/gdi/Text.h"
 #include "settings/SettingsStore.h"
 #include "views/DateTimeFormat.h"
+#include "views/ViewDataGuard.h"
 #include "views/ViewManager.h"
 
 namespace ui = plat::ui;
@@ -85,7 +86,7 @@ void CFrameView::LoadData() {
 
 bool CFrameView::Paint(gdi::Dc& dc) {
   if (!DataReady()) return false;
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return false;  // a load holds the data: its invalidation repaints
   const gdi::Rect area = dc.Bounds();
   if (area.IsEmpty()) return false;

@@ -17,6 +17,7 @@
 #include "views/CalendarFilter.h"
 #include "views/DateTimeFormat.h"
 #include "views/ServiceSlot.h"
+#include "views/ViewDataGuard.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
 
@@ -334,7 +335,7 @@ void CView_Month::LoadData() {
 
 bool CView_Month::Paint(gdi::Dc& dc) {
   if (!DataReady()) return false;
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return false;
   RefreshLocked();
   const gdi::Rect area = dc.Bounds();
@@ -449,7 +450,7 @@ void CView_Month::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
   ResetMenu(false);
   SetHandled(0);
   pressedCell_ = -1;
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return;
   const MonthLayout& g = painter_.Geometry();
   if (!g.valid) return;
@@ -468,7 +469,7 @@ void CView_Month::OnLButtonUp(std::uintptr_t, int x, int y, int, int) {
   bool inPreview = false;
   bool preview = false;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) return;
     const MonthLayout& g = painter_.Geometry();
     preview = painter_.Options().preview;
@@ -523,7 +524,7 @@ std::intptr_t CView_Month::OnMessage(std::uint32_t message, std::uintptr_t wpara
 
 std::vector<std::u16string> CView_Month::CategoriesInUse() {
   std::vector<std::u16string> out;
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return out;
   CCategoryItemsVariable used;
   const unsigned kinds = kGatherAppointments | (Res().YesNo(u"Month.Tasks", true) ? kGatherTasks : 0);

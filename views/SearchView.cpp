@@ -26,6 +26,7 @@
 #include "views/MessageBoxes.h"
 #include "views/ServiceSlot.h"
 #include "views/SoftKeyMenu.h"
+#include "views/ViewDataGuard.h"
 #include "views/ViewResources.h"
 
 namespace ui = plat::ui;
@@ -145,7 +146,7 @@ std::intptr_t CView_Search::BoxProc(WindowId w, std::uint32_t message, std::uint
       if (wparam == ui::key::Down) {
         bool any = false;
         {
-          plat::TryCriticalSectionGuard guard(DataLock());
+          CViewDataGuard guard(DataLock());
           any = guard && rows_.Count() > 0;
         }
         if (any) ui::Post(Handle(), kMsgSearchFocusResults, 0, 0);
@@ -188,7 +189,7 @@ bool CView_Search::Activate(WindowId parent) {
     if (gdi::FontPtr font = BoxFont()) ui::SetEditFont(box_, font);
     previousBoxProc_ = ui::SetProc(box_, [this](WindowId w, std::uint32_t m, std::uintptr_t wp,
                                                 std::intptr_t lp) { return BoxProc(w, m, wp, lp); });
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) {
       const ListDisplayOptions display = SearchDisplayOptions(Res());
       list_.Painter().SetRows(&rows_, &display);
@@ -203,7 +204,7 @@ bool CView_Search::Activate(WindowId parent) {
   OnSize(0, client.Width(), client.Height());
   ui::Show(Handle(), true);
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) list_.Painter().Layout(kLayoutRow, 0, 0);
   }
   UpdateTitle();
@@ -221,7 +222,7 @@ void CView_Search::Deactivate() {
   if (!WaitForSearch(kLeaveWaitMs))
     LogText(u"Search view: a search did not end in time; it frees its rows itself.");
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) {
       rows_.Clear();
       list_.Painter().SetRows(&rows_, nullptr);
@@ -243,7 +244,7 @@ void CView_Search::Deactivate() {
 
 void CView_Search::OnItemChanged(int, std::uint32_t itemId, std::uint32_t change) {
   if (!Handle() || !ui::IsVisible(Handle()) || !IsPimDeletion(change) || itemId == 0) return;
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return;  // a search under way reads the store after the deletion anyway
   list_.Painter().RememberSelection(false);
   bool removed = false;
@@ -257,7 +258,7 @@ void CView_Search::OnItemChanged(int, std::uint32_t itemId, std::uint32_t change
 void CView_Search::OnOptionsChanged(int) {
   ResetMenu(false);
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) {
       const ListDisplayOptions display = SearchDisplayOptions(Res());
       list_.Painter().RememberSelection(false);
@@ -274,7 +275,7 @@ void CView_Search::OnOptionsChanged(int) {
 
 void CView_Search::Reload() {
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) list_.Painter().RememberSelection(false);
   }
   UpdateTitle();
@@ -341,7 +342,7 @@ void CView_Search::LayOut(int width, int height) {
   if (list_.Handle())
     ui::Place(list_.Handle(), ui::Rect{0, status.bottom, width, std::max(status.bottom, height)});
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard && list_.Painter().LaidOut()) list_.Painter().Layout(kLayoutRemembered, 0, 0);
   }
   Redraw();
@@ -401,7 +402,7 @@ void CView_Search::SetStatus(std::u16string text) {
 }
 
 std::u16string CView_Search::EmptyText() {
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   return guard ? emptyText_ : std::u16string();
 }
 
@@ -448,7 +449,7 @@ void CView_Search::StartSearch() {
   if (text.empty()) return;
   if (text.size() < kMinText) {
     ShowMessage(MessageOwnerOf(Handle()), 21001, 0, plat::ui::mbstyle::IconInformation);
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) SetEmptyTextLocked(Str(21000, u"Enter text to search for"));
     Redraw();
     return;
@@ -508,7 +509,7 @@ void CView_Search::ClearResults() {
   searchActive_ = false;
   typedSearch_ = false;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) {
       rows_.Clear();
       list_.Painter().SetRows(&rows_, nullptr);
@@ -708,7 +709,7 @@ void CView_Search::LoadData() {
 void CView_Search::OpenSelected() {
   std::optional<ListRow> row;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) return;
     if (const ListRow* selected = list_.Painter().Selected()) row = *selected;
   }
@@ -741,7 +742,7 @@ void CView_Search::OnKeyDown(std::uint32_t key, std::intptr_t) {
     case ui::key::Up: {
       bool toBox = false;
       {
-        plat::TryCriticalSectionGuard guard(DataLock());
+        CViewDataGuard guard(DataLock());
         if (!guard) break;
         if (list_.Painter().SelectedIndex() <= 0)
           toBox = true;
@@ -753,7 +754,7 @@ void CView_Search::OnKeyDown(std::uint32_t key, std::intptr_t) {
       break;
     }
     case ui::key::Down: {
-      plat::TryCriticalSectionGuard guard(DataLock());
+      CViewDataGuard guard(DataLock());
       if (!guard) break;
       list_.Painter().SelectNext();
       if (list_.Handle()) ui::Invalidate(list_.Handle(), nullptr, false);
@@ -797,7 +798,7 @@ std::intptr_t CView_Search::OnMessage(std::uint32_t message, std::uintptr_t wpar
     case kMsgSearchFocusResults: {
       bool any = false;
       {
-        plat::TryCriticalSectionGuard guard(DataLock());
+        CViewDataGuard guard(DataLock());
         if (guard && rows_.Count() > 0) {
           list_.Painter().Select(0);
           any = true;
@@ -828,7 +829,7 @@ std::intptr_t CView_Search::OnMessage(std::uint32_t message, std::uintptr_t wpar
       break;
     }
     case kMsgSearchLayout: {
-      plat::TryCriticalSectionGuard guard(DataLock());
+      CViewDataGuard guard(DataLock());
       if (!guard) {
         ui::Post(Handle(), kMsgSearchLayout, 0, 0);  // the search holds the rows for a moment
         break;

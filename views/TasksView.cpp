@@ -21,6 +21,7 @@
 #include "views/MessageBoxes.h"
 #include "views/ServiceSlot.h"
 #include "views/TasksSupport.h"
+#include "views/ViewDataGuard.h"
 #include "views/ViewResources.h"
 
 namespace ui = plat::ui;
@@ -132,7 +133,7 @@ void CView_Tasks::RequestLoadWhenVisible() {
 void CView_Tasks::OnItemChanged(int, std::uint32_t itemId, std::uint32_t change) {
   SetDataReady(false);
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     // A task the user just made is selected once the list has it.
     if (guard && change == plat::store::kMsgCreatedLocal && itemId != 0)
       painter_.ForgetSelection(itemId);
@@ -151,7 +152,7 @@ void CView_Tasks::OnTasksChanged() { RequestLoadWhenVisible(); }
 
 void CView_Tasks::OnDateChanged(double) {
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) painter_.ForgetSelection(0);
   }
   Redraw();
@@ -160,7 +161,7 @@ void CView_Tasks::OnDateChanged(double) {
 
 void CView_Tasks::Reload() {
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) painter_.RememberSelection(false);
   }
   UpdateTitle();
@@ -236,19 +237,19 @@ void CView_Tasks::LoadData() {
 
 bool CView_Tasks::Paint(plat::gdi::Dc& dc) {
   if (!DataReady()) return false;
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return false;
   painter_.Paint(dc);
   return true;
 }
 
 void CView_Tasks::OnSize(int, int, int) {
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (guard && painter_.LaidOut()) painter_.Layout(kLayoutRemembered, 0, 0);
 }
 
 void CView_Tasks::OnVScroll(WindowId, int code, int position, const ui::ScrollState&) {
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (guard) painter_.Scroll(code, position);
   SetHandled(0);
 }
@@ -294,7 +295,7 @@ void CView_Tasks::ReplaceTaskLocked(const std::shared_ptr<COutlookMobileTask>& t
 }
 
 std::uint32_t CView_Tasks::SelectedTaskId() {
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return menuTarget_;  // the paint or load thread has the data: the menu's task
   const COutlookMobileTask* t = SelectedTaskLocked();
   return t ? t->id : 0;
@@ -304,7 +305,7 @@ bool CView_Tasks::ToggleSelectedCompletion() {
   std::uint32_t id = 0;
   bool complete = false;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) return false;
     const COutlookMobileTask* t = SelectedTaskLocked();
     if (!t) return true;
@@ -340,7 +341,7 @@ void CView_Tasks::StoreCompletion(std::uint32_t id, bool complete) {
 bool CView_Tasks::CycleSelectedPriority() {
   std::uint32_t id = 0, importance = 0;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) return false;
     const COutlookMobileTask* t = SelectedTaskLocked();
     if (!t) return true;
@@ -354,7 +355,7 @@ bool CView_Tasks::CycleSelectedPriority() {
 void CView_Tasks::SetSelectedPriority(std::uint32_t importance) {
   std::uint32_t id = 0;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) {
       if (const COutlookMobileTask* t = SelectedTaskLocked()) {
         auto copy = std::make_shared<COutlookMobileTask>(*t);
@@ -390,7 +391,7 @@ void CView_Tasks::OnKeyDown(std::uint32_t key, std::intptr_t keyData) {
   switch (key) {
     case ui::key::Star:
     case 'W': {
-      plat::TryCriticalSectionGuard guard(DataLock());
+      CViewDataGuard guard(DataLock());
       if ((done = static_cast<bool>(guard))) {
         tree_.ToggleAll();
         RebuildRowsLocked();
@@ -405,7 +406,7 @@ void CView_Tasks::OnKeyDown(std::uint32_t key, std::intptr_t keyData) {
       std::uint32_t open = 0;
       double date = NoDate;
       {
-        plat::TryCriticalSectionGuard guard(DataLock());
+        CViewDataGuard guard(DataLock());
         if (!(done = static_cast<bool>(guard))) break;
         const ListRow* row = painter_.Selected();
         if (row && row->rowType == kRowHeader) {
@@ -426,7 +427,7 @@ void CView_Tasks::OnKeyDown(std::uint32_t key, std::intptr_t keyData) {
       break;
     case ui::key::Up:
     case ui::key::Down: {
-      plat::TryCriticalSectionGuard guard(DataLock());
+      CViewDataGuard guard(DataLock());
       if (!(done = static_cast<bool>(guard))) break;
       if (key == ui::key::Up)
         painter_.SelectPrevious();
@@ -447,7 +448,7 @@ void CView_Tasks::OnLButtonDown(std::uintptr_t, int x, int y, int, int) {
   ResetMenu(false);
   SetHandled(0);
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) return;
     bool onBox = false;
     pressed_ = painter_.HitAndSelect(x, y, &onBox);
@@ -467,7 +468,7 @@ void CView_Tasks::OnLButtonUp(std::uintptr_t flags, int x, int y, int, int) {
   std::uint32_t open = 0;
   bool complete = false;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) {
       // Handled once the data is free again.
       if (pressed >= 0 && Handle()) ui::Post(Handle(), ui::msg::LButtonUp, flags, ui::MakeParam(x, y));
@@ -562,7 +563,7 @@ ui::MenuPtr CView_Tasks::BuildContextMenu() {
     return menu;
   };
   if (DataLock().IsOwnedByCurrentThread()) return build();
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return ui::Menu::Make();
   return build();
 }
@@ -574,7 +575,7 @@ ui::MenuPtr CView_Tasks::BuildFullMenu() {
   ui::MenuPtr actions;
   std::vector<std::u16string> inUse;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) {
       const COutlookMobileTask* t = SelectedTaskLocked();
       menuTarget_ = t ? t->id : 0;
@@ -652,7 +653,7 @@ void CView_Tasks::FilterCommand(int commandId) {
       SetOption(u"Tasks.NoCategories", noCategories ? u"0" : u"1");
       timeFilterActive_ = false;
       {
-        plat::TryCriticalSectionGuard guard(DataLock());
+        CViewDataGuard guard(DataLock());
         if (guard) painter_.ForgetSelection(0);
       }
       break;

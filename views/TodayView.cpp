@@ -16,6 +16,7 @@
 #include "views/DayViewOptions.h"
 #include "views/HourlyStatusBar.h"
 #include "views/ServiceSlot.h"
+#include "views/ViewDataGuard.h"
 #include "views/ViewManager.h"
 #include "views/ViewResources.h"
 
@@ -127,7 +128,7 @@ void CView_Today::SetCategoryFilter(const CCategoryItemsBase& set, bool noCatego
 void CView_Today::GetNewAppointmentTimes(double& start, double& end, double) {
   double rowDate = NoDate;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) {
       const ListRow* row = list_.Painter().Selected();
       if (AppointmentFollowUpTimes(row, start, end)) return;
@@ -141,7 +142,7 @@ void CView_Today::GetNewAppointmentTimes(double& start, double& end, double) {
 void CView_Today::GetNewTaskDates(double& start, double& due) {
   double date = NoDate;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) date = list_.Painter().SelectedDate();
   }
   start = due = (date == NoDate ? static_cast<double>(GetFirstDay()) : date);
@@ -154,7 +155,7 @@ void CView_Today::RequestLoadWhenVisible() {
 
 void CView_Today::OnItemChanged(int, std::uint32_t itemId, std::uint32_t change) {
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     // An item the user just made is selected once the list has it.
     if (guard && change == plat::store::kMsgCreatedLocal && itemId != 0)
       list_.Painter().ForgetSelection(itemId);
@@ -196,7 +197,7 @@ void CView_Today::OnDateChanged(double) {
   {
     // The old day's rows go at once (the painter must not show them under
     // the new date). A load holding the lock rebuilds them itself.
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) {
       SetDataReady(false);
       rows_.Clear();
@@ -212,7 +213,7 @@ void CView_Today::OnDateChanged(double) {
 
 void CView_Today::Reload() {
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) list_.Painter().RememberSelection(false);
   }
   UpdateTitle();
@@ -326,7 +327,7 @@ bool CView_Today::Paint(gdi::Dc& dc) {
                       bottom - res.ScaleY(2)};
   const StatusBarSettings settings = LoadStatusBarSettings(res);
   if (DataReady()) {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) {
       DrawHourlyStatus(settings, dc, bar, &day_);
       return true;
@@ -375,7 +376,7 @@ void CView_Today::OnKeyDown(std::uint32_t key, std::intptr_t) {
       break;
     case ui::key::Up:
     case ui::key::Down: {
-      plat::TryCriticalSectionGuard guard(DataLock());
+      CViewDataGuard guard(DataLock());
       if (!guard) break;
       if (key == ui::key::Up)
         list_.Painter().SelectPrevious();
@@ -405,7 +406,7 @@ void CView_Today::OnKeyUp(std::uint32_t key, std::intptr_t) {
 void CView_Today::OpenSelected() {
   std::optional<ListRow> row;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) return;
     if (const ListRow* selected = list_.Painter().Selected()) row = *selected;
   }
@@ -479,13 +480,13 @@ std::vector<std::u16string> CView_Today::CategoriesInUse() {
 }
 
 ui::MenuPtr CView_Today::BuildItemMenu() {
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   if (!guard) return ui::Menu::Make();
   return commands_.MenuFor(list_.Painter().Selected());
 }
 
 ItemTarget CView_Today::SelectedTarget() {
-  plat::TryCriticalSectionGuard guard(DataLock());
+  CViewDataGuard guard(DataLock());
   return guard ? ItemTarget::Of(list_.Painter().Selected()) : commands_.MenuTarget();
 }
 
@@ -511,7 +512,7 @@ ui::MenuPtr CView_Today::BuildFullMenu() {
   auto item = BuildItemMenu();
   bool taskSelected = false;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (guard) taskSelected = list_.Painter().SelectedKind() == kRowTask;
   }
   menu->Append(kCmdToggleComplete, Str(12002, u"Complete"), taskSelected ? 0 : ui::menuflag::Grayed);
@@ -559,7 +560,7 @@ void CView_Today::CompleteSelectedTask() {
   std::uint32_t id = 0;
   int state = -1;
   {
-    plat::TryCriticalSectionGuard guard(DataLock());
+    CViewDataGuard guard(DataLock());
     if (!guard) return;
     ListRow* row = list_.Painter().Selected();
     if (!row || row->rowType != kRowTask) return;

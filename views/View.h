@@ -3,8 +3,10 @@
 // filter hooks, default times for new items, and two worker threads.
 //
 // THREADS AND LOCKS. Three threads touch a view:
-//  - the window thread (messages, commands, menus) only signals: RequestLoad
-//    and RequestPaint set events, it never waits for the view's lock;
+//  - the window thread (messages, commands, menus) signals the workers
+//    (RequestLoad and RequestPaint set events) and uses the data under
+//    CViewDataGuard, which waits a moment for a paint to end (so a key is
+//    not dropped) but not for a whole rebuild;
 //  - the load thread (below normal) runs LoadData, which clears dataReady,
 //    holds DataLock() for the whole rebuild, sets dataReady, leaves and
 //    invalidates the window;

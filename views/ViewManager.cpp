@@ -123,7 +123,7 @@ bool CViewManager::SwitchTo(ViewId viewId, bool remember) {
   if (!view) return false;
   const ViewId previousId = currentId_;
   const std::vector<ViewId> previousHistory = history_;
-  if (remember) PushHistory(currentId_);
+  if (remember && anyShown_) PushHistory(currentId_);
   currentId_ = viewId;
   view->Start();
   if (!view->Activate(parent_)) {
@@ -131,6 +131,7 @@ bool CViewManager::SwitchTo(ViewId viewId, bool remember) {
     history_ = previousHistory;
     return false;
   }
+  anyShown_ = true;
   if (view->Handle()) {
     ui::SetFocusTo(view->Handle());
     for (CView* other : views_) {

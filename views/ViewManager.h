@@ -113,6 +113,9 @@ class CViewManager {
   std::vector<CView*> views_;
   std::vector<OrderEntry> order_;
   ViewId currentId_ = ViewId::kNone;
+  // Set once a view was shown: until then the current id is only the saved
+  // choice, which Back must not return to.
+  bool anyShown_ = false;
   std::atomic<double> currentDate_{0};  // read by the views' load threads
   std::vector<ViewId> history_;
   int lastTickDay_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/threads/CriticalSection.h"
 
+#include <chrono>
+
 namespace plat {
 
 void CriticalSection::Enter() {
@@ -13,13 +15,14 @@ void CriticalSection::Enter() {
   depth_ = 1;
 }
 
-bool CriticalSection::TryEnter() {
+bool CriticalSection::TryEnter(std::uint32_t waitMs) {
   const std::thread::id me = std::this_thread::get_id();
   if (owner_.load(std::memory_order_acquire) == me) {
     ++depth_;
     return true;
   }
-  if (!mutex_.try_lock()) return false;
+  const bool locked = waitMs == 0 ? mutex_.try_lock() : mutex_.try_lock_for(std::chrono::milliseconds(waitMs));
+  if (!locked) return false;
   owner_.store(me, std::memory_order_release);
   depth_ = 1;
   return true;

@@ -130,6 +130,12 @@ void SetInputThread() {
   s.inputThreadSet = true;
 }
 
+bool IsInputThread() {
+  State& s = S();
+  std::lock_guard lk(s.mu);
+  return s.inputThreadSet && s.inputThread == std::this_thread::get_id();
+}
+
 bool WaitInputIdle(int timeoutMs) {
   State& s = S();
   std::unique_lock lk(s.mu);

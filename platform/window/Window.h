@@ -311,6 +311,8 @@ using KeyFilter = std::function<bool(const Message& m)>;
 void SetKeyFilter(KeyFilter filter);
 // Names the input thread (the calling thread when none is given).
 void SetInputThread();
+// Whether the calling thread is the input thread.
+bool IsInputThread();
 // Waits until the input thread has nothing left to do (queue empty, no paint,
 // no due timer) or `timeoutMs` of real time passed; false on time-out. Call
 // it from a thread other than the input thread.

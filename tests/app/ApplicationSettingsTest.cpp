@@ -474,12 +474,6 @@ TEST_P(DeviceHandTest, TheKeyThatChoosesAViewDoesNotTypeIntoIt) {
 }
 
 TEST_P(ApplicationSettingsTest, EverySoundEventOfAHeadlessRunReachesTheTrace) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // On the keypad device the script's menu comes before the sanitizers'
-  // slower load has the tasks there (the script has no step that waits for
-  // a load). The optimised build runs both editions.
-  if (std::string(GetParam()).rfind("sp-", 0) == 0) GTEST_SKIP() << "keypad edition: not under the sanitizers yet";
-#endif
   // Open tasks fill the Agenda, so the script's hold lands on a task row.
   {
     CPimConnection pim;

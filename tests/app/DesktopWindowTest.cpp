@@ -102,7 +102,9 @@ bool Settle(CApplication& app) {
   if (!driver.AdvanceClock(1)) return false;
   for (int i = 0; i < 500; ++i) {
     CView* view = app.ViewManager().CurrentView();
-    if (driver.WaitIdle() && view && !view->IsLoading() && view->DataReady()) return driver.WaitIdle();
+    if (driver.WaitIdle() && view && view->DataReady() && !app.BackgroundBusy() && driver.WaitIdle() &&
+        !app.BackgroundBusy())
+      return true;
     plat::Thread::SleepReal(10);
   }
   return false;
@@ -156,14 +158,9 @@ TEST_F(DesktopWindowTest, CtrlNMakesATaskDeleteAsksAndCtrlZBringsItBack) {
       ASSERT_TRUE(store->SaveItem(item).ok());
     }
   }
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // Under the sanitizers Delete's question does not come (the key is not
-  // taken); the cause is not found yet. The optimised build runs it.
-  GTEST_SKIP() << "not under the sanitizers yet";
-#endif
   RunApp(u"goto tasks", [&](CApplication& app) {
     tk::Driver driver;
-    ASSERT_TRUE(driver.WaitIdle());
+    ASSERT_TRUE(Settle(app));
     // Ctrl+N: the task editor; its subject typed (in the subject's text box), then saved.
     ASSERT_TRUE(driver.KeyWith({ui::key::Control}, 'N'));
     ASSERT_TRUE(DialogShown());

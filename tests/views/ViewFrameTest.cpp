@@ -370,6 +370,18 @@ TEST_F(ManagerTest, BackWalksTheHistory) {
   EXPECT_EQ(manager_.History(), (std::vector<ViewId>{kMonth, kTasks, kContacts}));
 }
 
+// The saved choice (Week, from the settings) was never shown when the
+// command line opens the Agenda first: Back leaves rather than going to it.
+TEST_F(ManagerTest, BackNeverGoesToAViewThatWasNotShown) {
+  int left = 0;
+  manager_.SetLeaveHandler([&] { ++left; });
+  ASSERT_TRUE(manager_.SwitchTo(kAgenda, true));
+  EXPECT_TRUE(manager_.History().empty());
+  EXPECT_FALSE(manager_.Back(true));
+  EXPECT_EQ(left, 1);
+  EXPECT_EQ(manager_.CurrentId(), kAgenda);
+}
+
 TEST_F(ManagerTest, NextAndPreviousWrapOverEnabledViews) {
   manager_.SetOrderFromText(kWeek, u"2, 1,3,99,3,8");
   EXPECT_EQ(manager_.OrderAsText(), u"2,1,3,8");
