@@ -142,6 +142,9 @@ struct CReminderService::Impl : store::ChangeSink {
   bool optionsChanged = false;
   static constexpr int kRechecks = 3;
   static constexpr int kRecheckMs = 100;
+  // How often the root is looked at when no file event came: a removal whose
+  // events were missed (or came while the store was being read) is seen by then.
+  static constexpr int kRootCheckMs = 2000;
 
   mutable std::mutex statsLock;
   Stats stats;
@@ -383,18 +386,20 @@ struct CReminderService::Impl : store::ChangeSink {
       // After a write to the store, look again a few times shortly after: a
       // commit becomes visible to readers only after its last file write,
       // and a burst of writes is taken in once.
-      const notify::Alarm::Reason reason = alarm.Wait(next, recheck > 0 ? kRecheckMs : -1);
+      const notify::Alarm::Reason reason = alarm.Wait(next, recheck > 0 ? kRecheckMs : kRootCheckMs);
+      std::error_code rootError;
+      const bool rootThere = std::filesystem::is_directory(config.root, rootError);
+      if (!rootThere && (!rootError || rootError == std::errc::no_such_file_or_directory)) {
+        // The root was removed or moved away: nothing here is ours any more.
+        LogText(plat::FromUtf8("Reminders: " + config.root + " is gone; the service stops.").c_str());
+        Trace("reminder root gone");
+        stop = true;
+        rootLost = true;
+        if (config.rootGone) config.rootGone();
+        break;
+      }
       if (reason == notify::Alarm::Reason::kFiles) {
         const std::set<std::string> files = alarm.TakeChangedFiles();
-        if (!std::filesystem::is_directory(config.root)) {
-          // The root was removed or moved away: nothing here is ours any more.
-          LogText(plat::FromUtf8("Reminders: " + config.root + " is gone; the service stops.").c_str());
-          Trace("reminder root gone");
-          stop = true;
-          rootLost = true;
-          if (config.rootGone) config.rootGone();
-          break;
-        }
         // Writes come in bursts (a sync, an import): the schedule is built
         // once they pause.
         for (const std::string& file : files) {
@@ -407,6 +412,7 @@ struct CReminderService::Impl : store::ChangeSink {
         store->PollChanges();
         recheck = kRechecks;
       } else if (reason == notify::Alarm::Reason::kTimeout) {
+        if (recheck <= 0) continue;  // only the root's look
         --recheck;
         store->PollChanges();
         const bool changed = storeChanged.exchange(false);

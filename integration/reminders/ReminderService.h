@@ -4,7 +4,7 @@
 // One thread does all the work. It sleeps until the next reminder is due, a
 // file it watches changes (the store, written by any process; the settings
 // file), the clock moves (set, zone change, the test clock), or a notice's
-// action comes back; it never polls. The schedule holds only the reminders
+// action comes back; it never polls the store. The schedule holds only the reminders
 // due within a short horizon (kHorizonDays, at most kMaxScheduled of them)
 // and is built again from the store when the store or the options change,
 // when the horizon is reached, or when the clock moves back.
@@ -17,7 +17,9 @@
 // brings a reminder back after 5, 10 or 15 minutes, also across a restart.
 //
 // Without a notification service the reminders go to the log and the trace.
-// A service whose root folder disappears stops (and holds none of its files).
+// A service whose root folder disappears stops (and holds none of its files):
+// the folder's removal wakes it, and it looks at the folder every two
+// seconds too (the events of a removal can come while it reads the store).
 //
 // Threads: Start and Stop from one thread; the trace and open hooks are
 // called on the service's thread (and open also when an action comes back).

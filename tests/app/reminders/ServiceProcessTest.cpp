@@ -223,10 +223,6 @@ TEST_F(ServiceProcessTest, RemindersDueAfterAFirstRunWasKilledAreShownAtTheNextS
 }
 
 TEST_F(ServiceProcessTest, AServiceWhoseRootIsRemovedStops) {
-  // It passes alone, but with other tests beside it (ctest -j2, a sanitizer
-  // build) the service sometimes runs on after its root went; the cause is
-  // not found yet, so the test waits for it.
-  GTEST_SKIP() << "the service sometimes misses its root's removal under load";
   dmtest::TempDir parent;
   for (const bool moved : {false, true}) {
     SCOPED_TRACE(moved ? "moved away" : "removed");
