@@ -51,12 +51,17 @@ def ramp(a, b, n):
     return out
 
 
+# The pictures are repeated to fill larger areas: every pattern below is
+# periodic in the picture's width and height, so the copies meet without a seam.
+
+
 def waves(width, height, top, bottom):
     palette = ramp(top, bottom, 64)
 
     def pixel(x, y):
-        wave = math.sin(x / width * math.pi * 3 + y / 9.0) * 6
-        return max(0, min(63, int((y + wave) / height * 63)))
+        u, v = 2 * math.pi * x / width, 2 * math.pi * y / height
+        t = 0.5 - 0.3 * math.cos(v) + 0.12 * math.sin(u + v) + 0.06 * math.sin(2 * u - v)
+        return max(0, min(63, int(t * 63)))
 
     return bmp8(width, height, palette, pixel)
 
@@ -66,8 +71,9 @@ def sun(width, height, sky, glow):
     cx, cy = width / 2, height * 0.8
 
     def pixel(x, y):
-        d = math.hypot(x - cx, (y - cy) * 1.4) / math.hypot(width / 2, height)
-        return max(0, min(63, int(d * 90)))
+        u, v = 2 * math.pi * (x - cx) / width, 2 * math.pi * (y - cy) / height
+        d = (2 - math.cos(u) - math.cos(v)) / 4
+        return max(0, min(63, int(d * 63)))
 
     return bmp8(width, height, palette, pixel)
 
@@ -76,12 +82,13 @@ OCEAN = [
     ("Appt", 0x1B4F72), ("Appt.Busy", 0xE74C3C), ("Appt.Free", 0x48C9B0), ("Appt.Tentative", 0x5DADE2),
     ("Appt.OutOfOffice", 0xAF7AC5), ("Task.Normal", 0x1B4F72), ("Contact.Event", 0x117A65),
     ("Opt.TitleBar1", 0x1F618D), ("Opt.TitleBar2", 0xAED6F1), ("Opt.TitleBarTxt", 0xFFFFFF),
-    ("Week.BkgdSel", 0xAED6F1), ("Week.BkgdToday", 0xD6EAF8), ("Week.BkgdWkDay", 0xF4FBFF),
+    ("Week.BkgdSel", 0xAED6F1), ("Week.BkgdToday", 0xFCF3CF), ("Week.BkgdWkDay", 0xF4FBFF),
     ("Week.BkgdWkEnd", 0xD1F2EB), ("Week.Border", 0x1B4F72), ("List.Bkgd", 0xF4FBFF),
     ("List.HighlightBkgd", 0xAED6F1), ("List.HighlightBox", 0x2E86C1), ("List.Header", 0x1B4F72),
     ("List.HeaderBox", 0x1B4F72), ("Month.HeaderBkgd", 0x1B4F72), ("Month.Border", 0x1B4F72),
     ("Month.Bkgd", 0xF4FBFF), ("Month.BkgdAlt", 0xD6EAF8), ("Month.BkgdSel", 0xAED6F1),
-    ("Month.BkgdToday", 0xD1F2EB), ("Prv.Text", 0x1B2631), ("Prv.Headers", 0x1B4F72), ("Prv.Links", 0x117A65),
+    ("Month.BkgdToday", 0xFCF3CF), ("Prv.Text", 0x1B2631), ("Prv.Headers", 0x1B4F72), ("Prv.Links", 0x117A65),
+    ("List.DateHighlight", 0x1B4F72),
 ]
 SUNSET = [
     ("Appt", 0x7B241C), ("Appt.Busy", 0xC0392B), ("Appt.Free", 0xF39C12), ("Appt.Tentative", 0xAF601A),
@@ -92,6 +99,7 @@ SUNSET = [
     ("List.Header", 0x7B241C), ("List.HeaderBox", 0x7B241C), ("Month.HeaderBkgd", 0x922B21),
     ("Month.Bkgd", 0xFFF8F0), ("Month.BkgdAlt", 0xFDEBD0), ("Month.BkgdSel", 0xFAD7A0),
     ("Prv.Text", 0x4A235A), ("Prv.Headers", 0x922B21),
+    ("List.DateHighlight", 0x7B241C),
 ]
 
 
@@ -112,10 +120,10 @@ def main():
     files = {
         "Ocean/colors.dat": utf16_file(colour_lines(OCEAN)),
         "Ocean/palette.dat": utf16_file(ocean_palette()),
-        "Ocean/noitems.bmp": waves(128, 96, (0xD6, 0xEA, 0xF8), (0x1B, 0x4F, 0x72)),
+        "Ocean/noitems.bmp": waves(128, 96, (0xF4, 0xFB, 0xFF), (0x85, 0xC1, 0xE9)),
         "Ocean/apptbkg.bmp": waves(96, 64, (0xF4, 0xFB, 0xFF), (0xAE, 0xD6, 0xF1)),
         "Sunset/colors.dat": utf16_file(colour_lines(SUNSET)),
-        "Sunset/noitems.bmp": sun(128, 96, (0x4A, 0x23, 0x5A), (0xF9, 0xE7, 0x9F)),
+        "Sunset/noitems.bmp": sun(128, 96, (0xF5, 0xCB, 0xA7), (0xFF, 0xF8, 0xF0)),
         "Sunset/taskbkg.bmp": sun(96, 64, (0xFA, 0xD7, 0xA0), (0xFF, 0xF8, 0xF0)),
     }
     for name, data in files.items():
