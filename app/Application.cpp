@@ -1336,9 +1336,10 @@ int CApplication::Run(std::u16string_view commandLineText, const AppRunOptions& 
   // undone (closing and reopening the store) to receive store changes.
   loggedOn_ = pim_.Logon(nullptr, true, this, 0, nullptr);
   SetUpDataFiles();
+  // The screen first: a real window's desktop decides the dots per inch.
+  std::unique_ptr<plat::display::Display> display = OpenScreen(options);
   SetUpViewServices();
   SetUpSettingsPages();
-  std::unique_ptr<plat::display::Display> display = OpenScreen(options);
   const ui::WindowId main = MakeMainWindow();
   if (!main) {
     plat::sound::Play(plat::sound::Event::Error);
@@ -1428,6 +1429,11 @@ std::unique_ptr<plat::display::Display> CApplication::OpenScreen(const AppRunOpt
     }
     plat::handoff::SetHeadless(options.headless);
     display = plat::display::OpenDisplay(d);
+    // Without --device the window draws at the desktop's size.
+    if (d.resizable && display && !display->Headless()) {
+      plat::device::SetDisplayDpi(display->DesktopDpi());
+      Trace("dpi " + std::to_string(plat::device::Current().dpiY));
+    }
   }
   headless_ = options.headless || !display || display->Headless();
   scripted_ = !options.scriptPath.empty() || static_cast<bool>(options.driver);

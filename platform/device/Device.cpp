@@ -100,6 +100,7 @@ std::list<Profile> g_composed;  // every profile handed out stays alive
 std::atomic<const Profile*> g_current{nullptr};
 std::size_t g_selected = 0;      // index into All(); guarded by g_mu
 std::uint16_t g_language = 0;    // 0: the profile's own; guarded by g_mu
+int g_displayDpi = 0;            // 0: the profile's own; guarded by g_mu
 
 const Profile& ComposeLocked() {
   Profile p = All()[g_selected];
@@ -108,6 +109,7 @@ const Profile& ComposeLocked() {
     p.codePage = CodePageOf(g_language);
     p.languageFixed = true;
   }
+  if (g_displayDpi > 0) p.dpiX = p.dpiY = g_displayDpi;
   g_composed.push_back(std::move(p));
   g_current.store(&g_composed.back(), std::memory_order_release);
   return g_composed.back();
@@ -144,6 +146,12 @@ const Profile& Current() {
 void SetLanguage(std::uint16_t langId) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_language = langId;
+  ComposeLocked();
+}
+
+void SetDisplayDpi(int dpi) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_displayDpi = dpi > 0 ? dpi : 0;
   ComposeLocked();
 }
 

@@ -71,6 +71,11 @@ const Profile& Current();
 // with them) over every profile; 0 returns to the profile's own languages.
 void SetLanguage(std::uint16_t langId);
 
+// The dots per inch of the desktop a real window is on, over the chosen
+// profile's own (a run without --device draws at the desktop's size); 0
+// returns to the profile's.
+void SetDisplayDpi(int dpi);
+
 // The ANSI code page of a language id: 932 Japanese, 936 Chinese (PRC,
 // Singapore), 950 Chinese (Taiwan, Hong Kong, Macao), 949 Korean, 1250 Central
 // European, 1251 Cyrillic, 1253 Greek, 1254 Turkish, 1255 Hebrew, 1256 Arabic,

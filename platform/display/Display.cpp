@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/controls/Clipboard.h"
+#include "platform/display/DesktopDpi.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/text/Utf.h"
 #include "platform/window/Window.h"
@@ -77,6 +78,14 @@ class SdlDisplay final : public Display {
   }
 
   bool Headless() const override { return false; }
+
+  int DesktopDpi() const override {
+    float vertical = 0;
+    const int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetDisplayDPI(index < 0 ? 0 : index, nullptr, nullptr, &vertical) != 0) vertical = 0;
+    return display::DesktopDpi(std::getenv("GDK_SCALE"), std::getenv("GDK_DPI_SCALE"),
+                               std::getenv("QT_SCALE_FACTOR"), vertical);
+  }
 
  private:
   // The streaming texture the screen is copied into, as large as the screen.

@@ -39,6 +39,9 @@ class Display {
   virtual ~Display() = default;
   virtual bool Headless() const = 0;
   gdi::Size ScreenSize() const { return size_; }
+  // The dots per inch of the desktop the window is on (DesktopDpi.h); 0
+  // for the framebuffer, which has none.
+  virtual int DesktopDpi() const { return 0; }
   // Writes the current screen as a PNG file; false on failure.
   bool Screenshot(const std::string& utf8Path) const;
 

@@ -13,11 +13,12 @@ namespace dev = plat::device;
 
 namespace {
 
-// Restores the default profile and languages after each test.
+// Restores the default profile, languages and dpi after each test.
 class DeviceTest : public ::testing::Test {
  protected:
   void TearDown() override {
     dev::SetLanguage(0);
+    dev::SetDisplayDpi(0);
     dev::Select("ppc-480x640");
   }
 };
@@ -77,6 +78,17 @@ TEST_F(DeviceTest, LanguageOverridePinsLanguagesAndCodePage) {
   EXPECT_EQ(dev::Current().codePage, 1252u);
   dev::SetLanguage(0);
   EXPECT_EQ(dev::Current().defaultLanguage, 0x0409);
+}
+
+TEST_F(DeviceTest, TheDesktopsDpiIsOverTheProfilesUntilTakenBack) {
+  ASSERT_TRUE(dev::Select("ppc-480x640"));
+  EXPECT_EQ(dev::Current().dpiY, 192);
+  dev::SetDisplayDpi(120);
+  EXPECT_EQ(dev::Current().dpiX, 120);
+  EXPECT_EQ(dev::Current().dpiY, 120);
+  EXPECT_EQ(dev::Current().screenWidth, 480);  // the rest is the profile's
+  dev::SetDisplayDpi(0);
+  EXPECT_EQ(dev::Current().dpiY, 192);
 }
 
 TEST(DeviceCodePage, ByLanguage) {

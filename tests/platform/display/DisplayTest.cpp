@@ -1,4 +1,5 @@
 #include "platform/display/Display.h"
+#include "platform/display/DesktopDpi.h"
 
 #include <gtest/gtest.h>
 #include <SDL.h>
@@ -54,6 +55,37 @@ TEST(DisplayTest, SdlKeysMapToDeviceKeys) {
   EXPECT_EQ(plat::display::DeviceKeyForSdl(SDLK_LEFT, KMOD_LALT), k::Back);
   EXPECT_EQ(plat::display::DeviceKeyForSdl(SDLK_RIGHT, KMOD_LALT), k::Right);
   EXPECT_EQ(plat::display::DeviceKeyForSdl(SDLK_ESCAPE, KMOD_LALT), k::Escape);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DesktopDpiTest, TheDesktopsScaleComesFirstThenTheDisplaysDpi) {
+  struct Case {
+    const char* gdkScale;
+    const char* gdkDpiScale;
+    const char* qtScale;
+    float displayDpi;
+    int want;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, 0, 96},        // nothing known: a desktop's normal size
+      {nullptr, nullptr, nullptr, 72, 96},       // never below it
+      {nullptr, nullptr, nullptr, 157.4f, 157},  // a laptop's panel
+      {"2", nullptr, nullptr, 96, 192},          // a phone shell's scale 2
+      {"2", "1.25", nullptr, 96, 240},
+      {"1", "0.5", nullptr, 300, 96},            // the scale wins over the panel, and 96 is the floor
+      {nullptr, nullptr, "1.5", 96, 144},
+      {"abc", nullptr, "2x", 110, 110},          // words that are no numbers are ignored
+      {"0", nullptr, "-1", 0, 96},
+      {"10", nullptr, nullptr, 0, 480},          // never above 480
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plat::display::DesktopDpi(c.gdkScale, c.gdkDpiScale, c.qtScale, c.displayDpi), c.want)
+        << (c.gdkScale ? c.gdkScale : "-") << " " << (c.gdkDpiScale ? c.gdkDpiScale : "-") << " "
+        << (c.qtScale ? c.qtScale : "-") << " " << c.displayDpi;
+  }
 }
 
 }  // namespace
