@@ -12,6 +12,7 @@
 #include "platform/fs/DeviceFs.h"
 #include "platform/text/Print.h"
 #include "platform/text/Utf.h"
+#include "platform/window/Window.h"
 #include "platform/xdg/FileChooserPortal.h"
 
 namespace ui = plat::ui;
@@ -48,7 +49,9 @@ Choice ChooseTarget(const ExchangeContext& context, bool save, std::string& path
     request.title = plat::ToUtf8(Text(save ? kStrExportSaveTitle : kStrImportChooseTitle));
     request.filters = {PortalFilter()};
     if (save) request.currentName = std::string(kExportCalendarName) + ".ics";
-    const plat::xdg::FileChoice answer = plat::xdg::ChooseFileThroughPortal(request);
+    // The program's window stays painted while the desktop's dialog is up.
+    const plat::xdg::FileChoice answer =
+        plat::xdg::ChooseFileThroughPortal(request, [] { plat::ui::UpdatePending(); });
     if (answer.answer == plat::xdg::PortalAnswer::kChosen) {
       path = answer.path;
       return Choice::kChosen;

@@ -63,16 +63,20 @@ void PaintStrip(ui::WindowId w, StripState& s) {
     dc.DrawIcon(*s.icon, iconX, iconY, m.iconSize, m.iconSize);
     text.left = iconX + m.iconSize + gdi::ScaleForDpi(5, gDpi);
   }
-  dc.SelectFont(ui::ControlsFont(9, true));
-  dc.SetBkMode(gdi::BkMode::Transparent);
-  dc.SetTextColor(Colour(u"Opt.TitleBarTxt", kStripText));
-  dc.DrawText(s.title, text, gdi::TextFlags::Left | gdi::TextFlags::VCenter | gdi::TextFlags::SingleLine);
+  // The right-hand icons, from the last: the title ends before the first.
   const int gap = gdi::ScaleForDpi(3, gDpi);
   int x = text.right - s.spacing - gap + 1;
   for (auto it = s.rightIcons.rbegin(); it != s.rightIcons.rend(); ++it) {
     if (*it) dc.DrawIcon(**it, x, iconY, m.iconSize, m.iconSize);
+    text.right = x - gap;
     x -= s.spacing + gap;
   }
+  dc.SelectFont(ui::ControlsFont(9, true));
+  dc.SetBkMode(gdi::BkMode::Transparent);
+  dc.SetTextColor(Colour(u"Opt.TitleBarTxt", kStripText));
+  dc.DrawText(s.title, text,
+              gdi::TextFlags::Left | gdi::TextFlags::VCenter | gdi::TextFlags::SingleLine |
+                  gdi::TextFlags::EndEllipsis);
 }
 
 std::intptr_t StripProc(ui::WindowId w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
@@ -361,6 +365,11 @@ void CDialogWnd::SetTitleIcons(int spacing, std::vector<gdi::IconPtr> icons) {
     s->rightIcons = std::move(icons);
     ui::Invalidate(strip_);
   }
+}
+
+int CDialogWnd::TitleIconCount() const {
+  const StripState* s = strip_ ? StripOf(strip_) : nullptr;
+  return s ? static_cast<int>(s->rightIcons.size()) : 0;
 }
 
 void CDialogWnd::SetTitle(const std::u16string& title) {

@@ -123,6 +123,8 @@ class CDialogWnd {
   void OverrideKeys(const std::vector<std::uint32_t>& keys);
   // The strip's right-hand icons (at most 10) and the spacing between them.
   void SetTitleIcons(int spacing, std::vector<plat::gdi::IconPtr> icons);
+  // How many icons the title strip shows at its right (0 without a strip).
+  int TitleIconCount() const;
   void SetTitle(const std::u16string& title);
 
   plat::ui::WindowId Window() const { return window_; }

@@ -10,7 +10,9 @@
 #include "platform/controls/Menu.h"
 #include "platform/store/Item.h"
 #include "platform/store/Tags.h"
+#include "platform/time/Clock.h"
 #include "views/ItemDelete.h"
+#include "views/ItemLine.h"
 #include "views/ViewResources.h"
 
 namespace ui = plat::ui;
@@ -126,6 +128,11 @@ bool CPIMPreviewDialog::BuildPage() {
     if (item.Open(services_.connection, nullptr, id_, 0, kLoadRichNotes, NoDate) != 1) return false;
     const TaskPreviewContent content = TaskContentOf(item);
     SetTitle(content.subject);
+    std::vector<std::u16string> names;
+    ItemLineContext ctx;
+    ctx.now = plat::Clock::NowOle();
+    TaskTrailingIconNames(Resources(), item, ctx, names);
+    ShowIndicatorIcons(names);
     return static_cast<CHtmlTaskPreview&>(*preview_).ShowTask(content);
   }
   // The occurrence asked for, without a question; a single appointment shows
@@ -138,7 +145,28 @@ bool CPIMPreviewDialog::BuildPage() {
   const double end = item.isOccurrence ? item.occurrenceEnd : item.end;
   const ApptPreviewContent content = ApptContentOf(item, start, end, services_.settings);
   SetTitle(content.subject);
+  std::vector<std::u16string> leading, trailing;
+  ItemLineContext ctx;
+  ctx.now = plat::Clock::NowOle();
+  AppointmentIconNames(Resources(), item, ctx, leading, trailing);
+  leading.insert(leading.end(), trailing.begin(), trailing.end());
+  ShowIndicatorIcons(leading);
   return static_cast<CHtmlApptPreview&>(*preview_).ShowAppointment(content);
+}
+
+const CViewResources& CPIMPreviewDialog::Resources() const {
+  return services_.resources ? *services_.resources : ViewResources();
+}
+
+void CPIMPreviewDialog::ShowIndicatorIcons(const std::vector<std::u16string>& names) {
+  // At the strip's icon size (16, 22 or 32 pixels by the dots per inch), one
+  // icon's width apart.
+  const int size = CurrentTitleStripMetrics().iconSize;
+  std::vector<plat::gdi::IconPtr> icons;
+  for (const std::u16string& name : names) {
+    if (plat::gdi::IconPtr icon = NamedIcon(Resources(), name, size, true)) icons.push_back(std::move(icon));
+  }
+  SetTitleIcons(size, std::move(icons));
 }
 
 void CPIMPreviewDialog::LayoutControls(ui::WindowId, const ui::Rect& client) {
@@ -203,7 +231,7 @@ void CPIMPreviewDialog::OnCommand(ui::WindowId w, std::uint32_t id, ui::WindowId
       if (kind_ == ItemKind::kAppointment)
         request.occurrenceStart = IsNoDate(occurrenceDate_) ? date_ : occurrenceDate_;
       request.owner = w;
-      const CViewResources& res = services_.resources ? *services_.resources : ViewResources();
+      const CViewResources& res = Resources();
       if (DeleteItemAsked(res, services_.connection, request) != ItemDeleteResult::kNothingDeleted)
         EndDialogWith(1);
       break;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editing/DialogWnd.h"
 #include "editing/HtmlItemPreview.h"
@@ -88,6 +89,10 @@ class CPIMPreviewDialog : public CDialogWnd {
   bool TaskIsOpen() const;
   // The page of the item into the viewer; false when the item cannot be read.
   bool BuildPage();
+  const CViewResources& Resources() const;
+  // The item's indicator icons (named as the views name them) at the right of
+  // the title strip.
+  void ShowIndicatorIcons(const std::vector<std::u16string>& names);
   void CreateCounterpart();
   void MessageBox(std::uint32_t textId, unsigned style);
 

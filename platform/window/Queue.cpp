@@ -20,6 +20,32 @@ namespace {
 
 enum class Got { None, Message, Quit };
 
+// Handles the first message another thread sent to this queue (the lock is
+// held on entry and on return); false when none waits.
+bool HandleOneSent(ThreadQueue& q, std::unique_lock<std::mutex>& lk) {
+  if (q.sent.empty()) return false;
+  auto call = q.sent.front();
+  q.sent.pop_front();
+  lk.unlock();
+  std::intptr_t r = Send(call->m.window, call->m.id, call->m.wparam, call->m.lparam);
+  lk.lock();
+  call->result = r;
+  call->done = true;
+  call->sender->cv.notify_all();
+  return true;
+}
+
+// The window of the queue to paint next: parents before their children.
+Win* NextToPaint(State& s, const QueuePtr& q) {
+  Win* paint = nullptr;
+  for (auto& [id, wp] : s.wins) {
+    Win& w = *wp;
+    if (w.queue != q || w.destroying || w.invalid.IsEmpty() || !VisibleChain(s, &w)) continue;
+    if (!paint || w.id.value < paint->id.value) paint = &w;
+  }
+  return paint;
+}
+
 // Takes the next message for the calling thread. Sent messages are handled
 // inside. With `block`, waits for one.
 Got Take(Message& out, bool block, bool remove, bool removeQuit) {
@@ -27,17 +53,7 @@ Got Take(Message& out, bool block, bool remove, bool removeQuit) {
   std::unique_lock lk(s.mu);
   QueuePtr q = MyQueue(s);
   for (;;) {
-    if (!q->sent.empty()) {
-      auto call = q->sent.front();
-      q->sent.pop_front();
-      lk.unlock();
-      std::intptr_t r = Send(call->m.window, call->m.id, call->m.wparam, call->m.lparam);
-      lk.lock();
-      call->result = r;
-      call->done = true;
-      call->sender->cv.notify_all();
-      continue;
-    }
+    if (HandleOneSent(*q, lk)) continue;
     if (!q->posted.empty()) {
       out = q->posted.front();
       if (remove) q->posted.pop_front();
@@ -61,14 +77,7 @@ Got Take(Message& out, bool block, bool remove, bool removeQuit) {
       if (removeQuit) q->quit = false;
       return Got::Quit;
     }
-    // Paint: parents before their children.
-    Win* paint = nullptr;
-    for (auto& [id, wp] : s.wins) {
-      Win& w = *wp;
-      if (w.queue != q || w.destroying || w.invalid.IsEmpty() || !VisibleChain(s, &w)) continue;
-      if (!paint || w.id.value < paint->id.value) paint = &w;
-    }
-    if (paint) {
+    if (Win* paint = NextToPaint(s, q)) {
       out = Message{paint->id, msg::Paint, 0, 0, Now()};
       if (!remove) return Got::Message;
       return Got::Message;
@@ -239,6 +248,35 @@ bool PumpPending() {
     if (g == Got::None) return true;
     if (g == Got::Quit) return false;
     Dispatch(m);
+  }
+}
+
+void UpdatePending() {
+  State& s = S();
+  std::unique_lock lk(s.mu);
+  QueuePtr q = MyQueue(s);
+  const bool input = IsInputQueue(s, *q);
+  if (input && s.hooks.poll) {
+    auto poll = s.hooks.poll;
+    lk.unlock();
+    poll(0);
+    lk.lock();
+  }
+  for (;;) {
+    if (HandleOneSent(*q, lk)) continue;
+    Win* paint = NextToPaint(s, q);
+    if (!paint) break;
+    const Message m{paint->id, msg::Paint, 0, 0, Now()};
+    lk.unlock();
+    Dispatch(m);
+    lk.lock();
+  }
+  if (input && !s.damage.IsEmpty() && s.hooks.present) {
+    const Rect d = s.damage;
+    s.damage = Rect{};
+    auto present = s.hooks.present;
+    lk.unlock();
+    present(d);
   }
 }
 

@@ -113,6 +113,11 @@ void PutBack(const Message& m);
 // input, paints and due timers) without blocking. Returns false when a quit
 // message was taken (it is left queued for the caller's loop).
 bool PumpPending();
+// For a thread that waits on something outside the program (a desktop
+// dialog): takes the window system's events (exposures, size changes),
+// handles sent messages, paints what is invalid and shows it. Posted
+// messages, timers and input wait in the queue until the loop runs again.
+void UpdatePending();
 // The classic loop: NextMessage/Dispatch until quit; returns the quit code.
 int RunMessageLoop();
 // The desktop's page keys on a window with a shown vertical scroll bar:

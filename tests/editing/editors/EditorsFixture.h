@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "appearance/ImageCache.h"
 #include "base/Language.h"
 #include "base/Message.h"
 #include "editing/editors/PimPreviewDialog.h"
@@ -66,6 +67,7 @@ class EditorsTest : public ::testing::TestWithParam<const char*> {
     ASSERT_TRUE(conn->Logon(nullptr, false, nullptr, 0, nullptr)) << conn->LogonStatus().message;
     settings.SetUp(u"", u"1.0", CSettingsEnvironment{});
     res.settings = &settings;
+    res.images = &images;
     services.connection = conn.get();
     services.settings = &settings;
     services.resources = &res;
@@ -188,6 +190,7 @@ class EditorsTest : public ::testing::TestWithParam<const char*> {
   dmtest::TempDir dir;
   std::unique_ptr<CPimConnection> conn;
   CSettingsStore settings;
+  CImageCache images;
   CViewResources res;
   PreviewServices services;
   std::unique_ptr<plat::testkit::UiThread> uiThread;

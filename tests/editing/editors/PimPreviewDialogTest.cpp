@@ -84,6 +84,25 @@ TEST_P(PreviewDialogTest, TaskPreviewShowsThePageAndTheMenusInOrder) {
   EXPECT_TRUE(edits.empty());
 }
 
+// The title strip shows the item's indicator icons, as its rows in the views
+// do: a daily series has the recurrence icon, a plain task none.
+TEST_P(PreviewDialogTest, TheTitleStripShowsTheItemsIndicatorIcons) {
+  struct Case {
+    bool appointment;
+    int icons;
+  };
+  for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+    SCOPED_TRACE(c.appointment ? "daily appointment" : "task");
+    const std::uint32_t id = c.appointment ? AddAppointment(u"Stand-up", true) : AddTask(u"Plain task");
+    CPIMPreviewDialog dlg(services);
+    Open(dlg, id, c.appointment ? ItemKind::kAppointment : ItemKind::kTask);
+    ASSERT_TRUE(Running());
+    EXPECT_EQ(OnUi<int>([&] { return dlg.TitleIconCount(); }), c.icons);
+    driver.Key(ui::key::Back);
+    EXPECT_EQ(Finish(), 1);
+  }
+}
+
 TEST_P(PreviewDialogTest, MarkCompleteReopensThePreviewWithoutTheEntry) {
   const std::uint32_t task = AddTask(u"Call the bank");
   const std::uint32_t done = AddTask(u"Already done", true);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -88,6 +89,31 @@ TEST_F(WindowTest, SentMessagesRunAtOncePostedOnesInOrderWhenPumped) {
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[0], "user1:1");
   EXPECT_EQ(log[1], "user1:2");
+}
+
+// While the thread waits on a desktop dialog: paints and sent messages are
+// handled, posted messages wait for the loop.
+TEST_F(WindowTest, UpdatingPaintsAndAnswersButLeavesPostedMessagesQueued) {
+  Recorder rec;
+  DefineLogging(u"t", rec);
+  WindowId w = Make(u"t", {0, 0, 10, 10});
+  ui::PumpPending();
+  rec.Take();
+  ui::Post(w, ui::msg::User + 1, 1);
+  ui::Invalidate(w, nullptr, true);
+  std::atomic<bool> answered{false};
+  std::thread sender([&] {
+    ui::Send(w, ui::msg::User + 2, 2);
+    answered = true;
+  });
+  while (!answered) ui::UpdatePending();
+  sender.join();
+  std::vector<std::string> log = rec.Take();
+  EXPECT_NE(std::find(log.begin(), log.end(), "paint"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "user2:2"), log.end());
+  EXPECT_EQ(std::find(log.begin(), log.end(), "user1:1"), log.end());
+  ui::PumpPending();
+  EXPECT_EQ(rec.Take(), (std::vector<std::string>{"user1:1"}));
 }
 
 TEST_F(WindowTest, UnknownClassOrRefusedCreationGivesNoWindow) {
