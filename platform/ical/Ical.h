@@ -155,9 +155,11 @@ std::string Describe(const Skip& skip);
 // ("...Z"); kFloating writes local wall-clock times; kZoned writes them with
 // TZID=zone and a VTIMEZONE from the zone database (falls back to kUtc when the
 // zone is unknown). An item with a zone of its own (Item::zone) is written in
-// that zone instead, with its VTIMEZONE (a TZID that two different definitions
-// share gets a suffix for the second). Dates are always written as dates.
-// Overrides follow their series.
+// that zone instead, with its VTIMEZONE. Each TZID is defined once, by its
+// own name: the first item's definition of it serves the file's zone and
+// every other item of that TZID, whose times are converted on its clock (so
+// each moment stays the same). Dates are always written as dates. Overrides
+// follow their series.
 struct WriteOptions {
   TimeForm form = TimeForm::kUtc;
   std::string zone;  // for kZoned, e.g. "Europe/Berlin"

@@ -319,7 +319,7 @@ TEST_P(SyncServersTest, AConflictKeepsTheServersVersionAndACopyOfOurs) {
   }
 }
 
-TEST_F(SyncTest, ASeriesKeepsItsRuleAndExceptions) {
+TEST_P(SyncServersTest, ASeriesKeepsItsRuleAndExceptions) {
   Import(
       a_,
       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
