@@ -167,6 +167,20 @@ struct WriteOptions {
 };
 std::string Write(const std::vector<Item>& items, const WriteOptions& options = {});
 
+// Merging. `theirs` is the text another program keeps of one item (a series
+// with its exceptions), `base` what this program wrote of the item when both
+// held the same, and `ours` what it writes of it now. The result is theirs
+// with what ours changed since the base: each property (by name, all its
+// lines) that differs between base and ours is ours, every other stays as
+// theirs has it (unknown properties, parameters, X- properties, its zones);
+// the first VALARM stands for the reminder ours holds, the others stay. Which
+// exceptions there are (RECURRENCE-ID) is ours; a zone ours names and theirs
+// lacks is added. Without a base every property ours writes is ours. Ours
+// itself when theirs is no calendar; empty when ours is none.
+std::string Merge(std::string_view theirs, std::string_view base, std::string_view ours);
+// The text without its VTIMEZONE components.
+std::string WithoutZones(std::string_view text);
+
 // ---------------------------------------------------------------------------
 // Series zones
 //
