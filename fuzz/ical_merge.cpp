@@ -10,10 +10,7 @@
 #include "platform/ical/Ical.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool zoneSet = [] {
-    plat::SetTimeZone("Europe/Berlin");
-    return true;
-  }();
+  static const int zoneSet = (plat::SetTimeZone("Europe/Berlin"), 0);
   (void)zoneSet;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const plat::ical::ReadResult result = plat::ical::Read(bytes);
