@@ -17,5 +17,16 @@
 // empty when the item cannot be written.
 std::string SyncBody(const plat::store::Item& item, const std::string& uid, bool card);
 
+// The text an item is sent as: SyncBody merged into the server's text the item
+// keeps (kTagSyncServerText, through plat::ical::Merge), so that what the item
+// does not hold of it (properties of other programs, parameters, further
+// reminders, its zones) goes back as it was; SyncBody where it keeps none.
+std::string SyncUpload(const plat::store::Item& item, const std::string& uid, bool card);
+
+// Keeps the server's text of an item (received, or sent as `text`) with the
+// base of the next merge; a text of this program's own writing and a contact
+// keep none.
+void KeepServerText(plat::store::Item& item, const std::string& text, const std::string& uid, bool card);
+
 // The compared form of an iCalendar or vCard text (empty when it does not read).
 std::string SyncComparable(std::string_view text, bool card);

@@ -55,7 +55,7 @@ bool OwnTag(store::PropTag t) {
   // The revision is ours to count: it moves with each change sent, not with
   // the user's changes.
   return t == kTagSyncHref || t == kTagSyncEtag || t == kTagSyncFingerprint || t == kTagSyncConflict ||
-         t == tag::kRecordId || t == kTagExchangeSequence;
+         t == kTagSyncServerText || t == kTagSyncBaseText || t == tag::kRecordId || t == kTagExchangeSequence;
 }
 
 std::string Trim(std::string s) {
@@ -408,6 +408,7 @@ class CSyncEngine::Pass {
           // or an account known again): only what it knows of the server changes.
           mine.SetText(kTagSyncHref, plat::FromUtf8(rem.href));
           mine.SetText(kTagSyncEtag, plat::FromUtf8(rem.etag));
+          KeepServerText(mine, rem.data, rem.uid, card_);
           mine.SetText(kTagSyncFingerprint, plat::FromUtf8(SyncFingerprint(mine)));
           if (!(st = e_.store_.SaveItem(mine))) return Fail("the store refused " + key + ": " + st.message);
           local->href = rem.href;
@@ -431,7 +432,8 @@ class CSyncEngine::Pass {
           return Fail("the store refused a copy: " + st.message);
         store::Item c;
         if (!(st = e_.store_.GetItem(copy, c))) return Fail("the store refused a copy: " + st.message);
-        for (store::PropTag t : {kTagExchangeUid, kTagSyncHref, kTagSyncEtag, kTagSyncFingerprint})
+        for (store::PropTag t : {kTagExchangeUid, kTagSyncHref, kTagSyncEtag, kTagSyncFingerprint,
+                                 kTagSyncServerText, kTagSyncBaseText})
           c.RemoveProp(t);
         c.SetBool(kTagSyncConflict, true);
         std::vector<std::u16string> cats = c.Categories();
@@ -464,6 +466,7 @@ class CSyncEngine::Pass {
       return Fail("the stored item " + key + " cannot be read back");
     item.SetText(kTagSyncHref, plat::FromUtf8(rem.href));
     item.SetText(kTagSyncEtag, plat::FromUtf8(rem.etag));
+    KeepServerText(item, rem.data, rem.uid, card_);
     const std::string now = SyncFingerprint(item);
     item.SetText(kTagSyncFingerprint, plat::FromUtf8(now));
     if (!(st = e_.store_.SaveItem(item))) return Fail("the store refused " + key + ": " + st.message);
@@ -614,7 +617,7 @@ class CSyncEngine::Pass {
     store::Item item;
     if (!e_.store_.GetItem(l.id, item)) return true;  // deleted meanwhile: the next run sees it
     if (!l.unconfirmed && !card_) item.SetU32(kTagExchangeSequence, item.U32(kTagExchangeSequence) + 1);
-    const std::string body = SyncBody(item, l.uid, card_);
+    const std::string body = SyncUpload(item, l.uid, card_);
     const std::string name = plat::ToUtf8(item.Text(card_ ? tag::kFileAs : tag::kSubject));
     if (body.empty()) {
       report_.notes.push_back("not sent (cannot be written): \"" + name + "\"");
@@ -670,6 +673,7 @@ class CSyncEngine::Pass {
     std::string etag = Trim(r.etag);
     if (etag.size() > 2 && etag.rfind("W/", 0) == 0) etag.clear();  // a weak tag is no version of ours
     item.SetText(kTagSyncEtag, plat::FromUtf8(etag));
+    KeepServerText(item, body, l.uid, card_);
     item.SetText(kTagSyncFingerprint, plat::FromUtf8(SyncFingerprint(item)));
     store::Status st = e_.store_.SaveItem(item);
     if (!st) return Fail("the store refused " + HrefKey(href) + ": " + st.message);

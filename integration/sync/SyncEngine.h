@@ -31,7 +31,9 @@
 //     here are then sent (PUT with If-None-Match or If-Match, so a resource
 //     changed on the server meanwhile is never overwritten: it is fetched and
 //     treated as in 3); an item the server refuses for its size is named in
-//     the report and left; items deleted here are deleted there.
+//     the report and left; items deleted here are deleted there. An item
+//     another program wrote goes back merged into the server's text of it
+//     (SyncUpload), so what this device does not hold of it stays there.
 //  5. The collection's new sync-token, the store's change number of step 0
 //     and the collection's resources with their ETags go into the state
 //     file, written whole.

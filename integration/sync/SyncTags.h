@@ -17,3 +17,10 @@ inline constexpr plat::store::PropTag kTagSyncFingerprint = 0x8112001F;
 // Set on the copy of an item that was changed on both sides: the server's
 // version won and this copy keeps ours. A conflict copy stays on this device.
 inline constexpr plat::store::PropTag kTagSyncConflict = 0x8113000B;
+// The server's text of an item another program wrote (SyncContent.h) when both
+// sides last agreed, and what this program wrote of the item then (without
+// zones): what an upload merges the item into, so what the item does not hold
+// of that text is kept on the server. Items of this program's own writing keep
+// neither.
+inline constexpr plat::store::PropTag kTagSyncServerText = 0x81140064;
+inline constexpr plat::store::PropTag kTagSyncBaseText = 0x81150064;

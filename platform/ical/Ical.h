@@ -155,15 +155,31 @@ std::string Describe(const Skip& skip);
 // ("...Z"); kFloating writes local wall-clock times; kZoned writes them with
 // TZID=zone and a VTIMEZONE from the zone database (falls back to kUtc when the
 // zone is unknown). An item with a zone of its own (Item::zone) is written in
-// that zone instead, with its VTIMEZONE (a TZID that two different definitions
-// share gets a suffix for the second). Dates are always written as dates.
-// Overrides follow their series.
+// that zone instead, with its VTIMEZONE. Each TZID is defined once, by its
+// own name: the first item's definition of it serves the file's zone and
+// every other item of that TZID, whose times are converted on its clock (so
+// each moment stays the same). Dates are always written as dates. Overrides
+// follow their series.
 struct WriteOptions {
   TimeForm form = TimeForm::kUtc;
   std::string zone;  // for kZoned, e.g. "Europe/Berlin"
   std::string prodId = "-//Daymire//Daymire//EN";
 };
 std::string Write(const std::vector<Item>& items, const WriteOptions& options = {});
+
+// Merging. `theirs` is the text another program keeps of one item (a series
+// with its exceptions), `base` what this program wrote of the item when both
+// held the same, and `ours` what it writes of it now. The result is theirs
+// with what ours changed since the base: each property (by name, all its
+// lines) that differs between base and ours is ours, every other stays as
+// theirs has it (unknown properties, parameters, X- properties, its zones);
+// the first VALARM stands for the reminder ours holds, the others stay. Which
+// exceptions there are (RECURRENCE-ID) is ours; a zone ours names and theirs
+// lacks is added. Without a base every property ours writes is ours. Ours
+// itself when theirs is no calendar; empty when ours is none.
+std::string Merge(std::string_view theirs, std::string_view base, std::string_view ours);
+// The text without its VTIMEZONE components.
+std::string WithoutZones(std::string_view text);
 
 // ---------------------------------------------------------------------------
 // Series zones

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <set>
+#include <memory>
+#include <vector>
 
 #include "platform/ical/Ical.h"
 #include "platform/ical/Values.h"
-#include "platform/text/Ascii.h"
 #include "platform/text/ContentLine.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
@@ -28,20 +28,23 @@ class Writer {
     Line("BEGIN:VCALENDAR");
     Line("VERSION:2.0");
     Line("PRODID:" + options_.prodId);
-    std::set<std::string> used;
+    // One definition per TZID: the items' own zones first (a series keeps
+    // the definition it came with), then the file's zone, which takes the
+    // definition of its TZID written for an item where there is one.
+    for (const Item& item : items) {
+      AddItemZone(item.zone);
+      for (const Item& o : item.overrides) AddItemZone(o.zone);
+    }
     if (form_ == TimeForm::kZoned) {
       std::string name = options_.zone;
       if (name.empty()) {
         const char* tz = std::getenv("TZ");
         if (tz) name = tz[0] == ':' ? tz + 1 : tz;
       }
-      fileZone_.zone = SeriesZone(name);
-      if (!fileZone_.zone.valid() || !AddZone(fileZone_, used)) form_ = TimeForm::kUtc;
+      fileZone_ = ZoneFor(SeriesZone(name));
+      if (!fileZone_) form_ = TimeForm::kUtc;
     }
-    for (const Item& item : items) {
-      AddItemZone(item.zone, used);
-      for (const Item& o : item.overrides) AddItemZone(o.zone, used);
-    }
+    for (const auto& zone : zones_) WriteZone(*zone);
     for (const Item& item : items) {
       WriteItem(item, nullptr);
       for (const Item& o : item.overrides) WriteItem(o, &item);
@@ -51,39 +54,49 @@ class Writer {
   }
 
  private:
-  // A zone times are written in, with its TZID in this file.
+  // A zone times are written in: the definition written for its TZID.
   struct FileZone {
-    SeriesZone zone;  // invalid: the item is written in the file's form
-    std::string tzid;
+    SeriesZone zone;
+    std::string definition;
   };
 
-  // Writes a zone's VTIMEZONE under a TZID not used before in the file (a
-  // second definition of a TZID gets a suffix). False when it has none.
-  bool AddZone(FileZone& entry, std::set<std::string>& used) {
-    const std::string definition = entry.zone.Definition();
-    if (definition.empty()) return false;
-    const std::string& own = entry.zone.Tzid();
-    entry.tzid = own;
-    for (int n = 2; used.count(entry.tzid); ++n) entry.tzid = own + "-" + std::to_string(n);
-    used.insert(entry.tzid);
+  // The file's zone of the given zone's TZID, added when it is the first of
+  // that TZID (a later definition of a TZID takes the one written: times are
+  // converted on its clock, so every moment stays the same). Null for an
+  // invalid zone, UTC and a zone without a definition.
+  const FileZone* ZoneFor(const SeriesZone& zone) {
+    if (!zone.valid() || zone.IsUtc()) return nullptr;
+    auto it = byTzid_.find(zone.Tzid());
+    if (it != byTzid_.end()) return it->second;
+    std::string definition = zone.Definition();
+    if (definition.empty()) return nullptr;
+    zones_.push_back(std::make_unique<FileZone>(FileZone{zone, std::move(definition)}));
+    return byTzid_[zone.Tzid()] = zones_.back().get();
+  }
+
+  void WriteZone(const FileZone& entry) {
+    const std::string& definition = entry.definition;
     for (std::size_t at = 0; at < definition.size();) {
       std::size_t end = definition.find("\r\n", at);
       if (end == std::string::npos) end = definition.size();
-      std::string line = definition.substr(at, end - at);
+      Line(definition.substr(at, end - at));
       at = end + 2;
-      if (entry.tzid != own && (plat::AsciiStartsWithNoCase(line, "TZID:") || plat::AsciiStartsWithNoCase(line, "TZID;")))
-        line = "TZID:" + entry.tzid;
-      Line(line);
     }
-    return true;
   }
 
-  // The zone an item keeps of its own, once per text.
-  void AddItemZone(const std::string& text, std::set<std::string>& used) {
+  // The clock an item keeps of its own: UTC or a zone of the file.
+  struct ItemZone {
+    bool utc = false;
+    const FileZone* zone = nullptr;
+  };
+
+  // The zone an item keeps of its own, once per text (UTC stays UTC).
+  void AddItemZone(const std::string& text) {
     if (text.empty() || itemZones_.count(text)) return;
-    FileZone& entry = itemZones_[text];
-    entry.zone = SeriesZone(text);
-    if (entry.zone.valid() && !entry.zone.IsUtc() && !AddZone(entry, used)) entry.zone = SeriesZone();
+    const SeriesZone zone(text);
+    ItemZone& entry = itemZones_[text];
+    entry.utc = zone.IsUtc();
+    entry.zone = ZoneFor(zone);
   }
 
   static std::string ParamValue(const std::string& v) {
@@ -103,16 +116,14 @@ class Writer {
     }
     params.clear();
     // An item's own zone, else the file's.
-    const FileZone* zone = itemZone_ ? itemZone_ : form_ == TimeForm::kZoned ? &fileZone_ : nullptr;
-    if (zone && zone->zone.valid()) {
-      LocalTime other;
-      if (zone->zone.IsUtc()) {
-        if (LocalToUtc(t.local, other) && other.year >= 1601 && other.year <= 9999)
-          return FormatStamp(other, false, true);
-      } else if (t.local.year >= 1602 && t.local.year <= 9998 && zone->zone.FromLocal(t.local, other)) {
-        params = ";TZID=" + ParamValue(zone->tzid);
-        return FormatStamp(other, false, false);
-      }
+    LocalTime other;
+    if (itemZone_ && itemZone_->utc) {
+      if (LocalToUtc(t.local, other) && other.year >= 1601 && other.year <= 9999)
+        return FormatStamp(other, false, true);
+    } else if (const FileZone* zone = itemZone_ ? itemZone_->zone : fileZone_;
+               zone && t.local.year >= 1602 && t.local.year <= 9998 && zone->zone.FromLocal(t.local, other)) {
+      params = ";TZID=" + ParamValue(zone->zone.Tzid());
+      return FormatStamp(other, false, false);
     }
     if (form_ == TimeForm::kFloating) return FormatStamp(t.local, false, false);
     LocalTime utc;
@@ -152,7 +163,7 @@ class Writer {
   void WriteItem(const Item& item, const Item* master) {
     const bool event = item.kind == Kind::kEvent;
     auto own = itemZones_.find(item.zone);
-    itemZone_ = own == itemZones_.end() || !own->second.zone.valid() ? nullptr : &own->second;
+    itemZone_ = own == itemZones_.end() || (!own->second.utc && !own->second.zone) ? nullptr : &own->second;
     Line(event ? "BEGIN:VEVENT" : "BEGIN:VTODO");
     if (!item.uid.empty())
       Line("UID:" + item.uid);
@@ -211,7 +222,7 @@ class Writer {
       at.local = *item.reminderTime;
       std::string params;
       const TimeForm keep = form_;
-      const FileZone* keepZone = itemZone_;
+      const ItemZone* keepZone = itemZone_;
       form_ = TimeForm::kUtc;
       itemZone_ = nullptr;
       const std::string v = TimeValue(at, params);
@@ -229,9 +240,11 @@ class Writer {
   const WriteOptions& options_;
   TimeForm form_ = TimeForm::kUtc;
   LocalTime stampNow_;  // DTSTAMP of items read without one (UTC)
-  FileZone fileZone_;                          // for kZoned
-  std::map<std::string, FileZone> itemZones_;  // by zone text
-  const FileZone* itemZone_ = nullptr;         // of the item being written
+  std::vector<std::unique_ptr<FileZone>> zones_;   // written, in order
+  std::map<std::string, const FileZone*> byTzid_;  // the same, by TZID
+  const FileZone* fileZone_ = nullptr;             // for kZoned
+  std::map<std::string, ItemZone> itemZones_;      // by zone text
+  const ItemZone* itemZone_ = nullptr;             // of the item being written
   std::string out_;
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "integration/sync/SyncEngine.h"
 #include "integration/sync/SyncTags.h"
@@ -17,6 +18,7 @@
 #include "platform/store/ItemCollection.h"
 #include "platform/store/Tags.h"
 #include "platform/storegen/Generator.h"
+#include "platform/text/ContentLine.h"
 #include "platform/text/Utf.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -319,7 +321,7 @@ TEST_P(SyncServersTest, AConflictKeepsTheServersVersionAndACopyOfOurs) {
   }
 }
 
-TEST_F(SyncTest, ASeriesKeepsItsRuleAndExceptions) {
+TEST_P(SyncServersTest, ASeriesKeepsItsRuleAndExceptions) {
   Import(
       a_,
       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
@@ -358,6 +360,144 @@ TEST_F(SyncTest, ASeriesKeepsItsRuleAndExceptions) {
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.received, 1);
   EXPECT_EQ(Items(a_, store::ItemKind::kAppointment).at("standup").Exceptions().size(), 3u);
+}
+
+// The properties of an iCalendar text by component ("VCALENDAR/VEVENT
+// 20261215T100000/VALARM 2") and name, each line read into its name,
+// parameters and value.
+std::map<std::string, std::multiset<std::string>> Properties(const std::string& text) {
+  std::map<std::string, std::multiset<std::string>> out;
+  std::vector<std::string> path;
+  std::map<std::string, int> seen;
+  plat::ContentLineReader reader(text, 1 << 20);
+  plat::UnfoldedLine line;
+  while (reader.Next(line)) {
+    plat::ContentLine p;
+    std::string why;
+    EXPECT_TRUE(plat::SplitContentLine(line.text, {}, p, why)) << line.text;
+    if (p.name == "BEGIN") {
+      const std::string parent = path.empty() ? "" : path.back() + "/";
+      path.push_back(parent + p.value + " " + std::to_string(++seen[parent + p.value]));
+    } else if (p.name == "END") {
+      path.pop_back();
+    } else if (!path.empty()) {
+      std::string params;
+      for (const plat::ContentParam& q : p.params) {
+        params += ";" + q.name + "=";
+        for (const std::string& v : q.values) params += v + ",";
+      }
+      out[path.back() + " " + p.name].insert(params + ":" + p.value);
+    }
+  }
+  // An exception's component is known by its RECURRENCE-ID.
+  std::map<std::string, std::multiset<std::string>> keyed;
+  std::map<std::string, std::string> rename;
+  for (const auto& [key, values] : out)
+    if (key.size() > 14 && key.compare(key.size() - 14, 14, " RECURRENCE-ID") == 0)
+      rename[key.substr(0, key.size() - 14)] = *values.begin();
+  for (auto& [key, values] : out) {
+    std::string k = key;
+    for (const auto& [component, id] : rename)
+      if (k.rfind(component + " ", 0) == 0 || k.rfind(component + "/", 0) == 0)
+        k = component.substr(0, component.rfind(' ')) + " " + id + k.substr(component.size());
+    keyed[k] = values;
+  }
+  return keyed;
+}
+
+// Items another client wrote, a file each with properties this program does
+// not hold (its zone, more reminders, X- and other properties, parameters),
+// come in and go back with only what the user changed.
+TEST_P(SyncServersTest, ItemsOfAnotherClientKeepWhatWeDoNotHold) {
+  ASSERT_TRUE(Sync(a_).ok);  // makes the calendar
+  SyncReport r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  std::string calendar;
+  for (const std::string& c : r.collections)
+    if (c.rfind("events\t", 0) == 0) calendar = c.substr(7);
+  ASSERT_FALSE(calendar.empty());
+  CDavClient client({Url(), user_, "secret"});
+  std::map<std::string, std::string> before;
+  for (const char* name : {"other-client-series.ics", "other-client-single.ics"}) {
+    std::ifstream in(std::string(DM_FIXTURES_DIR) + "/sync/" + name, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty()) << name;
+    DavResult put = client.Send("PUT", calendar + name, text, {{"Content-Type", "text/calendar"}});
+    ASSERT_TRUE(put.ok) << put.error << put.body;
+    DavResult got = client.Send("GET", calendar + name);
+    ASSERT_TRUE(got.ok) << got.error;
+    before[name] = got.body;
+  }
+
+  r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.received, 2);
+  auto items = Items(a_, store::ItemKind::kAppointment);
+  const std::string series = "5f0c2a4e-other-client-planning@example.org";
+  ASSERT_EQ(items.count(series), 1u);
+  const store::Item& planning = items.at(series);
+  EXPECT_EQ(planning.Text(tag::kSubject), u"Planning");
+  EXPECT_EQ(planning.Text(tag::kLocation), u"Room 4, second floor");
+  EXPECT_EQ(planning.U32(tag::kReminderMinutes), 15u);
+  ASSERT_TRUE(planning.Pattern());
+  EXPECT_EQ(plat::ical::SeriesZone(plat::ToUtf8(planning.Pattern()->zone)).Tzid(), "America/New_York");
+  EXPECT_EQ(planning.Exceptions().size(), 2u);
+  // Nothing changed here: nothing goes back.
+  r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.sent + r.received, 0);
+
+  SetSubject(a_, store::ItemKind::kAppointment, series, u"Planning (new room)");
+  r = Sync(a_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.sent, 1);
+  EXPECT_TRUE(r.notes.empty()) << r.notes[0];
+
+  for (const auto& [name, was] : before) {
+    SCOPED_TRACE(name);
+    DavResult got = client.Send("GET", calendar + name);
+    ASSERT_TRUE(got.ok) << got.error;
+    if (name == "other-client-single.ics") {
+      EXPECT_EQ(got.body, was);  // never sent again
+      continue;
+    }
+    auto now = Properties(got.body), then = Properties(was);
+    // The new subject, a new revision and time stamp; everything else as it was.
+    const std::string master = "VCALENDAR 1/VEVENT 1 ";
+    EXPECT_EQ(now[master + "SUMMARY"], std::multiset<std::string>{":Planning (new room)"});
+    EXPECT_EQ(now[master + "SEQUENCE"], std::multiset<std::string>{":3"});
+    for (auto* side : {&now, &then})
+      for (auto it = side->begin(); it != side->end();)
+        it = it->first == master + "SUMMARY" || it->first.ends_with(" DTSTAMP") ||
+                     it->first.ends_with(" SEQUENCE")
+                 ? side->erase(it)
+                 : std::next(it);
+    EXPECT_EQ(now, then) << got.body;
+  }
+  // The other device reads it as this one holds it.
+  r = Sync(b_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(Items(b_, store::ItemKind::kAppointment).at(series).Text(tag::kSubject), u"Planning (new room)");
+  EXPECT_EQ(Items(b_, store::ItemKind::kAppointment).at(series).Exceptions(),
+            Items(a_, store::ItemKind::kAppointment).at(series).Exceptions());
+
+  // A later change on either device keeps them too.
+  store::Item moved = Items(b_, store::ItemKind::kAppointment).at(series);
+  moved.SetText(tag::kLocation, u"Room 9");
+  ASSERT_TRUE(b_.store->SaveItem(moved));
+  r = Sync(b_);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.sent, 1);
+  DavResult got = client.Send("GET", calendar + "other-client-series.ics");
+  ASSERT_TRUE(got.ok) << got.error;
+  auto now = Properties(got.body), then = Properties(before["other-client-series.ics"]);
+  EXPECT_EQ(now["VCALENDAR 1/VEVENT 1 LOCATION"], std::multiset<std::string>{":Room 9"});
+  for (const char* name : {" CONFERENCE", " X-OTHER-CLIENT-FLAGS", " ORGANIZER", " ATTENDEE", " RRULE",
+                           " DTSTART", "/VALARM 2 ATTACH"}) {
+    const std::string key = "VCALENDAR 1/VEVENT 1" + std::string(name);
+    EXPECT_FALSE(then[key].empty()) << key;
+    EXPECT_EQ(now[key], then[key]) << key;
+  }
 }
 
 TEST_P(SyncServersTest, AContactKeepsItsPicture) {

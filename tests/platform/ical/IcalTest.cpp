@@ -25,6 +25,12 @@ std::string Wrap(const std::string& body) {
 
 std::string Stamp(const LocalTime& t) { return plat::FormatIsoLocal(t); }
 
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 const char* kBerlinZone =
     "BEGIN:VTIMEZONE\r\nTZID:My Zone\r\n"
     "BEGIN:STANDARD\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\n"
@@ -473,17 +479,86 @@ TEST_F(IcalTest, ItemsKeepTheZoneOfTheirStart) {
   for (std::size_t i = 0; i < 5; ++i)
     EXPECT_EQ(Stamp(again.items[i].start->local), Stamp(r.items[i].start->local));
 
-  // Two definitions of one TZID: the second is written under another name.
+  // Two definitions of one TZID: the first is written, and the second item
+  // is written on its clock at the same moment.
   std::vector<Item> two(2, r.items[0]);
   std::string other = r.items[0].zone;
   other.replace(other.find("TZOFFSETTO:-0500"), 16, "TZOFFSETTO:-0600");
   two[1].zone = other;
   two[1].uid = "other";
+  two[1].start->local.hour += 2;
   const std::string both = Write(two);
-  EXPECT_NE(both.find("DTSTART;TZID=My Zone-2:"), std::string::npos);
+  EXPECT_EQ(Count(both, "BEGIN:VTIMEZONE"), 1u);
+  EXPECT_EQ(both.find("My Zone-"), std::string::npos);
   ReadResult twoBack = Read(both);
   ASSERT_EQ(twoBack.items.size(), 2u);
-  EXPECT_EQ(Stamp(twoBack.items[1].start->local), Stamp(r.items[0].start->local));
+  EXPECT_EQ(twoBack.items[1].zone, r.items[0].zone);
+  EXPECT_EQ(Stamp(twoBack.items[1].start->local), Stamp(two[1].start->local));
+}
+
+// A series received with its zone, one occurrence edited and written again in
+// the device's zone of the same name: one VTIMEZONE, named by its TZID, for
+// the series, its exceptions and the file. The zone is one another program
+// wrote (rules since 1970) or the one this writer wrote before.
+TEST_F(IcalTest, AnEditedSeriesKeepsOneDefinitionOfItsZone) {
+  const std::string series =
+      "BEGIN:VEVENT\r\nUID:standup\r\nDTSTART;TZID=Europe/Berlin:20261214T091500\r\n"
+      "DTEND;TZID=Europe/Berlin:20261214T093000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE;COUNT=10\r\n"
+      "EXDATE;TZID=Europe/Berlin:20261216T091500\r\nSUMMARY:Stand-up\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:standup\r\nRECURRENCE-ID;TZID=Europe/Berlin:20261221T091500\r\n"
+      "DTSTART;TZID=Europe/Berlin:20261221T110000\r\nDTEND;TZID=Europe/Berlin:20261221T111500\r\n"
+      "SUMMARY:Stand-up (late)\r\nEND:VEVENT\r\n";
+  const std::string theirs =
+      "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+      "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
+      "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\n"
+      "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+      "END:VTIMEZONE\r\n";
+  WriteOptions zoned;
+  zoned.form = TimeForm::kZoned;
+  zoned.zone = "Europe/Berlin";
+  const std::string ours = Write(Read(Wrap(series)).items, zoned);
+  for (const std::string& text : {Wrap(theirs + series), ours}) {
+    SCOPED_TRACE(text.substr(0, 300));
+    ReadResult r = Read(text);
+    ASSERT_EQ(r.items.size(), 1u);
+    ASSERT_EQ(r.items[0].overrides.size(), 1u);
+    EXPECT_EQ(SeriesZone(r.items[0].zone).Tzid(), "Europe/Berlin");
+    // The first occurrence is edited.
+    Item edited = r.items[0].overrides[0];
+    edited.recurrenceId = r.items[0].start;
+    edited.start = r.items[0].start;
+    edited.end = r.items[0].end;
+    edited.summary = u"Stand-up (first)";
+    r.items[0].overrides.push_back(edited);
+
+    std::string written = Write(r.items, zoned);
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(Count(written, "BEGIN:VTIMEZONE"), 1u) << written;
+      EXPECT_EQ(Count(written, "\r\nTZID:"), 1u);
+      EXPECT_EQ(Count(written, ";TZID="), Count(written, ";TZID=Europe/Berlin:"));
+      EXPECT_EQ(Count(written, "RECURRENCE-ID;TZID=Europe/Berlin:"), 2u);
+      EXPECT_EQ(Count(written, "DTSTART;TZID=Europe/Berlin:"), 3u);
+      // The series' own definition is the one written.
+      EXPECT_EQ(written.find("DTSTART:18930401T000000") == std::string::npos, text != ours);
+      ReadResult back = Read(written);
+      ASSERT_EQ(back.items.size(), 1u);
+      const Item& b = back.items[0];
+      EXPECT_EQ(b.zone, r.items[0].zone);
+      EXPECT_EQ(Stamp(b.start->local), Stamp(r.items[0].start->local));
+      ASSERT_EQ(b.exdates.size(), 1u);
+      EXPECT_EQ(Stamp(b.exdates[0].local), Stamp(r.items[0].exdates[0].local));
+      ASSERT_EQ(b.overrides.size(), 2u);
+      for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(b.overrides[k].summary, r.items[0].overrides[k].summary);
+        EXPECT_EQ(Stamp(b.overrides[k].recurrenceId->local),
+                  Stamp(r.items[0].overrides[k].recurrenceId->local));
+        EXPECT_EQ(Stamp(b.overrides[k].start->local), Stamp(r.items[0].overrides[k].start->local));
+      }
+      written = Write(back.items, zoned);  // and once more, as the next upload
+    }
+  }
 }
 
 TEST_F(IcalTest, SeriesZonesConvertWallClockTimes) {
