@@ -1618,6 +1618,9 @@ Status Store::CopyItem(ItemId id, ItemId& copy, bool withNotes) {
   Item item;
   if (!(s = impl_->LoadItem(c, id, item))) return s;
   Item::Access::SetId(item, 0);
+  // A new item: a sync would otherwise send it over the original's resource.
+  for (const PropValue& v : item.AllProps())
+    if (tag::IsOutsideIdentity(v.tag)) item.RemoveProp(v.tag);
   if (!withNotes) {
     item.RemoveProp(tag::kBody);
     for (auto& e : Item::Access::Exceptions(item))

@@ -20,6 +20,11 @@ constexpr PropTag kCategories = 0x101D001F;     // all kinds: ", "-joined names,
 constexpr PropTag kBody = 0x101F001F;           // all kinds: the notes (plain text)
 constexpr PropTag kRichNotes = 0x001E0064;      // derived stream of the body; writing it sets the body
 
+// The properties numbered 0x8100xxxx to 0x81FFxxxx hold an item's identity
+// outside this device: its UID in other programs and what a server knows of
+// it. A copy of an item is a new item and takes none of them.
+constexpr bool IsOutsideIdentity(PropTag t) { return (t >> 24) == 0x81; }
+
 // Appointments.
 constexpr PropTag kLocation = 0x0041001F;
 constexpr PropTag kStart = 0x10420040;

@@ -528,9 +528,15 @@ TEST_F(StoreTest, OccurrenceEditsBecomeExceptionsAndNeverTouchTheSeries) {
   EXPECT_EQ(again.Pattern()->occurrences, 3);
 }
 
-TEST_F(StoreTest, CopyLeavesNotesOutUnlessAsked) {
+// A copy is a new item: its notes only when asked, and never the original's
+// identity outside the device (its UID, what a server knows of it), which
+// would make a sync send the copy over the original.
+TEST_F(StoreTest, CopyLeavesNotesOutUnlessAskedAndNeverTakesTheOutsideIdentity) {
+  constexpr PropTag kUid = 0x8101001F, kServerPath = 0x8110001F;
   Item a;
   store->CreateItem(ItemKind::kAppointment, a);
+  a.SetText(kUid, u"uid-1@elsewhere");
+  a.SetText(kServerPath, u"/cal/uid-1.ics");
   a.SetText(tag::kSubject, u"Dentist");
   a.SetText(tag::kBody, u"bring the card");
   a.SetText(tag::kCategories, u"Health");
@@ -551,6 +557,13 @@ TEST_F(StoreTest, CopyLeavesNotesOutUnlessAsked) {
   EXPECT_EQ(c2.Text(tag::kBody), u"bring the card");
   ASSERT_EQ(c.Recipients().size(), 1u);
   EXPECT_EQ(c.Recipients()[0].address, u"who@example.org");
+  for (const Item* made : {&c, &c2}) {
+    EXPECT_EQ(made->Find(kUid), nullptr);
+    EXPECT_EQ(made->Find(kServerPath), nullptr);
+  }
+  Item original;
+  ASSERT_TRUE(store->GetItem(id, original).ok());
+  EXPECT_EQ(original.Text(kUid), u"uid-1@elsewhere");
   ItemId missing = 0;
   EXPECT_EQ(store->CopyItem(id + 1000, missing).error, StoreError::kNotFound);
   EXPECT_EQ(missing, 0u);
