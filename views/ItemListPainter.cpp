@@ -437,6 +437,7 @@ void CItemListPainter::Paint(Dc& dc, const Rect* rect) {
   if (!off.Valid()) return;
   {
     Dc odc(off);
+    drawn_.Clear();
     odc.FillRect(Rect{0, 0, w, h}, options_.backgroundColor);
     odc.SetBkMode(plat::gdi::BkMode::Transparent);
     if (RowCount() == 0) {
@@ -447,6 +448,8 @@ void CItemListPainter::Paint(Dc& dc, const Rect* rect) {
       for (int i = 0; i < count; ++i) {
         const RowGeometry g = geometry_[static_cast<size_t>(i)].Offset(0, -scrollPos_);
         if (g.row.bottom <= 0 || g.row.top >= h) continue;
+        paintingRow_ = i;
+        paintingRect_ = g.row;
         PaintRow(odc, *rows_->RowAt(i), g, i, now);
       }
     }
@@ -512,6 +515,30 @@ void CItemListPainter::PaintRow(Dc& dc, const ListRow& row, const RowGeometry& g
   }
 }
 
+void CItemListPainter::DrawRowText(Dc& dc, const std::u16string& text, const Rect& r, unsigned flags) {
+  dc.DrawText(text, r, flags);
+  const plat::gdi::Size size = dc.TextExtent(text);
+  const int width = std::min(size.cx, r.Width());
+  const int top = (flags & TextFlags::VCenter) ? r.top + (r.Height() - size.cy) / 2 : r.top;
+  drawn_.Add(DrawnText{paintingRect_, Rect{r.left, top, r.left + width, top + size.cy}, text, size.cx > r.Width(),
+                       paintingRow_});
+}
+
+void CItemListPainter::TextOutRow(Dc& dc, int x, int y, const std::u16string& text, const Rect& clip) {
+  dc.TextOut(x, y, text, &clip);
+  const plat::gdi::Size size = dc.TextExtent(text);
+  const Rect extent = Rect{x, y, x + size.cx, y + size.cy}.Intersect(clip);
+  drawn_.Add(DrawnText{paintingRect_, extent, text, size.cx > clip.right - x, paintingRow_});
+}
+
+ItemLineContext CItemListPainter::LineContext(const ListRow& row, double now, bool conflict) {
+  ItemLineContext ctx{now, row.linkKinds, true, options_.noIndicatorIcons, conflict, row.hasNotes};
+  ctx.log = &drawn_;
+  ctx.area = paintingRect_;
+  ctx.tag = paintingRow_;
+  return ctx;
+}
+
 void CItemListPainter::PaintHeader(Dc& dc, const ListRow& row, const Rect& r, bool selected) {
   const CViewResources& res = Res();
   const int half = margin_ / 2;
@@ -526,7 +553,7 @@ void CItemListPainter::PaintHeader(Dc& dc, const ListRow& row, const Rect& r, bo
     const std::u16string date = FormatDate(row.date, options_.datePicture, false, false);
     dc.SetTextColor(selected ? options_.dateHighlightColor : options_.dateColor);
     const int dateWidth = options_.noDateColumn ? dc.TextExtent(date).cx + res.ScaleX(5) : dateColumn_;
-    dc.DrawText(date, Rect{line.left + 1, line.top, line.left + dateWidth, line.bottom},
+    DrawRowText(dc, date, Rect{line.left + 1, line.top, line.left + dateWidth, line.bottom},
                 TextFlags::SingleLine | TextFlags::VCenter);
     if (options_.timeline) {
       const Rect bar{line.left + dateWidth, inner.top + 1, std::min(line.right, inner.right - 1), inner.bottom - 1};
@@ -549,7 +576,7 @@ void CItemListPainter::PaintHeader(Dc& dc, const ListRow& row, const Rect& r, bo
     const std::u16string text = FitWithEllipsis([&](std::u16string_view t) { return dc.TextExtent(t).cx; }, g.name,
                                                 tail, line.right - x);
     dc.SetTextColor(g.textColour);
-    dc.DrawText(text, Rect{x, line.top, line.right, line.bottom}, TextFlags::SingleLine | TextFlags::VCenter);
+    DrawRowText(dc, text, Rect{x, line.top, line.right, line.bottom}, TextFlags::SingleLine | TextFlags::VCenter);
   }
 }
 
@@ -606,7 +633,7 @@ void CItemListPainter::PaintAppointment(Dc& dc, const ListRow& row, const RowGeo
   if (!a) return;
   const Rect& r = g.row;
   if (options_.compressed) {
-    ItemLineContext ctx{now, row.linkKinds, true, options_.noIndicatorIcons, row.conflict, row.hasNotes};
+    const ItemLineContext ctx = LineContext(row, now, row.conflict);
     DrawAppointmentLine(res, dc, Rect{textLeft_, r.top + pad_, textRight_, r.top + pad_ + lineHeight_}, *a, row.date,
                         ctx);
     return;
@@ -623,18 +650,18 @@ void CItemListPainter::PaintAppointment(Dc& dc, const ListRow& row, const RowGeo
   dc.SetTextColor(AppointmentTextColour(res, *a, now));
   int y = top;
   if (row.subjectLines.empty()) {
-    dc.DrawText(subject, Rect{left, y, textRight_, y + lineHeight_}, TextFlags::SingleLine | TextFlags::EndEllipsis);
+    DrawRowText(dc, subject, Rect{left, y, textRight_, y + lineHeight_}, TextFlags::SingleLine | TextFlags::EndEllipsis);
     y += lineHeight_;
   } else {
     for (int i = 0; i < row.textLines && i < static_cast<int>(row.subjectLines.size()); ++i) {
       const plat::gdi::TextLine& line = row.subjectLines[static_cast<size_t>(i)];
-      dc.TextOut(left, y, std::u16string_view(subject).substr(line.start, line.length), &clip);
+      TextOutRow(dc, left, y, std::u16string(subject.substr(line.start, line.length)), clip);
       y += lineHeight_;
     }
   }
   if (row.hasLocation) {
     const std::u16string location = u"(" + std::u16string(a->location.View()) + u")";
-    dc.DrawText(plat::gdi::EllipsizeEnd(*dc.CurrentFont(), location, width), Rect{left, y, textRight_, y + lineHeight_},
+    DrawRowText(dc, plat::gdi::EllipsizeEnd(*dc.CurrentFont(), location, width), Rect{left, y, textRight_, y + lineHeight_},
                 TextFlags::SingleLine);
     y += lineHeight_;
   }
@@ -666,7 +693,7 @@ void CItemListPainter::PaintAppointment(Dc& dc, const ListRow& row, const RowGeo
     time = res.Text(2403, u"All day");
   }
   dc.SetTextColor(AppointmentTimeColour(res, *a, now));
-  dc.TextOut(left, y, time, &clip);
+  TextOutRow(dc, left, y, time, clip);
   const int timeWidth = dc.TextExtent(time).cx;
   DrawRightIcons(dc, RowIcons(row, now), left + timeWidth + res.ScaleX(2), textRight_, y);
 }
@@ -678,7 +705,7 @@ void CItemListPainter::PaintTask(Dc& dc, const ListRow& row, const RowGeometry& 
   const Rect& r = g.row;
   const int top = r.top + pad_;
   if (options_.compressed) {
-    ItemLineContext ctx{now, row.linkKinds, true, options_.noIndicatorIcons, false, row.hasNotes};
+    const ItemLineContext ctx = LineContext(row, now, false);
     DrawTaskLine(res, dc, Rect{textLeft_, top, textRight_, top + lineHeight_}, *t, row.date, ctx);
     return;
   }
@@ -704,11 +731,11 @@ void CItemListPainter::PaintTask(Dc& dc, const ListRow& row, const RowGeometry& 
   int y = top;
   for (int i = 0; i < row.textLines && i < static_cast<int>(row.subjectLines.size()); ++i) {
     const plat::gdi::TextLine& line = row.subjectLines[static_cast<size_t>(i)];
-    dc.TextOut(x, y, std::u16string_view(subject).substr(line.start, line.length), &clip);
+    TextOutRow(dc, x, y, std::u16string(subject.substr(line.start, line.length)), clip);
     y += lineHeight_;
   }
   if (row.subjectLines.empty()) {
-    dc.DrawText(subject, Rect{x, y, textRight_, y + lineHeight_}, TextFlags::SingleLine | TextFlags::EndEllipsis);
+    DrawRowText(dc, subject, Rect{x, y, textRight_, y + lineHeight_}, TextFlags::SingleLine | TextFlags::EndEllipsis);
     y += lineHeight_;
   }
   int iconLineY = top;
@@ -716,7 +743,7 @@ void CItemListPainter::PaintTask(Dc& dc, const ListRow& row, const RowGeometry& 
   if (options_.taskDueLine) {
     const std::u16string text = TaskDateLine(res, *t);
     dc.SetTextColor(res.Colour(u"Task.Normal"));
-    dc.TextOut(x, y, text, &clip);
+    TextOutRow(dc, x, y, text, clip);
     iconLineY = y;
     iconLeft = x + dc.TextExtent(text).cx;
   }
@@ -732,7 +759,7 @@ void CItemListPainter::PaintEvent(Dc& dc, const ListRow& row, const RowGeometry&
     if (IconPtr icon = NamedIcon(res, u"attendees", lineHeight_, false)) dc.DrawIcon(*icon, textLeft_, top);
     const int x = g.textLeft;
     dc.SetTextColor(res.Colour(u"Contacts.Name"));
-    dc.DrawText(std::u16string(c->GetTitle().View()), Rect{x, top, textRight_, top + lineHeight_},
+    DrawRowText(dc, std::u16string(c->GetTitle().View()), Rect{x, top, textRight_, top + lineHeight_},
                 TextFlags::SingleLine | TextFlags::EndEllipsis);
     dc.SetTextColor(res.Colour(u"Contacts.Info"));
     std::u16string detail;
@@ -743,10 +770,11 @@ void CItemListPainter::PaintEvent(Dc& dc, const ListRow& row, const RowGeometry&
     } else {
       detail = EventText(res, *c, row.date);
     }
-    dc.DrawText(detail, Rect{x, top + lineHeight_, textRight_, top + 2 * lineHeight_},
+    DrawRowText(dc, detail, Rect{x, top + lineHeight_, textRight_, top + 2 * lineHeight_},
                 TextFlags::SingleLine | TextFlags::EndEllipsis);
     return;
   }
-  ItemLineContext ctx{now, 0, true, options_.noIndicatorIcons, false, row.hasNotes};
+  ItemLineContext ctx = LineContext(row, now, false);
+  ctx.linkKinds = 0;
   DrawEventLine(res, dc, Rect{textLeft_, top, textRight_, top + lineHeight_}, *c, row.date, ctx);
 }

@@ -19,8 +19,10 @@
 #include "platform/gdi/Font.h"
 #include "platform/gdi/Types.h"
 #include "platform/window/Window.h"
+#include "views/FittedText.h"
 #include "views/RowGeometry.h"
 #include "views/RowList.h"
+#include "views/ItemLine.h"
 #include "views/TextWrapCache.h"
 
 struct CViewResources;
@@ -106,6 +108,8 @@ class CItemListPainter {
   int ScrollPos() const { return scrollPos_; }
   int TotalHeight() const { return totalHeight_; }
   int RowCount() const { return rows_ ? rows_->Count() : 0; }
+  const ListRow* RowAt(int index) const { return rows_ ? rows_->RowAt(index) : nullptr; }
+  const plat::gdi::Rect& Area() const { return area_; }
   bool LaidOut() const { return laidOut_; }
   // The row's top in client coordinates (layout geometry, not the last paint).
   int RowTop(int index) const;
@@ -115,6 +119,9 @@ class CItemListPainter {
   int TextLineHeight() const { return lineHeight_; }
   int HeaderLineHeight() const { return headerHeight_; }
   int DateColumnWidth() const { return dateColumn_; }
+  // The texts the last paint drew, each against its row (tag: the row's
+  // index), in the painted bitmap's coordinates.
+  std::vector<DrawnText> DrawnTexts() const { return drawn_.Texts(); }
 
  private:
   struct Remembered {
@@ -130,6 +137,11 @@ class CItemListPainter {
   void ScrollIntoView(int index);
   void UpdateScrollBar();
   int ViewHeight() const { return area_.Height(); }
+  // Draws one text of the row being painted and notes it in drawn_.
+  void DrawRowText(plat::gdi::Dc& dc, const std::u16string& text, const plat::gdi::Rect& r, unsigned flags);
+  void TextOutRow(plat::gdi::Dc& dc, int x, int y, const std::u16string& text, const plat::gdi::Rect& clip);
+  // What a line of the row being painted is drawn with (noted in drawn_).
+  ItemLineContext LineContext(const ListRow& row, double now, bool conflict);
   // The row's geometry g is in the coordinates of the painted bitmap.
   void PaintRow(plat::gdi::Dc& dc, const ListRow& row, const RowGeometry& g, int index, double now);
   void PaintHeader(plat::gdi::Dc& dc, const ListRow& row, const plat::gdi::Rect& r, bool selected);
@@ -159,6 +171,10 @@ class CItemListPainter {
   int iconSize_ = 0;           // class size of L
   int iconCell_ = 0;
   int dateColumn_ = 0;
+  // The paint thread's own: what it drew, and the row it paints.
+  DrawnTextLog drawn_;
+  int paintingRow_ = -1;
+  plat::gdi::Rect paintingRect_{};
   int textLeft_ = 0, textRight_ = 0;
   // Each row's geometry in list coordinates: x from the area's left, y from
   // the list's top (not scrolled).

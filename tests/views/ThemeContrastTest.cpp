@@ -1,4 +1,5 @@
-// Every text the Week and Month views draw, in the default colours and in
+// Every text the Agenda, Week and Month views draw (the Agenda's list is the
+// one the Today, Tasks, Contacts and Search views draw too), in the default colours and in
 // each theme we ship, measured on the rendered pixels: the text's strongest
 // pixel against its background (the commonest colour under the text) reaches
 // 4.5:1 in the shipped themes. The default scheme's figures are printed
@@ -18,6 +19,7 @@
 #include "appearance/ColorScheme.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/text/Utf.h"
+#include "views/AgendaView.h"
 #include "views/FittedText.h"
 #include "views/MonthView.h"
 #include "views/ViewManager.h"
@@ -189,6 +191,45 @@ class ThemeContrastTest : public DayViewFixture {
     return t;
   }
 
+  Table Agenda() {
+    Table t;
+    CView_Agenda::SetServices(services);
+    EXPECT_TRUE(r.settings.SetFromText(u"Agenda.Date", u"dddd, MMMM d"));  // the day headers' text
+    CViewManager manager;
+    manager.SetParent(main);
+    auto view = std::make_unique<CView_Agenda>();
+    manager.AddView(view.get());
+    manager.SetOrderFromText(ViewId::kAgenda, u"1");
+    manager.SetDate(kMonday, false);
+    EXPECT_TRUE(manager.SwitchTo(ViewId::kAgenda, false));
+    // The view's own load may be waiting for this thread (its scroll bar).
+    while (!view->Stop(10)) ui::PumpPending();
+    lists->Appointments().RequestRange(view->GetFirstDay(), view->GetLastDay(), nullptr, 0, 0);
+    EXPECT_TRUE(lists->Appointments().WaitIdle(20000));
+    view->LoadData();
+    // The list as its window paints it.
+    CItemListPainter& painter = view->Painter();
+    if (!painter.LaidOut()) painter.Layout(kLayoutRemembered, 0, 0);
+    painter.Select(2);  // an item row: the others are drawn unselected
+    const ui::Rect list{0, 0, painter.Area().Width(), painter.Area().Height()};
+    gdi::Bitmap b(list.Width(), list.Height());
+    gdi::Dc dc(b);
+    painter.Paint(dc, &list);
+    for (const DrawnText& d : painter.DrawnTexts()) {
+      const ListRow* row = painter.RowAt(d.tag);
+      // Only what is on screen: a text in a row cut off at the bottom covers nothing.
+      if (!row || d.text.empty() || d.extent.Intersect(list).IsEmpty()) continue;
+      const std::string where = d.tag == painter.SelectedIndex() ? "selected row" : "row";
+      const std::string kind =
+          row->rowType == kRowHeader ? "list day header on " + where : "list item on " + where;
+      Note(t, kind, TextContrast(b, d.extent));
+    }
+    manager.StopAll();
+    view.reset();
+    CView_Agenda::SetServices(AgendaServices{});
+    return t;
+  }
+
   std::unique_ptr<CColorScheme> scheme;
 };
 
@@ -200,6 +241,8 @@ TEST_F(ThemeContrastTest, ShippedThemesKeepEveryTextReadable) {
     for (const auto& [kind, ratio] : Week()) table[kind][s.name] = ratio;
     Screen(480, 640, 192);
     for (const auto& [kind, ratio] : Month()) table[kind][s.name] = ratio;
+    Screen(480, 640, 192);
+    for (const auto& [kind, ratio] : Agenda()) table[kind][s.name] = ratio;
   }
   ViewResources().colours = &r.colours;
   std::printf("%-44s %8s %8s %8s\n", "text", "default", "Ocean", "Sunset");
