@@ -96,7 +96,9 @@ class CSyncEngine {
   void SetProgress(std::function<void(const std::string&)> progress) { progress_ = std::move(progress); }
   // Told on the run's thread whenever an item was received or sent, or more
   // were found to do.
-  void SetItemProgress(std::function<void(const SyncProgress&)> progress) { itemProgress_ = std::move(progress); }
+  void SetItemProgress(std::function<void(const SyncProgress&)> progress) {
+    itemProgress_ = std::move(progress);
+  }
   // The password file's path to remember in the state (not the password).
   void SetPasswordFile(std::string path) { passwordFile_ = std::move(path); }
 
