@@ -219,6 +219,7 @@ class CSyncEngine::Pass {
 
   // More items to do (the total grows), or one more done.
   void Plan(int more) {
+    if (more == 0) return;
     e_.itemsTotal_ += more;
     Tell();
   }
