@@ -6,7 +6,6 @@
 #include "base/Language.h"
 #include "base/Message.h"
 #include "base/StringIds.h"
-#include "editing/InputMode.h"
 #include "editing/TextBoxCommands.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Edit.h"
@@ -64,12 +63,12 @@ std::intptr_t CSyncAccountDlg::OnInitDialog(ui::WindowId w, std::uintptr_t wpara
       if (auto f = fonts->GetFont(10, 0)) ui::SetEditFont(boxes_[i], f);
     ui::Send(boxes_[i], ui::msg::SetText, 0, reinterpret_cast<std::intptr_t>(texts[i]->c_str()));
     ui::Send(boxes_[i], ui::editmsg::SetModify, 0);
-    ApplyInputMode(boxes_[i]);
+    // (No input mode preference: addresses, names and passwords are not prose,
+    // so no capital letter is put in first.)
     ui::WindowProc proc = ui::GetProc(boxes_[i]);
     ui::SetProc(boxes_[i],
                 [this, proc](ui::WindowId b, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
-                  if (m == ui::msg::KillFocus) RememberInputMode(b);
-                  if (m == ui::msg::KeyDown && (wp == ui::key::Up || wp == ui::key::Down)) {
+                              if (m == ui::msg::KeyDown && (wp == ui::key::Up || wp == ui::key::Down)) {
                     MoveFocus(wp == ui::key::Up ? -1 : 1);
                     return std::intptr_t{0};
                   }
