@@ -2,6 +2,7 @@
 
 #include "base/WindowMessages.h"
 #include "integration/sync/SyncPassword.h"
+#include "platform/net/WebClient.h"
 
 CSyncRunner::~CSyncRunner() {
   if (cancel_) cancel_->Cancel();
@@ -47,7 +48,7 @@ bool CSyncRunner::Start(plat::store::Store& store, plat::ui::WindowId notify, co
 void CSyncRunner::Run(plat::store::Store& store, SyncLogin login, bool typed, std::string passwordFile,
                       std::u16string statePath, plat::ui::WindowId notify) {
   SyncOutcome outcome;
-  outcome.url = login.url;
+  outcome.url = plat::net::RedactUrl(login.url);  // shown and asked again: never with a password in it
   outcome.user = login.user;
   CSyncPassword::From from = CSyncPassword::From::kNone;
   if (!typed) {

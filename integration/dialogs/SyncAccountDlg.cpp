@@ -89,9 +89,7 @@ std::intptr_t CSyncAccountDlg::OnInitDialog(ui::WindowId w, std::uintptr_t wpara
   int first = 2;
   for (int i = 2; i >= 0; --i)
     if (texts[i]->empty()) first = i;
-  lastFocus_ = boxes_[first];
-  ui::SetFocusTo(lastFocus_);
-  ui::EditSelectAll(lastFocus_);
+  FocusBox(first);
   return 1;
 }
 
@@ -148,10 +146,14 @@ bool CSyncAccountDlg::MoveFocus(int by) {
   const int at = FocusedBox();
   const int to = std::clamp(at + by, 0, 2);
   if (at < 0 || to == at) return false;
-  lastFocus_ = boxes_[to];
+  FocusBox(to);
+  return true;
+}
+
+void CSyncAccountDlg::FocusBox(int index) {
+  lastFocus_ = boxes_[index];
   ui::SetFocusTo(lastFocus_);
   ui::EditSelectAll(lastFocus_);
-  return true;
 }
 
 void CSyncAccountDlg::OnSetFocus(ui::WindowId) {
@@ -190,7 +192,7 @@ void CSyncAccountDlg::Ok() {
     ShowMessageText(reinterpret_cast<MessageOwner>(static_cast<std::uintptr_t>(window_.value)),
                     T(kStrSyncFieldsMissing, u"Enter the server's address and your user name."),
                     T(kStrSyncAccountTitle, u"Sync Account"), ui::mbstyle::Ok | ui::mbstyle::IconWarning);
-    MoveFocus(typed.address.empty() ? -2 : 1);
+    FocusBox(typed.address.empty() ? 0 : 1);
     return;
   }
   fields_ = typed;

@@ -49,6 +49,7 @@ class CSyncAccountDlg : public CDialogWnd {
   void Ok();
   // Moves the focus to the box `by` boxes on (clamped); false when it stays.
   bool MoveFocus(int by);
+  void FocusBox(int index);
   int FocusedBox() const;
 
   Fields fields_;
