@@ -92,14 +92,18 @@ void CSyncCommand::OnProgress(ui::WindowId main) {
   if (!runner_.Running()) return;
   trace_("sync: progress " + std::to_string(p.received) + " " + std::to_string(p.sent) + " " +
          std::to_string(p.total));
+  ShowProgress(main, p);
+}
+
+void CSyncCommand::ShowProgress(ui::WindowId main, const SyncProgress& p) {
   ShowStatus(main, plat::PrintToString(T(kStrSyncProgress, u"Sync: %d received, %d sent of %d").c_str(),
                                        p.received, p.sent, p.total));
 }
 
 void CSyncCommand::OnEnded(plat::store::Store* store, ui::WindowId main) {
   const SyncOutcome o = runner_.Finish();
-  HideStatus();
   const SyncReport& r = o.report;
+  if (!r.ok) HideStatus();
   if (o.askLogin) {
     trace_(std::string("sync: password asked: ") + (o.refused ? "refused" : "none kept"));
     LogText(plat::FromUtf8("Sync: the password is asked: " + r.error).c_str());
@@ -136,8 +140,11 @@ void CSyncCommand::OnEnded(plat::store::Store* store, ui::WindowId main) {
                                           u"kept (%s).")
                                             .c_str(),
                                         plat::FromUtf8(o.notKept).c_str());
+  // The last progress stays under the report until it is answered.
+  ShowProgress(main, runner_.Progress());
   ShowMessageText(MessageOwnerOf(main), text, T(kStrMenuSync, u"Sync"),
                   ui::mbstyle::Ok | ui::mbstyle::IconInformation);
+  HideStatus();
 }
 
 void CSyncCommand::Failed(ui::WindowId main, const std::string& why) {

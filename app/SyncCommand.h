@@ -5,7 +5,8 @@
 // secret service nor in a readable password file), or when the server
 // refused the password (then with that reason). While it runs, a status line
 // over the bottom of the view shows the items received and sent of the
-// total; at the end a message gives the report (or the failure).
+// total; at the end a message gives the report (the last progress stays
+// under it until it is answered) or the failure.
 //
 // Threads: the window thread (the runner's thread posts kMsgSyncProgress and
 // kMsgSyncEnded to the main window, which hands them here).
@@ -37,6 +38,7 @@ class CSyncCommand {
   bool Ask(plat::ui::WindowId main, const std::u16string& reason, SyncLogin& login);
   void Start(plat::store::Store* store, plat::ui::WindowId main, const SyncLogin* typed);
   void ShowStatus(plat::ui::WindowId main, const std::u16string& text);
+  void ShowProgress(plat::ui::WindowId main, const SyncProgress& progress);
   void HideStatus();
   void Failed(plat::ui::WindowId main, const std::string& why);
 

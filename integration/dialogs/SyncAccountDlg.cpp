@@ -68,7 +68,7 @@ std::intptr_t CSyncAccountDlg::OnInitDialog(ui::WindowId w, std::uintptr_t wpara
     ui::WindowProc proc = ui::GetProc(boxes_[i]);
     ui::SetProc(boxes_[i],
                 [this, proc](ui::WindowId b, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
-                              if (m == ui::msg::KeyDown && (wp == ui::key::Up || wp == ui::key::Down)) {
+                  if (m == ui::msg::KeyDown && (wp == ui::key::Up || wp == ui::key::Down)) {
                     MoveFocus(wp == ui::key::Up ? -1 : 1);
                     return std::intptr_t{0};
                   }

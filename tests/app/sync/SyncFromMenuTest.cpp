@@ -91,9 +91,15 @@ class SyncFromMenuTest : public AppRunFixture {
       driver_.Key(ui::key::Return);
     }
   }
-  // The report's message box, answered; its text.
-  std::u16string TakeReport() {
+  // The report's message box, answered; its text. `status` is what the
+  // status line under it shows.
+  std::u16string TakeReport(std::string* status = nullptr) {
     EXPECT_TRUE(driver_.WaitForBox(60));
+    if (status) {
+      const std::string tree = plat::testkit::DumpWindowTree();
+      const std::size_t at = tree.find("DM:SyncStatus \"");
+      *status = at == std::string::npos ? "" : tree.substr(at + 15, tree.find('"', at + 15) - at - 15);
+    }
     const std::u16string text = ui::MessageBoxLog().empty() ? u"" : ui::MessageBoxLog().back().text;
     ui::AnswerMessageBox(ui::answer::Ok);
     driver_.WaitIdle();
@@ -133,8 +139,10 @@ TEST_F(SyncFromMenuTest, TheTypedPasswordIsKeptInTheSecretServiceAndAskedAgainOn
     ASSERT_TRUE(WaitTrace("sync: account asked", 2));
     TypeFields({u"secret"});  // address and user are there; the password box has the focus
     ASSERT_TRUE(WaitTrace("sync: ended"));
-    const std::u16string report = TakeReport();
+    std::string status;
+    const std::u16string report = TakeReport(&status);
     EXPECT_NE(report.find(u"1 sent"), std::u16string::npos) << plat::ToUtf8(report);
+    EXPECT_EQ(status, "Sync: 0 received, 1 sent of 1") << "the last progress under the report";
     EXPECT_EQ(report.find(u"not kept"), std::u16string::npos) << plat::ToUtf8(report);
     EXPECT_GE(TracedNow("sync: progress 0 1 1"), 1u) << "the item sent shows in the progress";
 
