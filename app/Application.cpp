@@ -1049,7 +1049,7 @@ bool CApplication::OnAppCommand(int commandId) {
       NewItemFromView(commandId);
       return true;
     case kCmdSync:
-      StartSync();
+      sync_.Choose(pim_.GetStore(), MainWindow());
       return true;
     case kCmdImport:
       RunImportCommand(ExchangeContextNow());
@@ -1060,47 +1060,6 @@ bool CApplication::OnAppCommand(int commandId) {
     default:
       return false;
   }
-}
-
-void CApplication::StartSync() {
-  if (sync_.Running()) {
-    sync_.Cancel();  // Sync again while one runs: it stops
-    Trace("sync: cancel asked");
-    return;
-  }
-  std::string error;
-  plat::store::Store* store = pim_.GetStore();
-  if (!store) error = "the store is not open";
-  if (store && sync_.Start(*store, MainWindow(), error)) {
-    LogText(u"Sync started.");
-    Trace("sync: started");
-    return;
-  }
-  LogText(plat::FromUtf8("Sync not started: " + error).c_str());
-  Trace("sync: not started: " + error);
-  ShowMessageText(MessageOwnerOf(MainWindow()),
-                  std::u16string(LoadText(kStrSyncFailed, u"The sync with the server failed:").View()) + u"\n" +
-                      plat::FromUtf8(error),
-                  u"Daymire", plat::ui::mbstyle::Ok | plat::ui::mbstyle::IconWarning);
-}
-
-void CApplication::OnSyncEnded() {
-  const SyncReport r = sync_.Finish();
-  const std::string counts = "received " + std::to_string(r.received) + ", deleted here " +
-                             std::to_string(r.deletedHere) + ", sent " + std::to_string(r.sent) + ", deleted there " +
-                             std::to_string(r.deletedThere) + ", conflicts " + std::to_string(r.conflicts.size());
-  if (r.ok) {
-    LogText(plat::FromUtf8("Sync ended: " + counts + ".").c_str());
-    Trace("sync: ended: " + counts);
-    return;
-  }
-  LogText(plat::FromUtf8("Sync failed: " + r.error + " (" + counts + ").").c_str());
-  Trace("sync: failed: " + r.error);
-  if (r.error == "cancelled") return;  // the user's own wish: no warning
-  ShowMessageText(MessageOwnerOf(MainWindow()),
-                  std::u16string(LoadText(kStrSyncFailed, u"The sync with the server failed:").View()) + u"\n" +
-                      plat::FromUtf8(r.error),
-                  u"Daymire", plat::ui::mbstyle::Ok | plat::ui::mbstyle::IconWarning);
 }
 
 std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std::uintptr_t wparam,
@@ -1192,8 +1151,11 @@ std::intptr_t CApplication::MainProc(ui::WindowId w, std::uint32_t message, std:
       return 0;
     case kMsgViewSelection:
       return 0;
+    case kMsgSyncProgress:
+      sync_.OnProgress(w);
+      return 0;
     case kMsgSyncEnded:
-      OnSyncEnded();
+      sync_.OnEnded(pim_.GetStore(), w);
       return 0;
     case kMsgEditItem:
     case kMsgNewItem:

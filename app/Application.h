@@ -25,7 +25,7 @@
 #include "app/CommandLine.h"
 #include "app/ExchangeCommands.h"
 #include "app/DesktopKeys.h"
-#include "app/SyncRunner.h"
+#include "app/SyncCommand.h"
 #include "appearance/ColorScheme.h"
 #include "appearance/ImageCache.h"
 #include "base/CeString.h"
@@ -235,8 +235,6 @@ class CApplication {
   // The About page over the window given (the main window or the general settings page).
   void ShowAbout(plat::ui::WindowId parent);
   void Trace(const std::string& text);
-  void StartSync();
-  void OnSyncEnded();
   // The desktop's shortcuts (DesktopKeyCommands.cpp).
   void OnDesktopKey(DesktopShortcut shortcut);
   void UndoLastChange();
@@ -249,7 +247,7 @@ class CApplication {
   CViewManager viewManager_;
   CPimConnection pim_;
   std::unique_ptr<CPimLists> lists_;
-  CSyncRunner sync_;  // after the store: ends (cancelled) before it closes
+  CSyncCommand sync_{[this](const std::string& line) { Trace(line); }};  // after the store: ends (cancelled) before it closes
   CUndoJournal undo_;  // after the store: stops watching it before it closes
   std::unique_ptr<CDesktopKeys> desktopKeys_;
   CCommandLine commandLine_;

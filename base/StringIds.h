@@ -35,6 +35,18 @@
   X(kStrSupportFree, 17000)                       \
   X(kStrMenuSync, 19500)                          \
   X(kStrSyncFailed, 19501)                        \
+  X(kStrSyncAccountTitle, 19510)                  \
+  X(kStrSyncAddress, 19511)                       \
+  X(kStrSyncUser, 19512)                          \
+  X(kStrSyncPassword, 19513)                      \
+  X(kStrSyncFieldsMissing, 19514)                 \
+  X(kStrSyncAskAccount, 19515)                    \
+  X(kStrSyncAskPassword, 19516)                   \
+  X(kStrSyncRefused, 19517)                       \
+  X(kStrSyncProgress, 19518)                      \
+  X(kStrSyncEnded, 19519)                         \
+  X(kStrSyncNotKept, 19520)                       \
+  X(kStrSyncStarting, 19521)                      \
   X(kStrSupportItems, 16003)                      \
   X(kStrSupportContacts, 16000)                   \
   X(kStrSupportAppointments, 16001)               \

@@ -29,6 +29,8 @@ inline constexpr std::uint32_t kMsgImportQueued = 0x81F3;
 inline constexpr std::uint32_t kMsgOfferDefaultPrograms = 0x8240;
 // From the sync thread: the sync with the server ended (its report waits).
 inline constexpr std::uint32_t kMsgSyncEnded = 0x8030;
+// From the sync thread: its progress changed (CSyncRunner::Progress).
+inline constexpr std::uint32_t kMsgSyncProgress = 0x8031;
 
 // To the main window and passed on to the current view: options or colours
 // were reloaded (the view reloads).

@@ -14,6 +14,7 @@ pkg_check_modules(DEP_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(DEP_XML REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(DEP_CRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 pkg_check_modules(DEP_CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
+pkg_check_modules(DEP_SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 find_package(litehtml QUIET)
 
 if(DM_TESTS)

@@ -137,6 +137,7 @@ DavResult CDavClient::Send(const std::string& method, const std::string& href, s
   const net::Response a = net::Perform(q);
   if (!q.user.empty()) basicAtOnce_ = a.status != 401 && a.status != 0 && (basicAtOnce_ || a.basicAuthOnly);
   r.status = a.status;
+  loginRefused_ = loginRefused_ || a.status == 401;
   r.body = a.body;
   r.etag = a.Header("ETag");
   r.location = a.effectiveUrl;

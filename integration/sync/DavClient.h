@@ -62,6 +62,8 @@ class CDavClient {
                    const std::string& body, CDavMultistatus& out, DavResult& result);
 
   void SetCancel(std::shared_ptr<plat::net::CancelToken> cancel) { cancel_ = std::move(cancel); }
+  // Whether the server answered a request with 401 (the user name or password refused).
+  bool LoginRefused() const { return loginRefused_; }
   // The run's limit counts from this call.
   void SetTimeLimits(long requestMs, long runMs);
 
@@ -75,6 +77,7 @@ class CDavClient {
   std::shared_ptr<plat::net::CancelToken> cancel_;
   // The server took our basic authentication: later requests send it at once.
   bool basicAtOnce_ = false;
+  bool loginRefused_ = false;
 };
 
 // The path of an address or href, percent-decoded, for comparing hrefs.

@@ -194,6 +194,9 @@ class CSyncEngine::Pass {
     // 2. Fetch and check them all before anything changes here.
     std::vector<Remote> fetched;
     if (!Fetch(changed, fetched)) return false;
+    int goneThere = 0;
+    for (const std::string& key : deleted) goneThere += byHref_.count(key) ? 1 : 0;
+    Plan(static_cast<int>(fetched.size()) + goneThere);
 
     // 3. Store them (and what the server deleted).
     if (!ApplyRemote(fetched, deleted)) return false;
@@ -213,6 +216,18 @@ class CSyncEngine::Pass {
 
  private:
   bool Cancelled() const { return e_.cancel_ && e_.cancel_->IsCancelled(); }
+
+  // More items to do (the total grows), or one more done.
+  void Plan(int more) {
+    if (more == 0) return;
+    e_.itemsTotal_ += more;
+    Tell();
+  }
+  void Tell() const {
+    if (!e_.itemProgress_) return;
+    e_.itemProgress_(SyncProgress{report_.received + report_.deletedHere, report_.sent + report_.deletedThere,
+                                  e_.itemsTotal_});
+  }
 
   bool Fail(const std::string& why) {
     report_.error = Cancelled() ? "cancelled" : why;
@@ -512,6 +527,7 @@ class CSyncEngine::Pass {
       for (std::size_t n = 0; at < fetched.size() && n < kBatchItems; ++n, ++at)
         if (!Store(fetched[at])) return false;  // the batch's end commits what was stored whole
       store::Status st = batch.Commit();
+      Tell();
       if (!st) return Fail("the store refused the server's items: " + st.message);
     }
     store::Store::WriteBatch batch(e_.store_);
@@ -544,6 +560,7 @@ class CSyncEngine::Pass {
       ++report_.deletedHere;
     }
     store::Status st = batch.Commit();
+    Tell();
     if (!st) return Fail("the store refused the server's deletes: " + st.message);
     return true;
   }
@@ -691,6 +708,9 @@ class CSyncEngine::Pass {
       if (!locals_[i].handled && locals_[i].id && locals_[i].changed && locals_[i].href.empty())
         fresh.push_back(i);
     if (!Record(fresh)) return false;
+    int toSend = 0;
+    for (const Local& l : locals_) toSend += !l.handled && l.id && l.changed ? 1 : 0;
+    Plan(toSend);
     // By index: a conflict met on the way adds its copy, sent in turn.
     for (std::size_t i = 0; i < locals_.size(); ++i) {
       Local& l = locals_[i];
@@ -698,12 +718,16 @@ class CSyncEngine::Pass {
       if (Cancelled()) return Fail("cancelled");
       if (l.href.empty() && !Record({i})) return false;
       if (!SendOne(locals_[i])) return false;
+      Tell();
     }
     // Deleted here: known at the last sync, no longer an item here.
     std::set<std::string> here;
     for (const Local& l : locals_)
       if (l.id && !l.href.empty()) here.insert(HrefKey(l.href));
     std::map<std::string, std::string>& known = state_.known[collKey_];
+    int toDelete = 0;
+    for (const auto& [key, etag] : known) toDelete += here.count(key) || deletedThere.count(key) ? 0 : 1;
+    Plan(toDelete);
     for (const auto& [key, etag] : std::map<std::string, std::string>(known)) {
       if (here.count(key) || deletedThere.count(key)) continue;
       if (Cancelled()) return Fail("cancelled");
@@ -711,6 +735,7 @@ class CSyncEngine::Pass {
       if (!r.ok && r.status != 404 && r.status != 410) return Fail(r.error);
       if (r.ok) ++report_.deletedThere;
       known.erase(key);
+      Tell();
     }
     return true;
   }
@@ -739,8 +764,10 @@ void CSyncEngine::SetCancel(std::shared_ptr<plat::net::CancelToken> cancel) {
 }
 
 bool CSyncEngine::Run(SyncReport& report) {
+  itemsTotal_ = 0;
   const bool ok = RunAll(report);
   if (!ok && cancel_ && cancel_->IsCancelled()) report.error = "cancelled";  // wherever it stopped
+  report.loginRefused = !ok && client_.LoginRefused();
   return ok;
 }
 

@@ -66,6 +66,16 @@ struct SyncReport {
   int deletedThere = 0;                  // resources deleted on the server because they were deleted here
   std::vector<std::string> conflicts;    // "UID<TAB>copy id" of items changed on both sides
   std::vector<std::string> notes;        // resources that could not be read, items kept ...
+  bool loginRefused = false;             // the server refused the user name or password (401)
+};
+
+// How far a run is: items received (stored or deleted here) and sent (sent
+// or deleted there) of all it found to do so far; the total grows as each
+// collection is looked at.
+struct SyncProgress {
+  int received = 0;
+  int sent = 0;
+  int total = 0;
 };
 
 // A fingerprint of an item's content (its properties, pattern, exceptions,
@@ -86,6 +96,11 @@ class CSyncEngine {
   void SetTimeLimits(long requestMs, long runMs) { client_.SetTimeLimits(requestMs, runMs); }
   // Told of each request before it is sent ("PUT /anna/calendar/x.ics").
   void SetProgress(std::function<void(const std::string&)> progress) { progress_ = std::move(progress); }
+  // Told on the run's thread whenever an item was received or sent, or more
+  // were found to do.
+  void SetItemProgress(std::function<void(const SyncProgress&)> progress) {
+    itemProgress_ = std::move(progress);
+  }
   // The password file's path to remember in the state (not the password).
   void SetPasswordFile(std::string path) { passwordFile_ = std::move(path); }
 
@@ -102,4 +117,6 @@ class CSyncEngine {
   std::string passwordFile_;
   std::shared_ptr<plat::net::CancelToken> cancel_;
   std::function<void(const std::string&)> progress_;
+  std::function<void(const SyncProgress&)> itemProgress_;
+  int itemsTotal_ = 0;
 };

@@ -62,6 +62,16 @@ bool Multi(WindowId w) { return (Style(w) & editstyle::Multiline) != 0; }
 
 gdi::FontPtr FontOf(const EditData& d) { return d.font ? d.font : ControlsFont(); }
 
+bool Password(WindowId w) { return (Style(w) & editstyle::Password) != 0; }
+
+// The text as shown: a password's characters as bullets (one a code unit,
+// so offsets stay those of the text).
+std::u16string Shown(WindowId w) {
+  std::u16string text = Text(w);
+  if (Password(w)) text.assign(text.size(), u'\u2022');
+  return text;
+}
+
 // Wrapped paragraphs of each multi-line edit, by paragraph text: an edit
 // wraps again only the paragraph it changed, so long texts stay quick to type
 // in. Each paragraph (the text between hard line breaks) wraps on its own,
@@ -151,7 +161,7 @@ void Reveal(WindowId w, EditData& d, const std::u16string& text) {
       d.scrollY = std::max(0, y + lh - view);
     return;
   }
-  int x = CaretX(*font, text, d.caret);
+  int x = CaretX(*font, Password(w) ? std::u16string(text.size(), u'\u2022') : text, d.caret);
   int view = r.Width() - 2 * Margin();
   if (x < d.scrollX)
     d.scrollX = std::max(0, x - view / 3);
@@ -185,7 +195,7 @@ void Paint(WindowId w) {
   gdi::Dc& dc = ps.dc();
   EditData d = Get(w);
   auto font = FontOf(d);
-  std::u16string text = Text(w);
+  std::u16string text = Shown(w);
   Rect r = ClientRect(w);
   dc.FillRect(r, gdi::kWhite);
   dc.SelectFont(font);
@@ -348,7 +358,7 @@ void MoveCaret(WindowId w, std::uint32_t vk) {
 
 void TapAt(WindowId w, Point p) {
   EditData d = Get(w);
-  std::u16string text = Text(w);
+  std::u16string text = Shown(w);
   auto font = FontOf(d);
   auto lines = Lines(w, text, *font);
   int lh = font->Metrics().height;
@@ -367,7 +377,7 @@ void TapAt(WindowId w, Point p) {
 
 void CopySelection(WindowId w, bool cut) {
   auto [a, b] = EditSelection(w);
-  if (a == b) return;
+  if (a == b || Password(w)) return;
   std::u16string text = Text(w);
   SetClipboardText(text.substr(a, b - a));
   if (cut) Replace(w, {});

@@ -36,6 +36,8 @@ inline constexpr char16_t kEditClass[] = u"plat.Edit";
 
 namespace editstyle {
 inline constexpr std::uint32_t Multiline = 0x0004;
+// A password: each character shown as a bullet, never copied out (single line).
+inline constexpr std::uint32_t Password = 0x0020;
 inline constexpr std::uint32_t AutoVScroll = 0x0040;
 inline constexpr std::uint32_t AutoHScroll = 0x0080;
 inline constexpr std::uint32_t ReadOnly = 0x0800;

@@ -325,8 +325,9 @@ TEST_F(ApplicationTest, SyncChosenAgainCancelsTheRunningSync) {
   server.Serve(
       "/dav/",
       dmtest::CannedReply::Body(std::string(100000, ' ')).Status(207, "Multi-Status").InPieces(1, 100));
-  dir_.Write("Program Files/Daymire/sync.dat",
-             "daymire-sync\t1\nurl\t" + server.Url("/dav/") + "\nuser\tanna\npassword-file\t\n");
+  dir_.Write("password", "secret\n");
+  dir_.Write("Program Files/Daymire/sync.dat", "daymire-sync\t1\nurl\t" + server.Url("/dav/") +
+                                                   "\nuser\tanna\npassword-file\t" + dir_.str() + "/password\n");
   RunApp(u"goto today", [&](CApplication& app) {
     ASSERT_TRUE(trace_.WaitFor("loaded 0x8004"));
     ui::Post(app.MainWindow(), ui::msg::Command, kCmdSync, 0);

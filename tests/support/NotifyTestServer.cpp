@@ -41,15 +41,40 @@ constexpr char kIntrospection[] =
 // ---- PrivateSessionBus ----
 
 PrivateSessionBus::PrivateSessionBus() {
+  // A session bus that starts no services of its own: a test's call to a
+  // service nobody runs fails instead of starting the desktop's program
+  // (which would work on the user's own files).
+  const char* tmp = std::getenv("TMPDIR");
+  std::string config = std::string(tmp && *tmp ? tmp : "/tmp") + "/daymire-test-bus-XXXXXX";
+  const int configFd = mkstemp(config.data());
+  if (configFd < 0) {
+    error_ = "cannot write the bus's configuration";
+    return;
+  }
+  const std::string text =
+      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+      "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+      "<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>"
+      "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+  const bool written = write(configFd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(configFd);
+  if (!written) {
+    unlink(config.c_str());
+    error_ = "cannot write the bus's configuration";
+    return;
+  }
+  const std::string configArg = "--config-file=" + config;
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
+    unlink(config.c_str());
     error_ = "pipe";
     return;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  char* argv[] = {const_cast<char*>("dbus-daemon"),       const_cast<char*>("--session"),
+  char* argv[] = {const_cast<char*>("dbus-daemon"),       const_cast<char*>(configArg.c_str()),
                   const_cast<char*>("--nofork"),          const_cast<char*>("--nopidfile"),
                   const_cast<char*>("--print-address=1"), nullptr};
   const int rc = posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ);
@@ -59,6 +84,7 @@ PrivateSessionBus::PrivateSessionBus() {
     error_ = std::string("dbus-daemon: ") + std::strerror(rc);
     pid_ = -1;
     close(out[0]);
+    unlink(config.c_str());
     return;
   }
   std::string line;
@@ -72,6 +98,7 @@ PrivateSessionBus::PrivateSessionBus() {
     line.append(buffer, static_cast<std::size_t>(n));
   }
   close(out[0]);
+  unlink(config.c_str());  // read at start
   const auto end = line.find('\n');
   if (end == std::string::npos) {
     error_ = "dbus-daemon gave no address";

@@ -4,7 +4,9 @@
 //   sync [--url URL] [--user NAME] [--password-file FILE]
 //       Without --url the account of the last sync is used (its address,
 //       user and password file, as an absolute path, are kept in
-//       "\Program Files\Daymire\sync.dat"; the password itself never is). Prints one
+//       "\Program Files\Daymire\sync.dat"; the password itself never is).
+//       Without a password file, the password the desktop's secret service
+//       keeps for the account (the program keeps it there) is used. Prints one
 //       "collection<TAB>ROLE<TAB> PATH" per collection, then "received", "deleted-here", "sent",
 //       "deleted-there", "conflicts" with their counts, one
 //       "conflict<TAB>UID<TAB>COPY-ID" per item changed on both sides (the
@@ -19,6 +21,7 @@
 #include <string>
 
 #include "integration/sync/SyncEngine.h"
+#include "integration/sync/SyncPassword.h"
 #include "pim/PimConnection.h"
 #include "tools/dmtool/Subcommand.h"
 
@@ -72,6 +75,7 @@ int RunSync(const dmtool::GlobalOptions& options, const dmtool::Args& args) {
     std::fprintf(stderr, "dmtool: sync: %s\n", error.c_str());
     return 1;
   }
+  if (passwordFile.empty()) CSyncPassword::Find(url, user, {}, account.password, error);  // none: none is sent
   CPimConnection c;
   if (!c.Logon(nullptr, false, nullptr, 0, nullptr) || !c.GetStore()) {
     std::fprintf(stderr, "dmtool: sync: cannot open the store: %s\n", c.LogonStatus().message.c_str());

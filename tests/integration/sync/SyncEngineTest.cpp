@@ -577,12 +577,49 @@ TEST_F(SyncTest, AWrongPasswordFailsClearlyAndChangesNothing) {
   const std::string before = SyncFingerprint(Items(a_, store::ItemKind::kAppointment).at("dentist"));
   SyncReport r = Sync(a_, "not-the-password");
   EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.loginRefused);
   EXPECT_NE(r.error.find("401"), std::string::npos) << r.error;
   EXPECT_EQ(r.error.find("not-the-password"), std::string::npos);
   const store::Item after = Items(a_, store::ItemKind::kAppointment).at("dentist");
   EXPECT_EQ(SyncFingerprint(after), before);
   EXPECT_TRUE(after.Text(kTagSyncHref).empty());
   EXPECT_FALSE(plat::fs::FileExists(a_.state));
+}
+
+// Progress: items received and sent of a total that only grows, ending with
+// every item done.
+TEST_F(SyncTest, ProgressCountsTheItemsOfTheRun) {
+  Import(a_, kCalendar);
+  Import(a_, kCards);
+  auto run = [&](Device& d, SyncReport& r) {
+    std::vector<SyncProgress> seen;
+    CSyncEngine engine(*d.store, {Url(), user_, "secret"}, d.state);
+    engine.SetItemProgress([&](const SyncProgress& p) { seen.push_back(p); });
+    engine.Run(r);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+      EXPECT_GE(seen[i].total, seen[i - 1].total);
+      EXPECT_GE(seen[i].received + seen[i].sent, seen[i - 1].received + seen[i - 1].sent);
+      EXPECT_LE(seen[i].received + seen[i].sent, seen[i].total);
+    }
+    return seen.empty() ? SyncProgress{-1, -1, -1} : seen.back();
+  };
+  SyncReport r;
+  SyncProgress last = run(a_, r);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_FALSE(r.loginRefused);
+  EXPECT_EQ(last.sent, 4);
+  EXPECT_EQ(last.received, 0);
+  EXPECT_EQ(last.total, 4);
+  last = run(b_, r);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(last.received, 4);
+  EXPECT_EQ(last.sent, 0);
+  EXPECT_EQ(last.total, 4);
+  Delete(b_, store::ItemKind::kAppointment, "lunch");
+  last = run(b_, r);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(last.sent, 1) << "a delete sent counts";
+  EXPECT_EQ(last.total, 1);
 }
 
 TEST_F(SyncTest, AnOversizedEventOnTheServerChangesNothingHere) {
