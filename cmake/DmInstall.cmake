@@ -6,7 +6,7 @@
 #   libexec/daymire/dmtool-full           the developer's tool with every subject,
 #                                         which daymire-dmtool runs for the subjects
 #                                         that paint (tools/dmtool/CMakeLists.txt)
-#   lib/daymire/daymire-net.so            the web client's transport on libcurl,
+#   lib/<triplet>/daymire/daymire-net.so  the web client's transport on libcurl,
 #                                         loaded on the first request
 #   share/daymire/lang, icons, themes     what the program copies into a device
 #   share/daymire/daymire-reminders.desktop
@@ -25,7 +25,7 @@ set(DM_METAINFO_ID example.daymire.Daymire)
 
 install(TARGETS daymire daymire-reminders dmtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS dmtool-full RUNTIME DESTINATION ${DM_PRIVATE_DIR})
-install(TARGETS daymire-net LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/daymire)
+install(TARGETS daymire-net LIBRARY DESTINATION ${DM_MODULE_DIR})
 install(CODE "file(RENAME \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/dmtool\"
                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/daymire-dmtool\")")
 

@@ -12,18 +12,21 @@ namespace plat::net::detail {
 namespace {
 
 // Where the module may be: beside the running program as installed (from its
-// folder in bin/, or from the private folder libexec/daymire), then where the
-// build tree made it.
+// folder in bin/, or from the private folder libexec/daymire), and for a
+// program of the build tree where the build tree made it (an installed
+// program never loads from a build tree).
 std::vector<std::string> ModulePlaces() {
+  namespace stdfs = std::filesystem;
   std::vector<std::string> places;
   std::error_code ec;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    for (const char* relative : {DM_NET_MODULE_FROM_BIN, DM_NET_MODULE_FROM_PRIVATE}) {
-      places.push_back((program.parent_path() / relative).lexically_normal().string());
-    }
+  const stdfs::path program = stdfs::read_symlink("/proc/self/exe", ec);
+  if (ec) return places;
+  for (const char* relative : {DM_NET_MODULE_FROM_BIN, DM_NET_MODULE_FROM_PRIVATE}) {
+    places.push_back((program.parent_path() / relative).lexically_normal().string());
   }
-  places.push_back(DM_NET_MODULE_BUILT);
+  const stdfs::path build = stdfs::weakly_canonical(DM_BUILD_DIR, ec);
+  const stdfs::path rel = program.lexically_relative(ec ? stdfs::path(DM_BUILD_DIR) : build);
+  if (!rel.empty() && *rel.begin() != "..") places.push_back(DM_NET_MODULE_BUILT);
   return places;
 }
 
