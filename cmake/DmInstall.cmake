@@ -3,6 +3,11 @@
 #   bin/daymire, bin/daymire-reminders    the program and its reminder service
 #   bin/daymire-dmtool                    the developer's tool (dmtool in the build
 #                                         tree), prefixed so it cannot clash
+#   libexec/daymire/dmtool-full           the developer's tool with every subject,
+#                                         which daymire-dmtool runs for the subjects
+#                                         that paint (tools/dmtool/CMakeLists.txt)
+#   lib/<triplet>/daymire/daymire-net.so  the web client's transport on libcurl,
+#                                         loaded on the first request
 #   share/daymire/lang, icons, themes     what the program copies into a device
 #   share/daymire/daymire-reminders.desktop
 #                                         the reminder service's autostart entry as
@@ -19,6 +24,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(DM_METAINFO_ID example.daymire.Daymire)
 
 install(TARGETS daymire daymire-reminders dmtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS dmtool-full RUNTIME DESTINATION ${DM_PRIVATE_DIR})
+install(TARGETS daymire-net LIBRARY DESTINATION ${DM_MODULE_DIR})
 install(CODE "file(RENAME \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/dmtool\"
                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/daymire-dmtool\")")
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -57,6 +58,19 @@ bool StartDetached(const std::vector<std::string>& argv, std::string* error) {
     }
   }).detach();
   return true;
+}
+
+void RunInstead(const std::vector<std::string>& argv, std::string* error) {
+  if (argv.empty() || argv[0].empty() || argv[0][0] != '/') {
+    if (error) *error = "no absolute program path";
+    return;
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::fflush(nullptr);
+  ::execv(args[0], args.data());
+  if (error) *error = argv[0] + ": " + std::strerror(errno);
 }
 
 std::string ExecutableFolder() {

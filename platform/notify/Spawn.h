@@ -13,6 +13,11 @@ namespace plat::notify {
 // reason in error (when given), when it could not be started.
 bool StartDetached(const std::vector<std::string>& argv, std::string* error = nullptr);
 
+// Runs argv[0] (an absolute path) with the arguments argv in place of this
+// process (exec: the same process id, standard streams and environment).
+// Returns only when it could not, with the reason in error (when given).
+void RunInstead(const std::vector<std::string>& argv, std::string* error = nullptr);
+
 // The folder of this process's executable ("" when unknown).
 std::string ExecutableFolder();
 

@@ -30,6 +30,10 @@ std::string FindShippedFolder(const ShippedFolderPlaces& places) {
   if (program.is_absolute()) {
     first = (program.parent_path() / places.dataFromBin).lexically_normal();
     if (HoldsLanguageModules(first)) return first.string();
+    if (!places.dataFromPrivate.empty()) {
+      const stdfs::path fromPrivate = (program.parent_path() / places.dataFromPrivate).lexically_normal();
+      if (HoldsLanguageModules(fromPrivate)) return fromPrivate.string();
+    }
     if (Inside(program, places.buildDir) && HoldsLanguageModules(places.sourceDir)) return places.sourceDir;
   }
   const std::string dirs = places.xdgDataDirs.empty() ? "/usr/local/share:/usr/share" : places.xdgDataDirs;
@@ -51,6 +55,7 @@ ShippedFolderPlaces RunningShippedFolderPlaces() {
   std::error_code ec;
   places.program = stdfs::read_symlink("/proc/self/exe", ec).string();
   places.dataFromBin = DM_DATA_FROM_BIN;
+  places.dataFromPrivate = DM_DATA_FROM_PRIVATE;
   // The program's file comes with its links resolved; so must the build tree.
   places.buildDir = stdfs::weakly_canonical(DM_BUILD_DIR, ec).string();
   if (ec) places.buildDir = DM_BUILD_DIR;

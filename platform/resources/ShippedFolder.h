@@ -4,7 +4,9 @@
 // In this order:
 //   1. beside the running program: <program's folder>/<data path from the
 //      program's folder> ("../share/daymire" for an install under a prefix,
-//      also when it was installed into a staging folder or moved whole);
+//      also when it was installed into a staging folder or moved whole), or
+//      for a program in the private folder (libexec/daymire) the data path
+//      from there ("../../share/daymire");
 //   2. the source tree's resources/ when the program runs from the build tree
 //      it was built in (developers and tests);
 //   3. "daymire" in each folder of XDG_DATA_DIRS ("/usr/local/share:/usr/share"
@@ -20,7 +22,8 @@ namespace plat::resources {
 
 struct ShippedFolderPlaces {
   std::string program;      // the running program's file (absolute)
-  std::string dataFromBin;  // "../share/daymire"
+  std::string dataFromBin;      // "../share/daymire"
+  std::string dataFromPrivate;  // "../../share/daymire"
   std::string buildDir;     // the build tree the program was built in
   std::string sourceDir;    // the source tree's resources/ folder
   std::string xdgDataDirs;  // the value of XDG_DATA_DIRS

@@ -17,6 +17,16 @@ std::vector<Subject>& Subjects() {
   return subjects;
 }
 
+std::vector<Subject>& Views() {
+  static std::vector<Subject> views;
+  return views;
+}
+
+HandOverFn& HandOver() {
+  static HandOverFn run = nullptr;
+  return run;
+}
+
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "dmtool: %s\n", message.c_str());
   return 2;
@@ -96,6 +106,7 @@ int main(int argc, char** argv) {
     } else if (a == "--clock") {
       if (!value(options.clock)) return dmtool::UsageError("--clock needs YYYY-MM-DDTHH:MM");
     } else if (a == "-h" || a == "--help" || a == "help") {
+      if (const auto handOver = dmtool::HandOver()) return handOver(argc, argv);
       PrintUsage();
       return 0;
     } else if (a == "--version") {
@@ -106,6 +117,7 @@ int main(int argc, char** argv) {
     }
   }
   if (i >= argc) {
+    if (const auto handOver = dmtool::HandOver()) return handOver(argc, argv);
     PrintUsage();
     return 2;
   }
@@ -120,5 +132,6 @@ int main(int argc, char** argv) {
       return s.run(options, dmtool::Args(argv + i, argv + argc));
     }
   }
+  if (const auto handOver = dmtool::HandOver()) return handOver(argc, argv);
   return dmtool::UsageError("unknown subject '" + name + "' (dmtool --help lists them)");
 }

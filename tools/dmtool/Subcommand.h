@@ -42,6 +42,18 @@ struct ViewRegistration {
   ViewRegistration(const char* name, const char* usage, SubjectFn run) { Views().push_back({name, usage, run}); }
 };
 
+// Where a dmtool that holds only some of the subjects sends what it cannot
+// answer itself: a subject it lacks, and the list of every subject. The
+// function runs the tool that has them all in this process's place, with the
+// same arguments, and returns an exit code only when it cannot. Null in the
+// tool that has them all.
+using HandOverFn = int (*)(int argc, char** argv);
+HandOverFn& HandOver();
+
+struct HandOverRegistration {
+  explicit HandOverRegistration(HandOverFn run) { HandOver() = run; }
+};
+
 // Prints "dmtool: <message>" to standard error and returns 2.
 int UsageError(const std::string& message);
 // A command that writes into the device folder needs it named (--root): the

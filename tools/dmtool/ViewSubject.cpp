@@ -8,15 +8,6 @@
 
 #include "tools/dmtool/Subcommand.h"
 
-namespace dmtool {
-
-std::vector<Subject>& Views() {
-  static std::vector<Subject> views;
-  return views;
-}
-
-}  // namespace dmtool
-
 namespace {
 
 void PrintViews() {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/net/Transfer.h"
 #include "platform/net/WebClient.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -36,6 +37,22 @@ TEST(WebAddress, OnlyWebSchemesAreRequestedAndBareAddressesGetHttps) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(net::NormaliseUrl(c.input), c.expected) << c.input;
+}
+
+// The transport is a module loaded on the first request: a place that holds
+// none, or a library without its entry, is named and the next place tried.
+TEST(WebModule, EachPlaceIsTriedAndAFailureNamesThemAll) {
+  dmtest::TempDir dir;
+  dir.Write("other.so", "not a library");
+  const std::string missing = (dir.path() / "missing.so").string();
+  const std::string other = (dir.path() / "other.so").string();
+  std::string error;
+  EXPECT_EQ(net::detail::LoadTransport({missing, other, "libm.so.6"}, error), nullptr);
+  for (const std::string& named : {missing, other, std::string("libm.so.6: no DaymireNetRun")}) {
+    EXPECT_NE(error.find(named), std::string::npos) << error;
+  }
+  EXPECT_NE(net::detail::LoadTransport({missing, DM_NET_MODULE}, error), nullptr);
+  EXPECT_EQ(error, "");
 }
 
 TEST(WebAddress, RedactingDropsUserInformationOnly) {

@@ -20,6 +20,7 @@ class ShippedFolderTest : public ::testing::Test {
     ShippedFolderPlaces places;
     places.program = At(program);
     places.dataFromBin = "../share/daymire";
+    places.dataFromPrivate = "../../share/daymire";
     places.buildDir = At("src/build/default");
     places.sourceDir = At("src/resources");
     places.xdgDataDirs = At("usr/local/share") + ":relative/share:" + At("usr/share");
@@ -38,6 +39,15 @@ TEST_F(ShippedFolderTest, AnInstalledProgramReadsItsPrefixAndNeverTheSourceTree)
   Ship("src/build/default/share/daymire");
   EXPECT_EQ(FindShippedFolder(Places("src/build/default/bin/daymire")),
             At("src/build/default/share/daymire"));
+}
+
+TEST_F(ShippedFolderTest, AProgramInThePrivateFolderReadsItsPrefix) {
+  Ship("src/resources");
+  Ship("usr/share/daymire");
+  const std::string helper = "staging/usr/libexec/daymire/dmtool-full";
+  EXPECT_EQ(FindShippedFolder(Places(helper)), At("usr/share/daymire"));
+  Ship("staging/usr/share/daymire");
+  EXPECT_EQ(FindShippedFolder(Places(helper)), At("staging/usr/share/daymire"));
 }
 
 TEST_F(ShippedFolderTest, TheBuildTreeReadsTheSourceTreeBeforeAnInstalledCopy) {
