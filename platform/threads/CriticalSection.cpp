@@ -1,6 +1,7 @@
 #include "platform/threads/CriticalSection.h"
 
 #include <chrono>
+#include <thread>
 
 namespace plat {
 
@@ -21,8 +22,13 @@ bool CriticalSection::TryEnter(std::uint32_t waitMs) {
     ++depth_;
     return true;
   }
-  const bool locked = waitMs == 0 ? mutex_.try_lock() : mutex_.try_lock_for(std::chrono::milliseconds(waitMs));
-  if (!locked) return false;
+  // A short wait polls (a timed mutex's wait is not seen by the thread
+  // sanitizer): the contention it waits out is a paint's moment.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (!mutex_.try_lock()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   owner_.store(me, std::memory_order_release);
   depth_ = 1;
   return true;

@@ -25,7 +25,7 @@ class CriticalSection {
   bool IsOwnedByCurrentThread() const;
 
  private:
-  std::timed_mutex mutex_;
+  std::mutex mutex_;
   std::atomic<std::thread::id> owner_{};
   int depth_ = 0;  // written only by the owner
 };
