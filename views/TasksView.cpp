@@ -135,9 +135,10 @@ void CView_Tasks::OnItemChanged(int, std::uint32_t itemId, std::uint32_t change)
   {
     CViewDataGuard guard(DataLock());
     // A task the user just made is selected once the list has it.
-    if (guard && change == plat::store::kMsgCreatedLocal && itemId != 0)
+    if (guard && change == plat::store::kMsgCreatedLocal && itemId != 0) {
       painter_.ForgetSelection(itemId);
-    else if (guard)
+      justMade_ = itemId;
+    } else if (guard)
       painter_.RememberSelection(false);
   }
   RequestLoadWhenVisible();
@@ -219,6 +220,16 @@ void CView_Tasks::LoadData() {
     const TasksFilter filter =
         ChooseTasksFilter(timeFilter ? &excluded_ : nullptr, filterCopy_, noCategories);
     BuildTasksView(res, list, query, filter, first ? &initial : nullptr, links, tasks_, tree_, rows_);
+    // A task the user just made is shown: a closed group that holds it opens.
+    // (Until the list has it, the next load looks again.)
+    if (CTaskList_GroupNode* node = justMade_ != 0 ? GroupOfLocked(justMade_) : nullptr) {
+      justMade_ = 0;
+      if (!node->IsOpen()) {
+        node->SetOpen(true);
+        tree_.SaveExpanded();
+        BuildTaskRows(res, tree_, links, rows_);
+      }
+    }
     // The categories the shown tasks use, for the filter menu.
     CCategoryItemsVariable used;
     for (const TaskPtr& t : tasks_) {
@@ -268,6 +279,16 @@ void CView_Tasks::RebuildRowsLocked() {
   if (tree_.Mode() == TaskGroupTree::kModeCategory)
     SetOption(u"Tasks.CategoriesExp", tree_.ExpandedCategoriesText());
   Redraw();
+}
+
+CTaskList_GroupNode* CView_Tasks::GroupOfLocked(std::uint32_t taskId) const {
+  for (int i = 0; i < tree_.NodeCount(); ++i) {
+    CTaskList_GroupNode* node = tree_.Node(i);
+    if (!node) continue;
+    for (const TaskPtr& t : node->Members())
+      if (t->id == taskId) return node;
+  }
+  return nullptr;
 }
 
 void CView_Tasks::ToggleGroupLocked(int headerIndex) {

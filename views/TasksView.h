@@ -97,6 +97,8 @@ class CView_Tasks : public CView {
   void RebuildRowsLocked();
   // Under DataLock(): opens or closes the group of a header row.
   void ToggleGroupLocked(int headerIndex);
+  // The group that holds a task (null: none).
+  CTaskList_GroupNode* GroupOfLocked(std::uint32_t taskId) const;
   // Under DataLock(): the task of the selected row (null for none or a header).
   const COutlookMobileTask* SelectedTaskLocked() const;
   // Under DataLock(): puts a changed copy of a task into every row that shows it.
@@ -126,6 +128,7 @@ class CView_Tasks : public CView {
   RowList rows_;                                // guarded by DataLock()
   TaskGroupTree tree_;                          // guarded by DataLock()
   std::vector<TaskPtr> tasks_;                  // guarded by DataLock(): the tasks of the last load
+  std::uint32_t justMade_ = 0;                  // guarded by DataLock(): a task the user just made
   CCategoryItemsVariable excluded_;             // guarded by DataLock()
   CCategoryItemsVariable filterCopy_;           // guarded by DataLock(): the own set of the last load
   std::vector<std::u16string> inUse_;           // guarded by DataLock(): categories of the loaded tasks

@@ -5,21 +5,14 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/gio/GioError.h"
+
 namespace plat::notify {
 
 namespace {
 
 constexpr int kCallTimeoutMs = 5000;
 
-std::string TakeError(GError* error, const char* what) {
-  std::string text = what;
-  if (error) {
-    text += ": ";
-    text += error->message;
-    g_error_free(error);
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -105,7 +98,7 @@ bool Notifier::Connect() {
   GError* error = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!address) {
-    d.error = TakeError(error, "no session bus");
+    d.error = gio::TakeError(error, "no session bus");
     return false;
   }
   d.connection = g_dbus_connection_new_for_address_sync(
@@ -115,7 +108,7 @@ bool Notifier::Connect() {
       nullptr, nullptr, &error);
   g_free(address);
   if (!d.connection) {
-    d.error = TakeError(error, "cannot connect to the session bus");
+    d.error = gio::TakeError(error, "cannot connect to the session bus");
     return false;
   }
   g_dbus_connection_set_exit_on_close(d.connection, FALSE);
@@ -188,7 +181,7 @@ std::uint32_t Notifier::Show(const Notice& notice, std::string* error) {
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &failure);
   g_object_unref(connection);
   if (!reply) {
-    const std::string why = TakeError(failure, "Notify");
+    const std::string why = gio::TakeError(failure, "Notify");
     if (error) *error = why;
     std::lock_guard g(d.lock);
     d.error = why;
@@ -216,7 +209,7 @@ bool Notifier::Close(std::uint32_t id) {
   g_object_unref(connection);
   if (!reply) {
     std::lock_guard g(d.lock);
-    d.error = TakeError(failure, "CloseNotification");
+    d.error = gio::TakeError(failure, "CloseNotification");
     return false;
   }
   g_variant_unref(reply);

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/gio/GioError.h"
+
 namespace plat::secret {
 
 namespace {
@@ -36,15 +38,6 @@ std::mutex& CallLock() {
   return lock;
 }
 
-std::string TakeError(GError* error, const std::string& what) {
-  std::string text = what;
-  if (error) {
-    text += ": ";
-    text += error->message;
-    g_error_free(error);
-  }
-  return text;
-}
 
 // Cancels `cancellable` when the call it guards takes longer than kTimeoutMs.
 class Watchdog {
@@ -81,7 +74,7 @@ bool ServiceOnBus(GDBusConnection* bus, std::string& why) {
                                   "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", kServiceName),
                                   G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
   if (!owned) {
-    why = TakeError(error, "the session bus does not answer");
+    why = gio::TakeError(error, "the session bus does not answer");
     return false;
   }
   gboolean has = FALSE;
@@ -92,7 +85,7 @@ bool ServiceOnBus(GDBusConnection* bus, std::string& why) {
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListActivatableNames",
       nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
   if (!names) {
-    why = TakeError(error, "the session bus does not answer");
+    why = gio::TakeError(error, "the session bus does not answer");
     return false;
   }
   GVariantIter* iter = nullptr;
@@ -111,7 +104,7 @@ bool Reachable(std::string& why) {
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!bus) {
-    why = TakeError(error, "no session bus");
+    why = gio::TakeError(error, "no session bus");
     return false;
   }
   const bool ok = ServiceOnBus(bus, why);
@@ -140,7 +133,7 @@ bool Keyring::Store(const AccountKey& key, const std::string& label, const std::
                                         key.user.c_str(), nullptr);
   }
   g_object_unref(cancellable);
-  if (!stored) error = TakeError(failure, "the secret service did not keep the password");
+  if (!stored) error = gio::TakeError(failure, "the secret service did not keep the password");
   return stored;
 }
 
@@ -159,7 +152,7 @@ Found Keyring::Lookup(const AccountKey& key, std::string& password, std::string&
   g_object_unref(cancellable);
   if (failure) {
     if (found) secret_password_free(found);
-    error = TakeError(failure, "the secret service did not give the password");
+    error = gio::TakeError(failure, "the secret service did not give the password");
     return Found::kFailed;
   }
   if (!found) return Found::kNo;
@@ -180,7 +173,7 @@ bool Keyring::Clear(const AccountKey& key, std::string& error) {
   }
   g_object_unref(cancellable);
   if (failure) {
-    error = TakeError(failure, "the secret service did not forget the password");
+    error = gio::TakeError(failure, "the secret service did not forget the password");
     return false;
   }
   return true;

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/gio/GioError.h"
 #include "platform/threads/Thread.h"
 
 namespace plat::xdg {
@@ -13,16 +14,11 @@ constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char kChooserInterface[] = "org.freedesktop.portal.FileChooser";
 constexpr char kRequestInterface[] = "org.freedesktop.portal.Request";
 
-std::string TakeError(GError* error, const char* fallback) {
-  std::string text = error && error->message ? error->message : fallback;
-  if (error) g_error_free(error);
-  return text;
-}
 
 GDBusConnection* SessionBus(std::string& error) {
   GError* e = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &e);
-  if (!bus) error = TakeError(e, "no session bus");
+  if (!bus) error = gio::TakeError(e, "no session bus");
   return bus;
 }
 
@@ -133,7 +129,7 @@ FileChoice ChooseFileThroughPortal(const FileChoiceRequest& request, const std::
       g_variant_new("(ss@a{sv})", "", request.title.c_str(), g_variant_builder_end(&options)),
       G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &e);
   if (!reply) {
-    choice.error = TakeError(e, "the portal refused the request");
+    choice.error = gio::TakeError(e, "the portal refused the request");
   } else {
     g_variant_unref(reply);
     while (!waiter.answered) {

@@ -12,6 +12,7 @@
 // as a user's answer would.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <condition_variable>
@@ -40,6 +41,22 @@ class PrivateSessionBus {
   std::string error_;
   std::string previous_;
   bool hadPrevious_ = false;
+};
+
+// A test suite on one private bus for the whole program (GLib keeps the first
+// session bus it meets): made before the suite's first case, ended after its last.
+class PrivateBusTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { bus_ = new PrivateSessionBus(); }
+  static void TearDownTestSuite() {
+    delete bus_;
+    bus_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(bus_->ok()) << bus_->error(); }
+  static PrivateSessionBus& Bus() { return *bus_; }
+
+ private:
+  static inline PrivateSessionBus* bus_ = nullptr;
 };
 
 class NotifyTestServer {

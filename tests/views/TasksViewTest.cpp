@@ -619,4 +619,19 @@ TEST_F(TasksViewTest, TheSelectionStaysOnAGroupAndGoesToANewTask) {
   view->OnItemChanged(0, ids[u"Today"], plat::store::kMsgChangedLocal);
   Load();
   EXPECT_EQ(view->Painter().SelectedIndex(), RowOf(u"Brand new"));
+
+  // A task made into a closed group opens the group; the others stay closed.
+  Select(RowOf(u"Today") - 1);  // the Low header
+  Key(ui::key::Return);
+  Select(3);                    // the Normal header
+  Key(ui::key::Return);
+  ASSERT_EQ(Shown(), "[High] Next week Overdue [Normal] [Low]");
+  COutlookMobileTask another;
+  another.subject = u"Made while closed";
+  ASSERT_EQ(another.Save(conn.get(), nullptr, false), PimSaveResult::kSaved);
+  ASSERT_GE(lists->Tasks().Load(false, nullptr, 0), 0);
+  view->OnItemChanged(0, another.id, plat::store::kMsgCreatedLocal);
+  Load();
+  EXPECT_EQ(Shown(), "[High] Next week Overdue [Normal] Brand new Done Later Made while closed Tomorrow Week [Low]");
+  EXPECT_EQ(view->Painter().SelectedIndex(), RowOf(u"Made while closed"));
 }

@@ -13,17 +13,7 @@
 namespace {
 
 namespace notify = plat::notify;
-dmtest::PrivateSessionBus* g_bus = nullptr;
-
-class NotifierTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { g_bus = new dmtest::PrivateSessionBus(); }
-  static void TearDownTestSuite() {
-    delete g_bus;
-    g_bus = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(g_bus->ok()) << g_bus->error(); }
-};
+class NotifierTest : public dmtest::PrivateBusTest {};
 
 // What the handlers received, waited for in real time.
 struct Answers {
@@ -99,7 +89,7 @@ TEST_F(NotifierTest, WithoutAServiceOnTheBusNothingIsShownAndTheReasonIsGiven) {
 }
 
 TEST_F(NotifierTest, WithoutABusConnectFailsAndShowSaysSo) {
-  const std::string saved = g_bus->address();
+  const std::string saved = Bus().address();
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/daymire-test-bus", 1);
   notify::Notifier notifier(nullptr, nullptr);
   EXPECT_FALSE(notifier.Connect());

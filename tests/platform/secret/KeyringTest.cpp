@@ -13,19 +13,8 @@ using plat::secret::AccountKey;
 using plat::secret::Found;
 using plat::secret::Keyring;
 
-// One private bus for the program: GLib keeps its first session bus. The
-// cases without a service run before the one that starts it.
-dmtest::PrivateSessionBus* g_bus = nullptr;
-
-class KeyringTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { g_bus = new dmtest::PrivateSessionBus(); }
-  static void TearDownTestSuite() {
-    delete g_bus;
-    g_bus = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(g_bus->ok()) << g_bus->error(); }
-};
+// The cases without a service run before the one that starts it.
+class KeyringTest : public dmtest::PrivateBusTest {};
 
 TEST_F(KeyringTest, WithoutASessionBusNothingIsKeptAndTheReasonSaysSo) {
   const std::string saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
