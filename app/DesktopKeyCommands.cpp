@@ -1,6 +1,7 @@
 // What the desktop's shortcuts do (see DesktopKeys.h): CApplication's part.
 #include "app/Application.h"
 
+#include "base/CommandIds.h"
 #include "base/Message.h"
 #include "base/StringIds.h"
 #include "base/WindowMessages.h"
@@ -10,13 +11,6 @@
 #include "views/MessageBoxes.h"
 
 namespace ui = plat::ui;
-
-namespace {
-
-// The Contacts view's "New Contact" command.
-constexpr int kCmdNewContact = 14003;
-
-}  // namespace
 
 void CApplication::OnDesktopKey(DesktopShortcut shortcut) {
   const ui::WindowId main = MainWindow();

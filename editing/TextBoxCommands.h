@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/CommandIds.h"
 #include "platform/controls/Menu.h"
 #include "platform/window/Window.h"
 
@@ -25,7 +26,7 @@ inline constexpr std::uint32_t kCmdCut2 = 13004;
 inline constexpr std::uint32_t kCmdSelectAllClear = 13005;
 inline constexpr std::uint32_t kCmdMoveUp = 13100;
 inline constexpr std::uint32_t kCmdMoveDown = 13101;
-inline constexpr std::uint32_t kCmdRemove = 14010;
+inline constexpr std::uint32_t kCmdRemove = kCmdDeleteItem;
 
 // The text box and list control ids of the pickers.
 inline constexpr int kPickerBoxId = 2000;

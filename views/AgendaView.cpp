@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "base/CommandIds.h"
 #include "base/Language.h"
 #include "base/Log.h"
 #include "pim/AppointmentCache.h"
@@ -35,9 +36,6 @@ AgendaServices Services() { return g_services.Get(); }
 const CViewResources& Res() { return ViewResources(); }
 
 std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Text(id, fallback); }
-
-// Commands of the view.
-constexpr int kCmdNoSelection = 14047;
 
 }  // namespace
 
@@ -510,7 +508,7 @@ void CView_Agenda::OnCommand(int commandId, WindowId control, int code) {
         plat::sound::Play(plat::sound::Event::Exclamation);
       }
       break;
-    case CCalendarFilter::kCmdChooseCategories:
+    case kCmdChooseCategories:
       if (filter_.Choose(Handle(), std::u16string(GetName().View()))) OnFilterChanged();
       break;
     default:

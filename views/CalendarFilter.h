@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CommandIds.h"
 #include "pim/CategoryItems.h"
 #include "platform/controls/Menu.h"
 
@@ -25,15 +26,8 @@ class CViewResources;
 
 class CCalendarFilter {
  public:
-  // The filter submenu's commands.
-  static constexpr int kCmdAllCategories = 14024;
-  static constexpr int kCmdChooseCategories = 14025;
-  static constexpr int kCmdNoCategories = 14026;
+  // The filter submenu's own command (the others are base/CommandIds.h's).
   static constexpr int kCmdShowTasks = 14027;
-  static constexpr int kCmdTimeFilter = 14028;
-  // One command per category in the submenu, from the first to the last.
-  static constexpr int kCmdFirstCategory = 11200;
-  static constexpr int kCmdLastCategory = 11209;
 
   // prefix: the view's option prefix ("Agenda."); set and timeActive: the
   // view's category set and time-filter flag, guarded by this object's lock.

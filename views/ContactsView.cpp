@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/CommandIds.h"
 #include "base/Log.h"
 #include "base/WindowMessages.h"
 #include "pim/CategoryRegistry.h"
@@ -44,19 +45,9 @@ void SetOption(const char16_t* key, const std::u16string& value) {
 }
 
 // Commands of the view.
-constexpr int kCmdFirstCategory = 11200;
-constexpr int kCmdLastCategory = 11209;
-constexpr int kCmdNewContact = 14003;
 constexpr int kCmdClearTyped = 14005;
-constexpr int kCmdDelete = 14010;
-constexpr int kCmdDuplicate = 14015;
 constexpr int kCmdContactCategories = 14016;
-constexpr int kCmdAllCategories = 14024;
-constexpr int kCmdChooseCategories = 14025;
-constexpr int kCmdNoCategories = 14026;
-constexpr int kCmdTimeFilter = 14028;
-constexpr int kCmdBeam = 14030;
-constexpr int kCmdNoSelection = 9999;
+constexpr int kCmdNoContactSelection = 9999;  // its own "<>", not the other views' 14047
 // The recent categories the filter menu offers.
 constexpr std::size_t kMenuCategories = 5;
 
@@ -709,9 +700,9 @@ ui::MenuPtr CView_Contacts::BuildContactMenu() {
   auto menu = ui::Menu::Make();
   Target t;
   if (!SelectedTarget(t, stripFocus_)) return menu;
-  menu->Append(kCmdDuplicate, Str(484, u"Duplicate"));
-  menu->Append(kCmdBeam, Str(4708, u"Beam Contact"));
-  menu->Append(kCmdDelete, Str(492, u"Delete Contact"));
+  menu->Append(kCmdDuplicateItem, Str(484, u"Duplicate"));
+  menu->Append(kCmdBeamItem, Str(4708, u"Beam Contact"));
+  menu->Append(kCmdDeleteItem, Str(492, u"Delete Contact"));
   menu->Append(kCmdContactCategories, Str(808, u"Categories..."));
   AppendAddInEntries(*menu, t.id, 30000, 2);
   return menu;
@@ -744,12 +735,12 @@ ui::MenuPtr CView_Contacts::BuildFullMenu() {
   menu->Append(kCmdNewContact, Str(482, u"New Contact"));
   auto contact = BuildContactMenu();
   const bool selected = contact->Count() > 0;
-  menu->Append(kCmdDuplicate, Str(484, u"Duplicate"), selected ? 0 : ui::menuflag::Grayed);
+  menu->Append(kCmdDuplicateItem, Str(484, u"Duplicate"), selected ? 0 : ui::menuflag::Grayed);
   if (selected) {
     contact->Remove(0);  // duplicate stands in the main menu
     menu->AppendSubmenu(Str(24001, u"Contact"), contact);
   } else {
-    contact->Append(kCmdNoSelection, u"<>");
+    contact->Append(kCmdNoContactSelection, u"<>");
     menu->AppendSubmenu(Str(24001, u"Contact"), contact, ui::menuflag::Grayed);
   }
 
@@ -855,19 +846,19 @@ void CView_Contacts::OnCommand(int commandId, WindowId control, int code) {
     case kCmdClearTyped:
       ClearTyped();
       break;
-    case kCmdDelete:
-    case kCmdDuplicate:
-    case kCmdBeam: {
+    case kCmdDeleteItem:
+    case kCmdDuplicateItem:
+    case kCmdBeamItem: {
       Target t;
       const ContactsServices services = Services();
       if (!services.connection || !SelectedTarget(t, stripFocus_)) break;
       // Failures are logged by the connection; the store's change notice updates the list.
-      if (commandId == kCmdDelete) {
+      if (commandId == kCmdDeleteItem) {
         ItemDeleteRequest request;
         request.id = t.id;
         request.owner = Handle();
         DeleteItemAsked(Res(), services.connection, request);
-      } else if (commandId == kCmdDuplicate) {
+      } else if (commandId == kCmdDuplicateItem) {
         services.connection->DuplicateItem(t.id);
       } else {
         services.connection->BeamItem(t.id);

@@ -46,7 +46,7 @@ ui::MenuPtr CItemCommands::MenuFor(const ListRow* row) {
   switch (row->rowType) {
     case kRowAppointment:
       menu->Append(kCmdDeleteItem, Str(490, u"Delete"));
-      menu->Append(kCmdDuplicateAppointment, Str(12100, u"Duplicate"));
+      menu->Append(kCmdDuplicateItem, Str(12100, u"Duplicate"));
       menu->Append(kCmdBeamItem, Str(4700, u"Beam Appointment"));
       menu->Append(kCmdMakeTask, Str(4702, u"Make Task"));
       AppendAddInEntries(*menu, row->ItemId(), 20000, 1);
@@ -93,7 +93,7 @@ bool CItemCommands::Run(int commandId, const ItemTarget& target, const AgendaSer
     case kCmdDeleteItem:
       if (target.IsItem()) Delete(target, s, owner);
       return true;
-    case kCmdDuplicateAppointment:
+    case kCmdDuplicateItem:
     case kCmdDuplicateTask:
     case kCmdBeamItem:
       // A failed copy or beam is logged by the connection; nothing is shown.

@@ -11,20 +11,10 @@
 
 #include <cstdint>
 
+#include "base/CommandIds.h"
 #include "platform/controls/Menu.h"
 #include "views/View.h"
 
-// The item commands (the item menu's and the full menu's).
-inline constexpr int kCmdDeleteItem = 14010;
-inline constexpr int kCmdDuplicateAppointment = 14015;
-inline constexpr int kCmdBeamItem = 14030;
-inline constexpr int kCmdMakeTask = 11300;
-inline constexpr int kCmdMakeAppointment = 11301;
-inline constexpr int kCmdToggleComplete = 14040;
-inline constexpr int kCmdImportanceHigh = 14041;
-inline constexpr int kCmdImportanceNormal = 14042;
-inline constexpr int kCmdImportanceLow = 14043;
-inline constexpr int kCmdDuplicateTask = 14044;
 
 class CPimLists;
 struct AgendaServices;

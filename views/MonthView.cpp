@@ -593,7 +593,7 @@ void CView_Month::OnCommand(int commandId, WindowId control, int code) {
       optionsDirty_ = true;
       Reload();
       break;
-    case CCalendarFilter::kCmdChooseCategories:
+    case kCmdChooseCategories:
       if (filter_.Choose(Handle(), std::u16string(GetName().View()))) OnFilterChanged();
       break;
     default:

@@ -1,5 +1,6 @@
 #include "views/TasksView.h"
 
+#include "base/CommandIds.h"
 #include "views/CategoryChoice.h"
 
 #include <algorithm>
@@ -50,24 +51,8 @@ std::u16string Decimal(std::uint32_t n) {
 }
 
 // Commands of the view.
-constexpr int kCmdFirstCategory = 11200;
-constexpr int kCmdLastCategory = 11209;
-constexpr int kCmdMakeAppointment = 11301;
-constexpr int kCmdDelete = 14010;
-constexpr int kCmdAllCategories = 14024;
-constexpr int kCmdChooseCategories = 14025;
-constexpr int kCmdNoCategories = 14026;
-constexpr int kCmdTimeFilter = 14028;
 constexpr int kCmdShowDone = 14029;
-constexpr int kCmdBeam = 14030;
-constexpr int kCmdToggleComplete = 14040;
-constexpr int kCmdPriorityHigh = 14041;
-constexpr int kCmdPriorityNormal = 14042;
-constexpr int kCmdPriorityLow = 14043;
-constexpr int kCmdDuplicate = 14044;
-constexpr int kCmdNoSelection = 14047;
 // Messages the view is sent by the shell and the connection.
-constexpr std::uint32_t kMsgReloadTasks = 32968;
 constexpr std::uint32_t kMsgSwallowed[] = {32808, 32809, 32811};
 // The recent categories the filter menu offers.
 constexpr std::size_t kMenuCategories = 4;
@@ -521,7 +506,7 @@ std::intptr_t CView_Tasks::OnMessage(std::uint32_t message, std::uintptr_t wpara
   if (handled_) return result;
   if (message == kMsgTaskCompletion) {
     StoreCompletion(static_cast<std::uint32_t>(wparam), lparam != 0);
-  } else if (message == kMsgReloadTasks || message == kMsgColoursReloaded) {
+  } else if (message == kMsgColoursReloaded) {
     Reload();
   } else if (std::find(std::begin(kMsgSwallowed), std::end(kMsgSwallowed), message) ==
              std::end(kMsgSwallowed)) {
@@ -538,7 +523,7 @@ ui::MenuPtr CView_Tasks::TaskActions(const COutlookMobileTask* task, bool contex
   if (!task) return menu;
   const std::uint32_t importance = std::min<std::uint32_t>(task->importance, 2);
   auto priorities = [&](bool labelled) {
-    const int commands[3] = {kCmdPriorityHigh, kCmdPriorityNormal, kCmdPriorityLow};
+    const int commands[3] = {kCmdImportanceHigh, kCmdImportanceNormal, kCmdImportanceLow};
     for (int i = 0; i < 3; ++i) {
       const int level = 2 - i;  // high, normal, low
       std::u16string text = Str(kPriorityLabels[level], kPriorityFallbacks[level]);
@@ -548,18 +533,18 @@ ui::MenuPtr CView_Tasks::TaskActions(const COutlookMobileTask* task, bool contex
     }
   };
   if (contextOrder) {
-    menu->Append(kCmdDuplicate, Str(12100, u"Duplicate"));
-    menu->Append(kCmdDelete, Str(491, u"Delete Task"));
-    menu->Append(kCmdBeam, Str(4701, u"Beam Task"));
+    menu->Append(kCmdDuplicateTask, Str(12100, u"Duplicate"));
+    menu->Append(kCmdDeleteItem, Str(491, u"Delete Task"));
+    menu->Append(kCmdBeamItem, Str(4701, u"Beam Task"));
     menu->Append(kCmdMakeAppointment, Str(4703, u"Create Appointment"));
     menu->AppendSeparator();
     priorities(false);
   } else {
-    menu->Append(kCmdDelete, Str(491, u"Delete Task"));
-    menu->Append(kCmdDuplicate, Str(12100, u"Duplicate"));
+    menu->Append(kCmdDeleteItem, Str(491, u"Delete Task"));
+    menu->Append(kCmdDuplicateTask, Str(12100, u"Duplicate"));
     priorities(true);
     menu->AppendSeparator();
-    menu->Append(kCmdBeam, Str(4701, u"Beam Task"));
+    menu->Append(kCmdBeamItem, Str(4701, u"Beam Task"));
     menu->Append(kCmdMakeAppointment, Str(4703, u"Create Appointment"));
   }
   return menu;
@@ -610,7 +595,7 @@ ui::MenuPtr CView_Tasks::BuildFullMenu() {
   }
   const std::uint32_t noTask = menuTarget_ == 0 ? ui::menuflag::Grayed : 0;
   menu->Append(kCmdNewTask, Str(481, u"New Task"));
-  menu->Append(kCmdDelete, Str(491, u"Delete Task"), noTask);
+  menu->Append(kCmdDeleteItem, Str(491, u"Delete Task"), noTask);
   menu->Append(kCmdToggleComplete, Str(12002, u"Mark Complete"), noTask);
   if (actions->Count() == 0) actions->Append(kCmdNoSelection, u"<>");
   menu->AppendSubmenu(Str(24000, u"Task"), actions, noTask);
@@ -767,24 +752,24 @@ void CView_Tasks::OnCommand(int commandId, WindowId control, int code) {
       else
         ToggleSelectedCompletion();
       break;
-    case kCmdPriorityHigh:
+    case kCmdImportanceHigh:
       SetSelectedPriority(2);
       break;
-    case kCmdPriorityNormal:
+    case kCmdImportanceNormal:
       SetSelectedPriority(1);
       break;
-    case kCmdPriorityLow:
+    case kCmdImportanceLow:
       SetSelectedPriority(0);
       break;
-    case kCmdDelete:
+    case kCmdDeleteItem:
       DeleteSelected();
       break;
-    case kCmdDuplicate:
-    case kCmdBeam: {
+    case kCmdDuplicateTask:
+    case kCmdBeamItem: {
       const std::uint32_t id = SelectedTaskId();
       if (id == 0 || !s.connection) break;
       // A failed copy or beam is logged by the connection; nothing is shown.
-      if (commandId == kCmdBeam) {
+      if (commandId == kCmdBeamItem) {
         if (const int error = s.connection->BeamItem(id); error != 0)
           LogFormat(u"Beaming task %u failed (%d).", id, error);
       } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/CommandIds.h"
 #include "base/FontSet.h"
 #include "base/Log.h"
 #include "pim/AppointmentCache.h"
@@ -35,7 +36,6 @@ const CViewResources& Res() { return ViewResources(); }
 
 std::u16string Str(std::uint32_t id, const char16_t* fallback) { return Res().Text(id, fallback); }
 
-constexpr int kCmdNoSelection = 14047;
 
 // The days the appointment cache keeps around the shown day.
 constexpr int kRangeBefore = 3;
@@ -546,7 +546,7 @@ void CView_Today::OnCommand(int commandId, WindowId control, int code) {
     case kCmdToggleComplete:
       CompleteSelectedTask();
       break;
-    case CCalendarFilter::kCmdChooseCategories:
+    case kCmdChooseCategories:
       if (filter_.Choose(Handle(), std::u16string(GetName().View()))) OnFilterChanged();
       break;
     default:

@@ -611,7 +611,7 @@ void CView_Week::OnCommand(int commandId, WindowId control, int code) {
     return;
   }
   switch (commandId) {
-    case CCalendarFilter::kCmdChooseCategories:
+    case kCmdChooseCategories:
       if (filter_.Choose(Handle(), std::u16string(GetName().View()))) OnFilterChanged();
       break;
     default:

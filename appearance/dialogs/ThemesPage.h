@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CommandIds.h"
 #include "appearance/Themes.h"
 #include "settings/pages/SettingsDlgBase.h"
 
@@ -18,7 +19,7 @@ inline constexpr std::uint32_t kRowBuiltInTheme = 15201;
 inline constexpr std::uint32_t kRowFirstTheme = 15202;  // + the theme's index, to 15249
 inline constexpr std::uint32_t kCmdThemesAbout = 11010;
 inline constexpr std::uint32_t kCmdThemesGet = 11011;
-inline constexpr std::uint32_t kCmdBackupDelete = 14010;
+inline constexpr std::uint32_t kCmdBackupDelete = kCmdDeleteItem;
 inline constexpr std::uint32_t kCmdBackupRenew = 14011;
 
 class CSettingsDlg_Themes : public CSettingsDlg_Base {

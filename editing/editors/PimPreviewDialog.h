@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CommandIds.h"
 #include "editing/DialogWnd.h"
 #include "editing/HtmlItemPreview.h"
 #include "platform/store/StoreTypes.h"
@@ -45,11 +46,11 @@ struct PreviewServices {
 
 // Commands of the preview.
 inline constexpr std::uint32_t kCmdPreviewEdit = 11009;
-inline constexpr std::uint32_t kCmdPreviewCreateTask = 11300;
-inline constexpr std::uint32_t kCmdPreviewCreateAppointment = 11301;
+inline constexpr std::uint32_t kCmdPreviewCreateTask = kCmdMakeTask;
+inline constexpr std::uint32_t kCmdPreviewCreateAppointment = kCmdMakeAppointment;
 inline constexpr std::uint32_t kCmdPreviewMarkComplete = 11302;
-inline constexpr std::uint32_t kCmdPreviewDelete = 14010;
-inline constexpr std::uint32_t kCmdPreviewBeam = 14030;
+inline constexpr std::uint32_t kCmdPreviewDelete = kCmdDeleteItem;
+inline constexpr std::uint32_t kCmdPreviewBeam = kCmdBeamItem;
 
 // Messages of the preview to itself.
 inline constexpr std::uint32_t kMsgPreviewBuild = 3024;

@@ -43,10 +43,10 @@ TEST_F(CalendarFilterTest, OnlyItsOwnCommandsAndTheShownCategoriesChangeTheFilte
     int command;
     bool changes;
   } const cases[] = {
-      {F::kCmdChooseCategories, false},   // opens the choice, changes nothing itself
-      {F::kCmdFirstCategory + 1, false},  // no second category was shown
-      {F::kCmdLastCategory + 1, false},   // past the range
-      {F::kCmdFirstCategory - 1, false},
+      {kCmdChooseCategories, false},   // opens the choice, changes nothing itself
+      {kCmdFirstCategory + 1, false},  // no second category was shown
+      {kCmdLastCategory + 1, false},   // past the range
+      {kCmdFirstCategory - 1, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(filter.Handle(r.res, c.command), c.changes) << c.command;
@@ -58,20 +58,20 @@ TEST_F(CalendarFilterTest, OnlyItsOwnCommandsAndTheShownCategoriesChangeTheFilte
 TEST_F(CalendarFilterTest, TimeFilterGivesWayToACategoryAndTheSubmenuShowsWhichIsInForce) {
   auto menu = Submenu({u"Work"}, &r.categories);
   EXPECT_EQ(title, u"Filter");
-  EXPECT_TRUE(Checked(*menu, F::kCmdAllCategories));
-  EXPECT_TRUE(menu->FindById(F::kCmdTimeFilter)->flags &
+  EXPECT_TRUE(Checked(*menu, kCmdAllCategories));
+  EXPECT_TRUE(menu->FindById(kCmdTimeFilter)->flags &
               ui::menuflag::Grayed);  // no category has a time window
 
   r.categories.SetTimeWindow(u"Work", ParseTimeWindow(u"480,1020"));
-  ASSERT_TRUE(filter.Handle(r.res, F::kCmdTimeFilter));
+  ASSERT_TRUE(filter.Handle(r.res, kCmdTimeFilter));
   EXPECT_TRUE(filter.TimeActive());
   menu = Submenu({u"Work"}, &r.categories);
   EXPECT_EQ(title, u"Filtered");
-  EXPECT_FALSE(menu->FindById(F::kCmdTimeFilter)->flags & ui::menuflag::Grayed);
-  EXPECT_TRUE(Checked(*menu, F::kCmdTimeFilter));
-  EXPECT_FALSE(Checked(*menu, F::kCmdAllCategories));
+  EXPECT_FALSE(menu->FindById(kCmdTimeFilter)->flags & ui::menuflag::Grayed);
+  EXPECT_TRUE(Checked(*menu, kCmdTimeFilter));
+  EXPECT_FALSE(Checked(*menu, kCmdAllCategories));
 
-  ASSERT_TRUE(filter.Handle(r.res, F::kCmdFirstCategory));
+  ASSERT_TRUE(filter.Handle(r.res, kCmdFirstCategory));
   EXPECT_FALSE(filter.TimeActive());
   CCategoryItemsVariable copy;
   EXPECT_FALSE(filter.Snapshot(copy));
@@ -79,26 +79,26 @@ TEST_F(CalendarFilterTest, TimeFilterGivesWayToACategoryAndTheSubmenuShowsWhichI
   filter.Save();
   EXPECT_EQ(r.res.TextOption(u"Week.Categories"), u"Work");
   menu = Submenu({u"Work"}, &r.categories);
-  EXPECT_TRUE(Checked(*menu, F::kCmdFirstCategory));
-  EXPECT_FALSE(Checked(*menu, F::kCmdTimeFilter));
+  EXPECT_TRUE(Checked(*menu, kCmdFirstCategory));
+  EXPECT_FALSE(Checked(*menu, kCmdTimeFilter));
 }
 
 TEST_F(CalendarFilterTest, NoCategoriesTogglesAndAllCategoriesClearsEverything) {
   set.Add(u"Work");
-  ASSERT_TRUE(filter.Handle(r.res, F::kCmdNoCategories));
+  ASSERT_TRUE(filter.Handle(r.res, kCmdNoCategories));
   EXPECT_TRUE(r.res.YesNo(u"Week.NoCategories", false));
   EXPECT_EQ(set.Count(), 0);
-  EXPECT_TRUE(Checked(*Submenu({}, nullptr), F::kCmdNoCategories));
-  ASSERT_TRUE(filter.Handle(r.res, F::kCmdNoCategories));
+  EXPECT_TRUE(Checked(*Submenu({}, nullptr), kCmdNoCategories));
+  ASSERT_TRUE(filter.Handle(r.res, kCmdNoCategories));
   EXPECT_FALSE(r.res.YesNo(u"Week.NoCategories", true));
 
-  filter.Handle(r.res, F::kCmdNoCategories);
+  filter.Handle(r.res, kCmdNoCategories);
   set.Add(u"Work");
-  ASSERT_TRUE(filter.Handle(r.res, F::kCmdAllCategories));
+  ASSERT_TRUE(filter.Handle(r.res, kCmdAllCategories));
   EXPECT_FALSE(r.res.YesNo(u"Week.NoCategories", true));
   EXPECT_EQ(set.Count(), 0);
   EXPECT_EQ(title, u"Filtered");  // the last submenu was built while a filter was on
-  EXPECT_TRUE(Checked(*Submenu({}, nullptr), F::kCmdAllCategories));
+  EXPECT_TRUE(Checked(*Submenu({}, nullptr), kCmdAllCategories));
   EXPECT_EQ(title, u"Filter");
   // Other views' options are left alone.
   EXPECT_FALSE(r.res.YesNo(u"Month.NoCategories", false));
