@@ -697,8 +697,21 @@ TEST_F(SyncTest, TwoDevicesEndWithTheSameAgenda) {
     for (int i = 0; i < nth; ++i) at = list.find('\n', at) + 1;
     return list.substr(at, list.find('\t', at) - at);
   };
+  // The lists' orders differ by device: B edits an item that A neither edits nor deletes.
+  const auto rest = [](const std::string& list, int nth) {
+    std::size_t at = 0;
+    for (int i = 0; i < nth; ++i) at = list.find('\n', at) + 1;
+    const std::string line = list.substr(at, list.find('\n', at) - at);
+    return line.substr(line.find('\t'));  // kind, times and subject
+  };
+  std::string listBeforeA, listBeforeB;
+  run(dirA, "store list --kind appointments", &listBeforeA);
+  run(dirB, "store list --kind appointments", &listBeforeB);
+  int nthB = 3;
+  while (rest(listBeforeB, nthB) == rest(listBeforeA, 0) || rest(listBeforeB, nthB) == rest(listBeforeA, 5))
+    ++nthB;
   ASSERT_EQ(run(dirA, "store edit " + firstId(dirA, 0) + " subject=Edited_on_A", &out), 0) << out;
-  ASSERT_EQ(run(dirB, "store edit " + firstId(dirB, 3) + " subject=Edited_on_B", &out), 0) << out;
+  ASSERT_EQ(run(dirB, "store edit " + firstId(dirB, nthB) + " subject=Edited_on_B", &out), 0) << out;
   ASSERT_EQ(
       run(dirB, "store add appointment subject=Added_on_B start=2026-12-15T10:00 end=2026-12-15T11:00", &out),
       0)
