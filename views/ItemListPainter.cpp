@@ -575,7 +575,9 @@ void CItemListPainter::PaintHeader(Dc& dc, const ListRow& row, const Rect& r, bo
     const std::u16string tail(count.begin(), count.end());
     const std::u16string text = FitWithEllipsis([&](std::u16string_view t) { return dc.TextExtent(t).cx; }, g.name,
                                                 tail, line.right - x);
-    dc.SetTextColor(g.textColour);
+    // Selected, it is drawn as a selected day header is (its own colour is
+    // meant for the header's background, not the highlight's).
+    dc.SetTextColor(selected ? options_.dateHighlightColor : g.textColour);
     DrawRowText(dc, text, Rect{x, line.top, line.right, line.bottom}, TextFlags::SingleLine | TextFlags::VCenter);
   }
 }

@@ -210,19 +210,22 @@ class ThemeContrastTest : public DayViewFixture {
     // The list as its window paints it.
     CItemListPainter& painter = view->Painter();
     if (!painter.LaidOut()) painter.Layout(kLayoutRemembered, 0, 0);
-    painter.Select(2);  // an item row: the others are drawn unselected
-    const ui::Rect list{0, 0, painter.Area().Width(), painter.Area().Height()};
-    gdi::Bitmap b(list.Width(), list.Height());
-    gdi::Dc dc(b);
-    painter.Paint(dc, &list);
-    for (const DrawnText& d : painter.DrawnTexts()) {
-      const ListRow* row = painter.RowAt(d.tag);
-      // Only what is on screen: a text in a row cut off at the bottom covers nothing.
-      if (!row || d.text.empty() || d.extent.Intersect(list).IsEmpty()) continue;
-      const std::string where = d.tag == painter.SelectedIndex() ? "selected row" : "row";
-      const std::string kind =
-          row->rowType == kRowHeader ? "list day header on " + where : "list item on " + where;
-      Note(t, kind, TextContrast(b, d.extent));
+    // The first day's header selected, then an item row.
+    for (const int selected : {0, 2}) {
+      painter.Select(selected);
+      const ui::Rect list{0, 0, painter.Area().Width(), painter.Area().Height()};
+      gdi::Bitmap b(list.Width(), list.Height());
+      gdi::Dc dc(b);
+      painter.Paint(dc, &list);
+      for (const DrawnText& d : painter.DrawnTexts()) {
+        const ListRow* row = painter.RowAt(d.tag);
+        // Only what is on screen: a text in a row cut off at the bottom covers nothing.
+        if (!row || d.text.empty() || d.extent.Intersect(list).IsEmpty()) continue;
+        const std::string where = d.tag == painter.SelectedIndex() ? "selected row" : "row";
+        const std::string kind =
+            row->rowType == kRowHeader ? "list day header on " + where : "list item on " + where;
+        Note(t, kind, TextContrast(b, d.extent));
+      }
     }
     manager.StopAll();
     view.reset();
