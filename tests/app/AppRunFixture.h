@@ -19,6 +19,20 @@
 #include "platform/window/Window.h"
 #include "support/TempDir.h"
 
+// Runs the program on the device root `root` without a display, with `drive`
+// on the script thread; returns the routine's code.
+inline int RunAppDriven(const std::string& root, const std::u16string& line, AppRunOptions options,
+                        const std::function<void(CApplication&)>& drive) {
+  auto app = std::make_unique<CApplication>();
+  options.root = root;
+  options.makeDisplay = false;
+  CApplication* raw = app.get();
+  options.driver = [raw, drive] { drive(*raw); };
+  const int code = app->Run(line, options);
+  app.reset();
+  return code;
+}
+
 class AppRunFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,15 +54,7 @@ class AppRunFixture : public ::testing::Test {
   }
   // Runs the program with a driver on the script thread; returns the routine's code.
   int RunApp(const std::u16string& line, std::function<void(CApplication&)> drive) {
-    auto app = std::make_unique<CApplication>();
-    AppRunOptions options;
-    options.root = dir_.str();
-    options.makeDisplay = false;
-    CApplication* raw = app.get();
-    options.driver = [raw, drive] { drive(*raw); };
-    const int code = app->Run(line, options);
-    app.reset();
-    return code;
+    return RunAppDriven(dir_.str(), line, AppRunOptions{}, drive);
   }
 
   dmtest::TempDir dir_;

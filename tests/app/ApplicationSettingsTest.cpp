@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "AppRunFixture.h"
 #include "app/Application.h"
 #include "app/Install.h"
 #include "base/Language.h"
@@ -126,14 +127,7 @@ class ApplicationSettingsTest : public ::testing::TestWithParam<const char*> {
     plat::device::Select("ppc-480x640");
   }
   int RunApp(const std::u16string& line, AppRunOptions options, std::function<void(CApplication&)> drive) {
-    auto app = std::make_unique<CApplication>();
-    options.root = dir_.str();
-    options.makeDisplay = false;
-    CApplication* raw = app.get();
-    options.driver = [raw, drive] { drive(*raw); };
-    const int code = app->Run(line, options);
-    app.reset();
-    return code;
+    return RunAppDriven(dir_.str(), line, std::move(options), drive);
   }
   // Runs the program with its script file (options.scriptPath); returns the routine's code.
   int RunScript(const std::u16string& line, AppRunOptions options) {
